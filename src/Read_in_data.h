@@ -1,0 +1,32 @@
+// Unpacking of R's flat vectors into the library's working structures.
+#ifndef DEREDOV_READ_IN_DATA_H
+#define DEREDOV_READ_IN_DATA_H
+
+#include <map>
+
+#include "matrixlib/matrix.h"
+
+// Genotype rows, individual-major: 2*nloci allele codes per row when
+// mtype == 1, otherwise nloci codes.
+void read_G(int* GP, int nsamp, int nloci, int** G, int mtype);
+
+// Allele frequencies: the loci's lists concatenated in locus order.
+void read_A(double* AP, int nloci, double** A, int* nall);
+
+// Candidate lists of every offspring: identifier vectors in list order and
+// maps from identifier to (last) position.
+void read_st(int noff, int* ndam, int* damid, int* nsire, int* sireid,
+             std::map<int, int>* Dams, std::map<int, int>* Sires,
+             MATLIB::Matrix<int>* Dams_vec, MATLIB::Matrix<int>* Sires_vec);
+
+// Covariate matrices of every offspring; ndam / nsire are the per-offspring
+// row counts of the dam and sire blocks (pairs: their product).
+void read_X_beta(int noff, int* ndam, int* nsire, int* npar,
+                 double* X_design_betaDusP, double* X_design_betaSusP,
+                 double* X_design_betaDSusP, double* X_design_betaDsP,
+                 double* X_design_betaSsP, double* X_design_betaDSsP,
+                 MATLIB::Matrix<double>* X_design_betaDus, MATLIB::Matrix<double>* X_design_betaSus,
+                 MATLIB::Matrix<double>* X_design_betaDSus, MATLIB::Matrix<double>* X_design_betaDs,
+                 MATLIB::Matrix<double>* X_design_betaSs, MATLIB::Matrix<double>* X_design_betaDSs);
+
+#endif

@@ -1,0 +1,68 @@
+#include "calcX_Gmm.h"
+
+#include <map>
+#include <vector>
+
+#include "Read_in_data.h"
+#include "boundary.h"
+
+using MATLIB::Matrix;
+
+namespace {
+
+// True when candidate row c (alleles at 2l, 2l+1) shares no allele with the
+// offspring's (o1, o2); a missing candidate never mismatches.
+inline bool no_shared_allele(const int* c, int l, int o1, int o2) {
+  const int c1 = c[2 * l], c2 = c[2 * l + 1];
+  return c1 != -999 && o1 != c1 && o2 != c2 && o1 != c2 && o2 != c1;
+}
+
+void count_mismatches(Matrix<int>& counts, const Matrix<int>& candidates, int n, int nind,
+                      int** G, int l, int o1, int o2) {
+  for (int e = 0; e < n; ++e) {
+    const int c = candidates[e];
+    if (c >= nind) continue;
+    if (no_shared_allele(G[c], l, o1, o2)) counts[e] += 1;
+  }
+}
+
+}  // namespace
+
+void calcX_Gmm(Matrix<int>* mmD, Matrix<int>* mmS, int* offid, int noff, int* ndam, int* nsire,
+               int nind, Matrix<int>* Dams_vec, Matrix<int>* Sires_vec, int** G, int nloci) {
+  for (int i = 0; i < noff; ++i) {
+    mmD[i] = MATLIB::ones<int>(ndam[i], 1) - 1;
+    mmS[i] = MATLIB::ones<int>(nsire[i], 1) - 1;
+  }
+  for (int l = 0; l < nloci; ++l) {
+    for (int i = 0; i < noff; ++i) {
+      const int* o = G[offid[i]];
+      const int o1 = o[2 * l], o2 = o[2 * l + 1];
+      if (o1 == -999) continue;
+      count_mismatches(mmD[i], Dams_vec[i], ndam[i], nind, G, l, o1, o2);
+      count_mismatches(mmS[i], Sires_vec[i], nsire[i], nind, G, l, o1, o2);
+    }
+  }
+}
+
+DR_EXPORT void mismatches(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nlociP,
+                          int* offidP, int* damidP, int* sireidP, int* mmDP, int* mmSP,
+                          int* st_GP) {
+  guarded_entry([&] {
+    const int nind = nindP[0], noff = noffP[0], nloci = nlociP[0];
+    RowArray<int> G(nind, 2LL * nloci, "G");
+    std::vector<Matrix<int>> mmD(noff), mmS(noff), Dams_vec(noff), Sires_vec(noff);
+    std::vector<std::map<int, int>> Dams(noff), Sires(noff);
+    read_G(st_GP, nind, nloci, G.rows(), 1);
+    read_st(noff, ndamP, damidP, nsireP, sireidP, Dams.data(), Sires.data(), Dams_vec.data(),
+            Sires_vec.data());
+    calcX_Gmm(mmD.data(), mmS.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(),
+              Sires_vec.data(), G.rows(), nloci);
+    long long pos = 0;
+    for (int i = 0; i < noff; ++i)
+      for (int d = 0; d < ndamP[i]; ++d) mmDP[pos++] = mmD[i][d];
+    pos = 0;
+    for (int i = 0; i < noff; ++i)
+      for (int s = 0; s < nsireP[i]; ++s) mmSP[pos++] = mmS[i][s];
+  });
+}

@@ -1,0 +1,3 @@
+library(testthat)
+library(Deredov)
+test_check("Deredov")
