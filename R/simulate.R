@@ -135,9 +135,8 @@ simulate_parentage <- function(n_offspring = 100, n_dams = 40, n_sires = 40,
   }
 
   if (!is.null(seed)) {
-    old <- if (exists(".Random.seed", envir = globalenv())) get(".Random.seed", envir = globalenv())
-    on.exit(if (is.null(old)) rm(".Random.seed", envir = globalenv())
-            else assign(".Random.seed", old, envir = globalenv()), add = TRUE)
+    restore_seed <- save_seed()
+    on.exit(restore_seed(), add = TRUE)
     set.seed(seed)
   }
 
