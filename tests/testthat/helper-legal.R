@@ -28,9 +28,10 @@ dom_transmits <- function(g) {
   switch(as.character(g), "0" = 0L, "1" = 0:1, "2" = 1L)
 }
 
-# Logical matrix (individual x locus): TRUE where the genotype is complete and
-# its alleles can come from the individual's known parents.
-legal_cells <- function(dam, sire, G, nall, mtype = 1L) {
+# Logical matrix (individual x locus): TRUE where the genotype in G is
+# complete and its alleles can come from the individual's known parents,
+# whose genotypes are taken from Gpar.
+legal_cells <- function(dam, sire, G, nall, mtype = 1L, Gpar = G) {
   nind <- nrow(G)
   nloci <- length(nall)
   ok <- matrix(FALSE, nind, nloci)
@@ -40,8 +41,8 @@ legal_cells <- function(dam, sire, G, nall, mtype = 1L) {
       cols <- c(2 * l - 1, 2 * l)
       a <- G[i, cols]
       if (any(a < 0 | a >= nall[l])) next
-      pd <- if (d < nind) G[d + 1, cols] else NULL
-      ps <- if (s < nind) G[s + 1, cols] else NULL
+      pd <- if (d < nind) Gpar[d + 1, cols] else NULL
+      ps <- if (s < nind) Gpar[s + 1, cols] else NULL
       ok[i, l] <- if (is.null(pd) && is.null(ps)) {
         TRUE
       } else if (is.null(pd) || is.null(ps)) {
@@ -52,8 +53,8 @@ legal_cells <- function(dam, sire, G, nall, mtype = 1L) {
     } else {
       g <- G[i, l]
       if (!g %in% 0:2) next
-      td <- dom_transmits(if (d < nind) G[d + 1, l] else NA)
-      ts <- dom_transmits(if (s < nind) G[s + 1, l] else NA)
+      td <- dom_transmits(if (d < nind) Gpar[d + 1, l] else NA)
+      ts <- dom_transmits(if (s < nind) Gpar[s + 1, l] else NA)
       ok[i, l] <- g %in% outer(td, ts, "+")
     }
   }

@@ -157,11 +157,8 @@ test_that("random pedigrees come out complete and legal, with the flag set by th
                                ncol = length(p$nall), byrow = TRUE)
     before <- cell(p$G); after <- cell(r$G)
     nind <- nrow(p$G)
-    for (i in seq_len(nind)) {
-      Gp <- r$G; Gp[i, ] <- p$G[i, ]
-      keep <- legal_cells(p$dam, p$sire, Gp, p$nall, mtype)[i, ]
-      expect_equal(after[i, keep], before[i, keep], info = info)
-    }
+    keep <- legal_cells(p$dam, p$sire, p$G, p$nall, mtype, Gpar = r$G)
+    expect_equal(after[keep], before[keep], info = info)
     # The flag is cleared exactly when a repair changed an individual with
     # known parents (dominant: both known and not both heterozygous).
     changed <- before != after
