@@ -345,7 +345,7 @@ DR_EXPORT void legalG(int* nindP, int* damP, int* sireP, int* nlociP, int* nallP
     if (nind < 0 || nloci < 0)
       throw dr_error(format("numbers of individuals (%d) and loci (%d) must not be negative", nind,
                             nloci));
-    const int width = (mtype == 1) ? 2 * nloci : nloci;
+    const long long width = (mtype == 1) ? 2LL * nloci : nloci;
     RowArray<int> G(nind, width, "G");
     read_G(st_GP, nind, nloci, G.rows(), mtype);
 
