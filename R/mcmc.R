@@ -364,6 +364,16 @@ starting_values <- function(data, start, ncatnloci, est) {
   E1 <- rate(start$E1, "E1")
   E2 <- rate(start$E2, "E2")
   A <- check_freqs(start$freqs, data)
+  nus <- data$nusd + data$nuss
+  if (!is.null(start$us) && (!is.numeric(start$us) || !length(start$us) %in% c(1, nus) ||
+                             any(!is.finite(start$us)) || any(start$us <= 0)))
+    stop_arg("'start$us' must be %d positive number%s, got %s", nus, if (nus > 1) "s" else "",
+             show_value(start$us))
+  beta <- start$beta
+  if (is.null(beta)) beta <- rep(0, data$nbeta)
+  if (!is.numeric(beta) || length(beta) != data$nbeta || any(!is.finite(beta)))
+    stop_arg("'start$beta' must be %d finite numbers (%s), got %s", data$nbeta,
+             paste(data$beta_names, collapse = ", "), show_value(beta))
   # starting pedigree: given, or the most likely pairs
   if (!is.null(start$pedigree)) {
     pa <- pedigree_index(data, start$pedigree)
@@ -383,7 +393,6 @@ starting_values <- function(data, start, ncatnloci, est) {
       sire[data$offid[i] + 1] <- sl[[i]][s]
     }
   }
-  nus <- data$nusd + data$nuss
   us <- start$us
   if (is.null(us)) {
     us <- numeric(0)
@@ -397,16 +406,8 @@ starting_values <- function(data, start, ncatnloci, est) {
       us <- c(rep(guess(off_d, data$ntdam - 1), data$nusd),
               rep(guess(off_s, data$ntsire - 1), data$nuss))
     }
-  } else if (!is.numeric(us) || !length(us) %in% c(1, nus) || any(!is.finite(us)) || any(us <= 0)) {
-    stop_arg("'start$us' must be %d positive number%s, got %s", nus, if (nus > 1) "s" else "",
-             show_value(us))
   }
   us <- rep(as.numeric(us), length.out = nus)
-  beta <- start$beta
-  if (is.null(beta)) beta <- rep(0, data$nbeta)
-  if (!is.numeric(beta) || length(beta) != data$nbeta || any(!is.finite(beta)))
-    stop_arg("'start$beta' must be %d finite numbers (%s), got %s", data$nbeta,
-             paste(data$beta_names, collapse = ", "), show_value(beta))
   list(E1 = E1, E2 = E2, A = A, dam = as.integer(dam), sire = as.integer(sire), us = us,
        beta = as.numeric(beta))
 }
