@@ -384,9 +384,10 @@ starting_values <- function(data, start, ncatnloci, est) {
     lik <- native_pair_lik(data, max(E1[1], 0.005), max(E2[1], 0.005), A)
     dl <- split_ids(data$ndam, data$damid)
     sl <- split_ids(data$nsire, data$sireid)
+    unt <- untyped_pairs(data)
     dam <- sire <- rep(as.integer(data$nind), data$nind)
     for (i in seq_len(data$noff)) {
-      b <- which.max(lik[[i]])
+      b <- order(-lik[[i]], unt[[i]])[1]
       d <- (b - 1) %% data$ndam[i] + 1
       s <- (b - 1) %/% data$ndam[i] + 1
       dam[data$offid[i] + 1] <- dl[[i]][d]

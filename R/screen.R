@@ -75,10 +75,13 @@ null_lik <- function(dat, E1, E2, freqs, G, nind, offid) {
 
 # Best and second-best pair of each offspring, with natural-log LOD scores
 # against unrelated parents.
-best_pairs <- function(lik, lnull) {
+# Ties (an ungenotyped candidate scores exactly like the unsampled parent)
+# go to the pair with fewer ungenotyped sampled candidates.
+best_pairs <- function(lik, lnull, untyped = NULL) {
   res <- lapply(seq_along(lik), function(i) {
     m <- lik[[i]]
-    o <- order(m, decreasing = TRUE)
+    o <- if (is.null(untyped)) order(m, decreasing = TRUE)
+         else order(-m, untyped[[i]])
     b <- o[1]
     lod1 <- log(m[b]) - log(lnull[i])
     lod2 <- if (length(o) > 1) log(m[o[2]]) - log(lnull[i]) else -Inf
@@ -150,7 +153,7 @@ screen_pairs <- function(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
   G <- consensus_genotypes(data)
   lik <- native_pair_lik(data, E1, E2, A, G)
   ln <- null_lik(data, E1, E2, A, G, data$nind, data$offid)
-  bp <- best_pairs(lik, ln)
+  bp <- best_pairs(lik, ln, untyped_pairs(data, G))
   cl <- candidate_labels(data)
   res <- data.frame(offspring = data$offspring,
                     dam = vapply(seq_len(data$noff), function(i) cl$dam[[i]][bp$d[i]], ""),
@@ -339,6 +342,16 @@ simulate_screen <- function(data, G, A, E1, E2, n_sim, sampled) {
   bp <- best_pairs(lik, ln)
   data.frame(delta = bp$delta, lod = bp$lod,
              correct = bp$d == true_d & bp$s == true_s)
+}
+
+# Per offspring, the number of ungenotyped sampled candidates in each pair.
+untyped_pairs <- function(data, G = consensus_genotypes(data)) {
+  first <- if (data$mtype == 1L) seq(1, ncol(G), 2) else seq_len(ncol(G))
+  none <- c(rowSums(G[, first, drop = FALSE] != -999L) == 0, FALSE)
+  flag <- function(ids) none[pmin(ids, data$nind) + 1L]
+  dl <- split_ids(data$ndam, data$damid)
+  sl <- split_ids(data$nsire, data$sireid)
+  lapply(seq_len(data$noff), function(i) outer(flag(dl[[i]]), flag(sl[[i]]), "+"))
 }
 
 split_ids <- function(n, ids) {
