@@ -24,7 +24,9 @@ test_that("screening finds the true pairs and calibrates its confidence", {
 test_that("the delta threshold is the smallest value above which the level holds", {
   thr <- Deredov:::delta_threshold
   delta <- c(5, 4, 3, 2, 1, 0.5)
-  expect_equal(thr(delta, c(TRUE, TRUE, TRUE, FALSE, TRUE, FALSE), 0.75), 2)
+  expect_equal(thr(delta, c(TRUE, TRUE, TRUE, FALSE, TRUE, FALSE), 0.75), 1)
+  # a share that dips below the level and recovers: the threshold stays above the dip
+  expect_equal(thr(delta, c(TRUE, TRUE, FALSE, TRUE, TRUE, FALSE), 0.8), 4)
   expect_equal(thr(delta, rep(TRUE, 6), 0.95), 0.5)
   expect_equal(thr(delta, c(FALSE, TRUE, TRUE, TRUE, TRUE, TRUE), 0.95), Inf)
   expect_equal(Deredov:::confidence_label(c(3, 1, 0), c("80%" = 0.5, "95%" = 2)), c("95%", "80%", ""))
@@ -42,7 +44,7 @@ test_that("dominant pair likelihoods sum over true genotypes correctly", {
   trans <- function(gd, gs, go) {
     a <- c(1 - gd / 2, gd / 2)
     b <- c(1 - gs / 2, gs / 2)
-    sum(outer(0:1, 0:1, "+") == go * outer(a, b))
+    sum((outer(0:1, 0:1, "+") == go) * outer(a, b))
   }
   brute <- function(o, d, s) {
     pd <- if (is.na(d)) prior else post(d)
