@@ -153,8 +153,8 @@ codes_to_table <- function(data, codes) {
 #' @param engine \code{"parallel"} or \code{"future"}.
 #' @param cores number of processes for the \code{"parallel"} engine.
 #' @param tune run pilot runs to tune the proposals.
-#' @param tune_iter total length of the pilot runs (default: a quarter of
-#'   \code{burnin}, at least 300 iterations).
+#' @param tune_iter total length of the pilot runs, taken from the burn-in
+#'   (default: half of \code{burnin}).
 #' @param store_genotypes keep genotype posterior counts.
 #' @param store_freqs keep allele-frequency samples.
 #' @param verbose print starting values and progress.
@@ -210,7 +210,7 @@ run_parentage <- function(data, nitt = 20000, burnin = 5000, thin = 10, estimate
                    est = est, per_locus = per_locus, ncatnloci = ncatnloci, priors = pri,
                    store_genotypes = store_genotypes, store_freqs = store_freqs,
                    verbose = verbose, tune = tune,
-                   tune_iter = if (is.null(tune_iter)) max(300L, as.integer(burnin) %/% 4L)
+                   tune_iter = if (is.null(tune_iter)) as.integer(burnin) %/% 2L
                                else as.integer(tune_iter))
 
   # one L'Ecuyer-CMRG stream per chain, from the caller's generator
@@ -518,13 +518,18 @@ run_chain <- function(data, st, settings) {
   legal <- function(dam, sire) native_legal(data, dam, sire, st$A)$codes
   G <- legal(st$dam, st$sire)
   tuning <- NULL
-  if (settings$tune && settings$tune_iter > 0 &&
+  # the pilot runs are the first part of the burn-in: a multiple of thin, so
+  # that the rest of the run stores exactly the iterations it would have
+  thin <- settings$thin
+  pilot_total <- min(settings$tune_iter, settings$burnin) %/% thin * thin
+  rounds <- 3L
+  if (settings$tune && pilot_total >= 30L &&
       (est[["E1"]] || est[["E2"]] || est[["beta"]] || est[["us"]])) {
-    rounds <- 3L
-    len <- max(50L, settings$tune_iter %/% rounds)
+    lens <- rep(pilot_total %/% rounds, rounds)
+    lens[rounds] <- pilot_total - sum(lens[-rounds])
     tuning <- list()
     for (r in seq_len(rounds)) {
-      pilot <- native_mcmc(data, st, G, est, len, 0L, 1L, ncn, settings$per_locus,
+      pilot <- native_mcmc(data, st, G, est, lens[r], 0L, 1L, ncn, settings$per_locus,
                            settings$priors, prop, FALSE, FALSE, FALSE)
       acc <- c(E1 = acceptance(pilot$E1), E2 = acceptance(pilot$E2),
                beta = acceptance(pilot$beta), us = acceptance(pilot$us))
@@ -553,8 +558,11 @@ run_chain <- function(data, st, settings) {
         G <- legal(st$dam, st$sire)
       }
     }
+  } else {
+    pilot_total <- 0L
   }
-  res <- native_mcmc(data, st, G, est, settings$nitt, settings$burnin, settings$thin, ncn,
+  res <- native_mcmc(data, st, G, est, settings$nitt - pilot_total,
+                     settings$burnin - pilot_total, thin, ncn,
                      settings$per_locus, settings$priors, prop, settings$store_genotypes,
                      settings$store_freqs && est[["freqs"]], settings$verbose)
   res$proposal <- prop

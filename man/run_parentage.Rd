@@ -48,8 +48,8 @@ run_parentage(data, nitt = 20000, burnin = 5000, thin = 10, estimate = NULL,
     cluster included).}
   \item{cores}{number of processes for the \code{"parallel"} engine.}
   \item{tune}{run pilot runs to tune the proposals.}
-  \item{tune_iter}{total length of the pilot runs (default: a quarter of
-    \code{burnin}, at least 300 iterations).}
+  \item{tune_iter}{total length of the pilot runs, taken from the burn-in
+    (default: half of \code{burnin}).}
   \item{store_genotypes}{keep genotype posterior counts.}
   \item{store_freqs}{keep allele-frequency samples.}
   \item{verbose}{print starting values and progress every 1000
@@ -64,11 +64,13 @@ Starting values come from the data: allele frequencies from counts, the
 pedigree from the most likely pairs (\code{\link{screen_pairs}}), legal
 starting genotypes from \code{\link{legal_genotypes}}, error rates of 0.01,
 and unsampled numbers from the share of offspring whose most likely parent
-is unsampled. With \code{tune = TRUE}, three short pilot runs before the
-chain adjust the random-walk proposals of \code{E1}, \code{E2},
-\code{beta} and \code{us} towards acceptance rates of 0.2 to 0.45 (and
-towards the spread of the pilot samples), and move the starting state
-closer to the posterior; they are not part of the stored samples.
+is unsampled. With \code{tune = TRUE}, the first part of the burn-in is
+spent in three short pilot runs that adjust the random-walk proposals of
+\code{E1}, \code{E2}, \code{beta} and \code{us} towards acceptance rates
+of 0.2 to 0.45 (and towards the spread of the pilot samples); each pilot
+starts where the previous one ended (with legal genotypes for its last
+pedigree), and the chain proper continues from the last pilot. The stored
+iterations are the same as without tuning.
 
 Chains run in parallel, each with its own L'Ecuyer-CMRG random-number
 stream derived from the caller's generator (so \code{set.seed} before the
