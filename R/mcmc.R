@@ -275,7 +275,7 @@ check_estimate <- function(estimate, data) {
   if (!is.character(estimate) || anyNA(estimate) || any(!estimate %in% all))
     stop_arg("'estimate' must be a subset of %s, got %s", paste(all, collapse = ", "),
              show_value(estimate))
-  est <- setNames(all %in% estimate, all)
+  est <- stats::setNames(all %in% estimate, all)
   if (est[["beta"]] && data$nbeta == 0)
     stop_arg("'estimate' includes \"beta\" but the data have no covariates (see prepare_data(covariates = ))")
   if (est[["us"]] && data$nusd + data$nuss == 0)

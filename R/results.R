@@ -295,12 +295,13 @@ plot.deredov_fit <- function(x, type = c("both", "trace", "density", "assignment
     graphics::plot(seq_len(n), p$p_pair[o], type = "s", ylim = c(0, 1), lwd = 2,
                    xlab = "offspring (ordered by pair probability)",
                    ylab = "posterior probability", main = "Parentage assignments", ...)
-    graphics::points(seq_len(n), p$p_dam[o], pch = 16, cex = 0.6, col = "firebrick")
-    graphics::points(seq_len(n), p$p_sire[o], pch = 17, cex = 0.6, col = "steelblue")
+    cols <- grDevices::adjustcolor(c("firebrick", "steelblue"), alpha.f = 0.8)
+    graphics::points(seq_len(n), p$p_dam[o], pch = 16, cex = 0.6, col = cols[1])
+    graphics::points(seq_len(n), p$p_sire[o], pch = 17, cex = 0.6, col = cols[2])
     graphics::abline(h = c(0.8, 0.95), lty = 3, col = "grey50")
     graphics::legend("bottomleft", c("pair", "dam", "sire"), lty = c(1, NA, NA),
                      lwd = c(2, NA, NA), pch = c(NA, 16, 17),
-                     col = c("black", "firebrick", "steelblue"), bty = "n")
+                     col = c("black", cols), bty = "n")
     return(invisible(x))
   }
   if (is.null(x$samples)) stop_arg("no parameter was estimated in this run: nothing to plot")

@@ -159,7 +159,7 @@ screen_pairs <- function(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
                     dam = vapply(seq_len(data$noff), function(i) cl$dam[[i]][bp$d[i]], ""),
                     sire = vapply(seq_len(data$noff), function(i) cl$sire[[i]][bp$s[i]], ""),
                     lod = bp$lod, delta = bp$delta, stringsAsFactors = FALSE)
-  thr <- setNames(rep(NA_real_, length(levels)), paste0(100 * levels, "%"))
+  thr <- stats::setNames(rep(NA_real_, length(levels)), paste0(100 * levels, "%"))
   simres <- NULL
   if (n_sim > 0) {
     simres <- simulate_screen(data, G, A, E1, E2, n_sim, sampled)
