@@ -80,6 +80,13 @@ pair_fit <- function(idx, w) {
   pchisq(sum((obs[pos] - e)^2 / e), df = sum(pos) - 1, lower.tail = FALSE)
 }
 
+# Runs f after set.seed(seed) and returns its value and the next uniform.
+with_stream <- function(seed, f) {
+  set.seed(seed)
+  v <- f()
+  list(value = v, next_u = runif(1))
+}
+
 # ---- random variates in R, in the library's draw order ----------------------
 
 rmultinom_ref <- function(prob) {
@@ -117,6 +124,12 @@ sampp_ref_one <- function(g, ntd, nts, Dus = NULL, Ds = NULL, Sus = NULL, Ss = N
                           DSus = NULL, DSs = NULL, bDus = NULL, bDs = NULL, bSus = NULL,
                           bSs = NULL, bDSus = NULL, bDSs = NULL, DSuu = c(0, 0),
                           Ud = NULL, Us = NULL) {
+  # Sums and products in the library's order, so that weights agree to the
+  # last bit: whether the categorical draw spends a uniform on its last
+  # category (probability exactly 1 or just below) depends on that rounding.
+  # (R's mean and var accumulate in extended precision, %*% goes to BLAS.)
+  psum <- function(x) { s <- 0; for (v in x) s <- s + v; s }
+  prod_ref <- function(X, b) { acc <- 0; for (j in seq_along(b)) acc <- acc + X[, j] * b[j]; acc }
   nd <- nrow(g); ns <- ncol(g)
   ud <- nd; usl <- ns
   cnt <- function(U) if (is.null(U)) 1 else U
@@ -127,14 +140,15 @@ sampp_ref_one <- function(g, ntd, nts, Dus = NULL, Ds = NULL, Sus = NULL, Ss = N
     if (x < 0) 1e-300 else x
   }
   impute_one <- function(X, b, slot, U) {
-    lp <- as.vector(X %*% b)
+    lp <- prod_ref(X, b)
     lp <- lp - (max(lp) - 100)
     w <- exp(lp)
     N <- length(w) - 1
     if (N == 0) return(lp)
-    others <- w[-slot]
-    w[slot] <- mean(others)
-    w[slot] <- draw_slot(mean(others), var(w), N, cnt(U))
+    tot_mean <- (psum(w) / length(w) - w[slot] / (N + 1)) * (N + 1) / N
+    w[slot] <- tot_mean
+    m <- psum(w) / length(w)
+    w[slot] <- draw_slot(tot_mean, psum((m - w)^2 / N), N, cnt(U))
     lp[slot] <- log(w[slot])
     lp
   }
@@ -142,12 +156,13 @@ sampp_ref_one <- function(g, ntd, nts, Dus = NULL, Ds = NULL, Sus = NULL, Ss = N
   Sp <- if (!is.null(Sus)) impute_one(Sus, bSus, usl, Us)
   DSp <- NULL
   if (!is.null(DSus)) {
-    lp <- as.vector(DSus %*% bDSus)
+    lp <- prod_ref(DSus, bDSus)
     lp <- matrix(lp - (max(lp) - 100), ntd, nts, byrow = TRUE)
     w <- exp(lp)
     line_draw <- function(x, slot, U) {
       o <- x[-slot]; N <- length(o)
-      draw_slot(mean(o), max(mean(o^2) - mean(o)^2, 0), N, cnt(U))
+      m <- psum(o) / N
+      draw_slot(m, max(psum(o^2) / N - m^2, 0), N, cnt(U))
     }
     if (DSuu[1] == 1 && ntd > 1)
       for (s in seq_len(nts)) { w[ud, s] <- line_draw(w[, s], ud, Ud); lp[ud, s] <- log(w[ud, s]) }
@@ -158,20 +173,20 @@ sampp_ref_one <- function(g, ntd, nts, Dus = NULL, Ds = NULL, Sus = NULL, Ss = N
   D <- 0; S <- 0; DS <- 0
   if (!is.null(Dus) || !is.null(Ds)) {
     D <- 0
-    if (!is.null(Ds)) D <- as.vector(Ds %*% bDs)[seq_len(nd)]
+    if (!is.null(Ds)) D <- prod_ref(Ds, bDs)[seq_len(nd)]
     if (!is.null(Dp)) D <- D + Dp[seq_len(nd)]
   }
   if (!is.null(Sus) || !is.null(Ss)) {
-    if (!is.null(Ss)) S <- as.vector(Ss %*% bSs)[seq_len(ns)]
+    if (!is.null(Ss)) S <- prod_ref(Ss, bSs)[seq_len(ns)]
     if (!is.null(Sp)) S <- S + Sp[seq_len(ns)]
   }
   if (!is.null(DSus) || !is.null(DSs)) {
     full <- matrix(0, ntd, nts)
-    if (!is.null(DSs)) full <- matrix(as.vector(DSs %*% bDSs), ntd, nts, byrow = TRUE)
+    if (!is.null(DSs)) full <- matrix(prod_ref(DSs, bDSs), ntd, nts, byrow = TRUE)
     if (!is.null(DSp)) full <- full + DSp
     DS <- full[seq_len(nd), seq_len(ns)]
   }
-  lw <- DS + outer(D * rep(1, nd), S * rep(1, ns), `+`) + log(g)
+  lw <- DS + matrix(D, nd, ns) + matrix(S, nd, ns, byrow = TRUE) + log(g)
   w <- exp(lw - (max(lw) - 650))
   if (!is.null(Us)) w[, usl] <- w[, usl] * Us
   if (!is.null(Ud)) w[ud, ] <- w[ud, ] * Ud
