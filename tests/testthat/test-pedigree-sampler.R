@@ -38,28 +38,32 @@ test_that("without covariates pairs are drawn by genetic likelihood and unsample
 })
 
 test_that("s-block covariates and merge offsets multiply the weights by exp(predictor)", {
-  xd <- c(0.5, -1, 0.3, 1, 0); xs <- c(1, 0.2, -0.4, 0.7, 0)
+  xd <- c(0.5, -1, 0.3, 1, 0); xd2 <- c(1, 1, -2, 0.5, 0.5); xs <- c(1, 0.2, -0.4, 0.7, 0)
   xds <- c(0.1, 0.9, -0.5, 0.3, 0.3, 0, 1, -1, 0.2, 0.4, -0.6, 0.8, 0)
-  # covariate rows of offspring 10: 3 dams, 3 sires; offspring 11: 2 and 2
-  ws <- function(bd, bs, bds, i) {
+  # covariate rows of offspring 10: 3 dams, 3 sires; offspring 11: 2 and 2.
+  # pd: dam predictor over all dam rows; bs: sire coefficient per offspring
+  ws <- function(pd, bs, bds, i) {
     rows <- if (i == 1) list(d = 1:3, s = 1:3, ds = 1:9) else list(d = 4:5, s = 4:5, ds = 10:13)
     nd <- length(rows$d); ns <- length(rows$s)
-    lp <- outer(bd[i] * xd[rows$d], bs[i] * xs[rows$s], `+`) +
+    lp <- outer(pd[rows$d], bs[i] * xs[rows$s], `+`) +
       matrix(bds * xds[rows$ds], nd, ns, byrow = TRUE)
     as.vector(t(exp(lp)))
   }
-  p <- two_offspring(npar = c(0L, 1L, 0L, 1L, 0L, 1L), X = list(Ds = xd, Ss = xs, DSs = xds),
-                     beta = c(0.8, -1.2, 1.5))
-  expect_pairs_follow(p, g1 * ws(c(0.8, 0.8), c(-1.2, -1.2), 1.5, 1),
-                      g2 * ws(c(0.8, 0.8), c(-1.2, -1.2), 1.5, 2), seed = 3)
+  # two dam columns: the predictor is the sum over both
+  p <- two_offspring(npar = c(0L, 2L, 0L, 1L, 0L, 1L),
+                     X = list(Ds = as.vector(rbind(xd, xd2)), Ss = xs, DSs = xds),
+                     beta = c(0.8, 0.4, -1.2, 1.5))
+  pd <- 0.8 * xd + 0.4 * xd2
+  expect_pairs_follow(p, g1 * ws(pd, c(-1.2, -1.2), 1.5, 1), g2 * ws(pd, c(-1.2, -1.2), 1.5, 2),
+                      seed = 3)
   # a merge variable on the sire coefficient, the unsampled sires joining population 2
   mN <- rbind(c(4, 2), c(1, 6))
   p <- two_offspring(npar = c(0L, 1L, 0L, 1L, 0L, 0L), X = list(Ds = xd, Ss = xs),
                      beta = c(0.8, -1.2), us = c(3, 0.5), nuss = 2L, ussirecat = c(0L, 1L),
                      mergeV = 1L, mergeUS = 1L, mergeN = list(mN))
   bs <- -1.2 + log((mN[2, ] + c(3, 0.5)) / mN[1, ])
-  expect_pairs_follow(p, with_slots(g1 * ws(c(0.8, 0.8), bs, 0, 1), 3, 3, Us = 3),
-                      with_slots(g2 * ws(c(0.8, 0.8), bs, 0, 2), 2, 2, Us = 0.5), seed = 4)
+  expect_pairs_follow(p, with_slots(g1 * ws(0.8 * xd, bs, 0, 1), 3, 3, Us = 3),
+                      with_slots(g2 * ws(0.8 * xd, bs, 0, 2), 2, 2, Us = 0.5), seed = 4)
 })
 
 test_that("us-block imputation follows the R sampler draw for draw", {
