@@ -27,8 +27,9 @@ double max_of(const double* x, int n) {
 // Weight of the unsampled slot drawn from the N sampled weights' mean and
 // variance: the mean weight of U unsampled parents, whose variance is
 // var * (N + U) / (N * U). The slot is weighted by U later on, so a count of
-// 0 (no unsampled parents) gets the mean without a draw; a draw below 0
-// becomes 1e-300 so that its logarithm is finite.
+// 0 (no unsampled parents), or one that is not a finite positive number,
+// gets the mean without a draw instead of an infinite or NaN deviation; a
+// draw below 0 becomes 1e-300 so that its logarithm is finite.
 double draw_slot_weight(double mean, double var, int N, double U) {
   if (!(U > 0.0) || !std::isfinite(U)) return mean;
   const double n = N + U;
