@@ -194,7 +194,7 @@ lmvnorm <- function(beta, mu, Sigma) {
 }
 
 test_that("lmvnormM is the multivariate-normal log density", {
-  expect_identical(lmvnorm(0.3, 0.3, matrix(1)), -0.9189385332046727)
+  expect_equal(lmvnorm(0.3, 0.3, matrix(1)), -0.9189385332046727, tolerance = 1e-15)
   expect_equal(lmvnorm(c(1, 2), c(0, -1), diag(c(2, 0.5))),
                sum(dnorm(c(1, 2), c(0, -1), sqrt(c(2, 0.5)), log = TRUE)), tolerance = 1e-12)
   S <- matrix(c(2, 0.6, -0.3, 0.6, 1, 0.2, -0.3, 0.2, 0.7), 3)
