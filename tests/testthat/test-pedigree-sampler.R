@@ -57,7 +57,7 @@ test_that("s-block covariates and merge offsets multiply the weights by exp(pred
   expect_pairs_follow(p, g1 * ws(pd, c(-1.2, -1.2), 1.5, 1), g2 * ws(pd, c(-1.2, -1.2), 1.5, 2),
                       seed = 3)
   # a merge variable on the sire coefficient, the unsampled sires joining population 2
-  mN <- rbind(c(4, 2), c(1, 6))
+  mN <- rbind(c(4, 2), c(3, 6))
   p <- two_offspring(npar = c(0L, 1L, 0L, 1L, 0L, 0L), X = list(Ds = xd, Ss = xs),
                      beta = c(0.8, -1.2), us = c(3, 0.5), nuss = 2L, ussirecat = c(0L, 1L),
                      mergeV = 1L, mergeUS = 1L, mergeN = list(mN))
