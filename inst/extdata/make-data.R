@@ -3,7 +3,7 @@
 library(Deredov)
 sim <- simulate_parentage(n_offspring = 100, n_dams = 100, n_sires = 100,
                           n_unsampled_dams = 25, n_unsampled_sires = 25,
-                          n_loci = 10, n_alleles = 8, E1 = 0.02, E2 = 0.01,
+                          n_loci = 10, n_alleles = 12, E1 = 0.02, E2 = 0.01,
                           missing = 0.03, repeat_rate = 0.1, ungenotyped = 0.02,
                           beta = -2, seed = 20261212)
 out <- "inst/extdata"
