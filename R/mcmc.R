@@ -229,7 +229,7 @@ run_parentage <- function(data, nitt = 20000, burnin = 5000, thin = 10, estimate
   } else if (engine == "future") {
     if (!requireNamespace("future.apply", quietly = TRUE))
       stop_arg("engine = \"future\" needs the package future.apply")
-    future.apply::future_lapply(seq_len(chains), one_chain, future.seed = NULL)
+    future.apply::future_lapply(seq_len(chains), one_chain, future.seed = seeds)
   } else {
     parallel::mclapply(seq_len(chains), one_chain, mc.cores = min(cores, chains),
                        mc.preschedule = FALSE, mc.set.seed = FALSE)

@@ -123,8 +123,10 @@ best_pairs <- function(lik, lnull, untyped = NULL) {
 #' @return An object of class \code{"deredov_screen"}: a data frame with
 #'   one row per offspring (\code{offspring}, \code{dam}, \code{sire}
 #'   (\code{NA} = unsampled), \code{lod}, \code{delta}, \code{confidence})
-#'   and attributes \code{thresholds} (delta threshold per level) and
-#'   \code{simulation} (the simulated deltas and whether they were right).
+#'   and attributes \code{thresholds} (delta threshold per level),
+#'   \code{simulation} (the simulated deltas and whether they were right)
+#'   and \code{likelihoods} (per offspring, the likelihood of every
+#'   candidate pair: dams in rows, sires in columns).
 #' @examples
 #' sim <- simulate_parentage(n_offspring = 20, n_dams = 10, n_sires = 10,
 #'                           n_loci = 8, seed = 1)
@@ -166,8 +168,12 @@ screen_pairs <- function(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
     thr[] <- vapply(levels, function(lv) delta_threshold(simres$delta, simres$correct, lv), 0)
   }
   res$confidence <- confidence_label(res$delta, thr)
+  for (i in seq_len(data$noff))
+    dimnames(lik[[i]]) <- list(dam = ifelse(is.na(cl$dam[[i]]), "unsampled", cl$dam[[i]]),
+                               sire = ifelse(is.na(cl$sire[[i]]), "unsampled", cl$sire[[i]]))
+  names(lik) <- data$offspring
   structure(res, class = c("deredov_screen", "data.frame"), thresholds = thr,
-            simulation = simres, E = c(E1 = E1, E2 = E2))
+            simulation = simres, likelihoods = lik, E = c(E1 = E1, E2 = E2))
 }
 
 #' @export

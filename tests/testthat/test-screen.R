@@ -19,6 +19,10 @@ test_that("screening finds the true pairs and calibrates its confidence", {
                    screen_pairs(dat, n_sim = 50, seed = 2)$confidence)
   expect_identical(.Random.seed, before)
   expect_output(print(scr), "Most likely parents of 40 offspring")
+  lik <- attr(scr, "likelihoods")[["O001"]]
+  expect_equal(dim(lik), c(11L, 11L))
+  expect_equal(max(lik), lik[ifelse(is.na(scr$dam[1]), "unsampled", scr$dam[1]),
+                             ifelse(is.na(scr$sire[1]), "unsampled", scr$sire[1])])
 })
 
 test_that("the delta threshold is the smallest value above which the level holds", {
