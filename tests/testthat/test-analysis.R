@@ -84,6 +84,11 @@ test_that("two chains run in parallel with independent streams, reproducibly", {
   expect_s3_class(gelman_diag(a), "gelman.diag")
   expect_equal(a$nstore, 2 * 200)
   expect_true("rhat" %in% names(summary(a)$parameters))
+  # the future engine gives the very same chains
+  skip_if_not_installed("future.apply")
+  set.seed(99)
+  f <- run_parentage(dat, nitt = 600, burnin = 200, thin = 2, chains = 2, engine = "future")
+  expect_identical(as.matrix(f$samples), as.matrix(a$samples))
 })
 
 test_that("covariates, a starting pedigree with unsampled slots and fixed parts run", {
