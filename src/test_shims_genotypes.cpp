@@ -17,13 +17,15 @@ using MATLIB::Matrix;
 // from E1, E2 (nE rates each, laid out as Error_Mat reads them). After sweep
 // k, the genotype rows of targets[0..ntarget-1] are written to draws
 // (sweep-major, w = 2*nloci or nloci values per target). Gout and Aout get
-// the final genotypes and frequencies.
+// the final genotypes and frequencies. With reset, every sweep starts again
+// from GP, so the first individual's draws all come from the same full
+// conditional.
 DR_EXPORT void dr_test_sample_genotypes(int* mtype, int* nind, int* nsamp, int* nloci, int* nall,
                                         int* GobsP, int* GP, double* AP, int* id,
                                         int* categories, int* ncat, double* E1, double* E2,
                                         int* nE, int* perlocus, int* dam, int* sire, int* estA,
                                         int* nsweep, int* ntarget, int* targets, int* draws,
-                                        int* Gout, double* Aout) {
+                                        int* Gout, double* Aout, int* reset) {
   guarded_entry([&] {
     RngScope rng;
     const int mt = mtype[0], L = nloci[0];
@@ -49,6 +51,7 @@ DR_EXPORT void dr_test_sample_genotypes(int* mtype, int* nind, int* nsamp, int* 
 
     long long pos = 0;
     for (int k = 0; k < nsweep[0]; ++k) {
+      if (reset[0] && k > 0) read_G(GP, nind[0], L, G.rows(), mt);
       if (mt == 1)
         sampG(nsamp[0], Gobs.rows(), G.rows(), nall, L, id, A.rows(), categories, E_mat.rows(),
               maxall, maxrep, dam, sire, nind[0], estA[0] != 0);

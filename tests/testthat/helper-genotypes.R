@@ -2,9 +2,11 @@
 #
 # A scenario is a tiny pedigree around one target individual (individual 1).
 # Every other individual is genotyped once in error category 0, whose rates
-# are zero, so the samplers keep it at its observed genotype; the target is
-# genotyped in category 1 with rates `e`. The target's genotype draws are
-# then independent draws from its full conditional, which the oracle gets by
+# are zero; the target is genotyped in category 1 with rates `e`. For
+# codominant markers that keeps every other individual at its observed
+# genotype; for dominant ones (a phenotype does not fix the genotype) every
+# sweep restarts from the given genotypes. Either way the target's draws are
+# independent draws from its full conditional, which the oracle gets by
 # enumerating every genotype.
 
 # Genotypes are vectors with two allele codes (0-based) per locus for
@@ -17,7 +19,8 @@ geno_scenario <- function(nall, A, obs = list(), dam = NULL, sire = NULL, kids =
                           e = c(0.1, 0.15), mtype = 1, extra = list()) {
   inds <- list(list(g = NULL, dam = NA, sire = NA, obs = obs, cat = 1))
   add <- function(g, dam = NA, sire = NA) {
-    inds[[length(inds) + 1]] <<- list(g = g, dam = dam, sire = sire, obs = list(g), cat = 0)
+    o <- if (mtype == 1) g else as.integer(g > 0)
+    inds[[length(inds) + 1]] <<- list(g = g, dam = dam, sire = sire, obs = list(o), cat = 0)
     length(inds)
   }
   if (!is.null(dam)) inds[[1]]$dam <- add(dam)
@@ -35,7 +38,7 @@ geno_scenario <- function(nall, A, obs = list(), dam = NULL, sire = NULL, kids =
 # Runs nsweep sweeps and returns the target's draws (one row per sweep),
 # the final genotypes and frequencies.
 geno_run <- function(sc, nsweep, estA = FALSE, targets = 1, seed = 1, A = sc$A,
-                     G = NULL) {
+                     G = NULL, reset = sc$mtype == 2) {
   inds <- sc$inds
   nind <- length(inds)
   L <- length(sc$nall)
@@ -67,7 +70,8 @@ geno_run <- function(sc, nsweep, estA = FALSE, targets = 1, seed = 1, A = sc$A,
             as.double(c(0, sc$e[1])), as.double(c(0, sc$e[2])), 2L, 0L, dam, sire,
             as.integer(estA), as.integer(nsweep), as.integer(length(targets)),
             as.integer(targets - 1L), draws = integer(nsweep * length(targets) * w),
-            G = integer(nind * w), A = double(sum(sc$nall)), PACKAGE = "Deredov")
+            G = integer(nind * w), A = double(sum(sc$nall)), as.integer(reset),
+            PACKAGE = "Deredov")
   list(draws = matrix(res$draws, ncol = w * length(targets), byrow = TRUE),
        G = matrix(res$G, ncol = w, byrow = TRUE), A = res$A)
 }
