@@ -87,7 +87,8 @@ void sampDomG(int nsamp, int** Gobs, int** G, int* /*nall*/, int nloci, int* id,
       if (s + 1 < nsamp && id[s + 1] == id[s]) continue;
       const int ind = id[s];
 
-      const bool dam_s = dam[ind] < nind, sire_s = sire[ind] < nind;
+      const bool dam_s = dam[ind] >= 0 && dam[ind] < nind;
+      const bool sire_s = sire[ind] >= 0 && sire[ind] < nind;
       const int gd = dam_s ? G[dam[ind]][l] : -1;
       const int gs = sire_s ? G[sire[ind]][l] : -1;
       const int k = (dam_s ? 1 : 0) + (sire_s ? 1 : 0);
@@ -122,7 +123,17 @@ void sampDomG(int nsamp, int** Gobs, int** G, int* /*nall*/, int nloci, int* id,
       for (int e = kids.start[ind]; e < kids.start[ind + 1]; ++e) {
         const int off = kids.list[e];
         const int m = sire[off] == ind ? dam[off] : sire[off];
-        const bool m_s = m < nind;
+        if (m == ind) {
+          // Selfed: this individual is both parents; each copy of allele 1
+          // is transmitted with probability t/2 by either gamete.
+          const int go = G[off][l];
+          for (int t = 0; t < 3; ++t) {
+            const double h = 0.5 * t;
+            Ppart[t] *= go == 0 ? (1 - h) * (1 - h) : (go == 1 ? 2 * h * (1 - h) : h * h);
+          }
+          continue;
+        }
+        const bool m_s = m >= 0 && m < nind;
         offspring_factor(Ppart, G[off][l], m_s ? G[m][l] : -1, m_s, p, q);
       }
       for (int j = 0; j < n; ++j) {

@@ -169,7 +169,10 @@ class LocusSweep {
     const int o1 = G[off][2 * l], o2 = G[off][2 * l + 1];
     const int m = sire[off] == ind ? dam[off] : sire[off];
     double m1, m2;  // the other parent's transmission probabilities of o2, o1
-    if (sampled(m, nind)) {
+    if (m == ind) {  // selfed: this individual is both parents
+      m1 = transmit(g1, g2, o2);
+      m2 = transmit(g1, g2, o1);
+    } else if (sampled(m, nind)) {
       const int* gm = G[m] + 2 * l;
       m1 = transmit(gm[0], gm[1], o2);
       m2 = transmit(gm[0], gm[1], o1);
@@ -181,6 +184,15 @@ class LocusSweep {
     return transmit(g1, g2, o1) * m1 + transmit(g1, g2, o2) * m2;
   }
 
+  bool has_selfed_offspring() const {
+    for (int e = kids.start[ind]; e < kids.start[ind + 1]; ++e) {
+      const int off = kids.list[e];
+      if (dam[off] == ind && sire[off] == ind) return true;
+    }
+    return false;
+  }
+
+  void all_genotypes(const int* da, const int* sa);
   void no_relatives(int gen_status);
   void one_parent_no_data(const int* da);
   void both_parents(const int* da, const int* sa, bool with_offspring);
@@ -206,6 +218,10 @@ void LocusSweep::update(int ind_) {
   }
   const int gen_status = n == 0 ? 0 : (misstype ? 3 : (obs[0].a == obs[0].b ? 2 : 1));
   const bool has_offspring = kids.start[ind + 1] > kids.start[ind];
+  if (has_selfed_offspring()) {
+    all_genotypes(da, sa);
+    return;
+  }
   const int npar = (da[0] != -999) + (sa[0] != -999);
   if (npar == 1 && da[0] == -999) {
     da[0] = sa[0];
@@ -220,6 +236,48 @@ void LocusSweep::update(int ind_) {
   } else {
     gamete_rows(npar == 1, da);
   }
+}
+
+// An individual with a selfed offspring is that offspring's dam and sire at
+// once, so the offspring's likelihood is not a product of one factor per
+// parent and the class methods below do not apply: weight every genotype
+// (a, b), a <= b, exactly. Alleles are placed and counted as the class
+// methods do: a sampled parent's allele first (the dam's when both are
+// sampled), base-population alleles counted.
+void LocusSweep::all_genotypes(const int* da, const int* sa) {
+  double* P = Ppart.data();
+  const bool dam_s = da[0] != -999, sire_s = sa[0] != -999;
+  int k = 0;
+  for (int a = 0; a < nall; ++a) {
+    const double Tda = dam_s ? transmit(da[0], da[1], a) : Al[a];
+    const double Tsa = sire_s ? transmit(sa[0], sa[1], a) : Al[a];
+    for (int b = a; b < nall; ++b, ++k) {
+      double w;
+      if (a == b) {
+        w = Tda * Tsa;
+      } else {
+        const double Tdb = dam_s ? transmit(da[0], da[1], b) : Al[b];
+        const double Tsb = sire_s ? transmit(sa[0], sa[1], b) : Al[b];
+        w = Tda * Tsb + Tdb * Tsa;
+      }
+      for (int e = kids.start[ind]; e < kids.start[ind + 1] && w > 0; ++e)
+        w *= offspring_prob(kids.list[e], a, b);
+      P[k] = w > 0 ? obs_weight(a, b, w) : 0.0;
+    }
+  }
+  int c = draw(P, k);
+  int a = 0;
+  while (c >= nall - a) {
+    c -= nall - a;
+    ++a;
+  }
+  int b = a + c;
+  const int* par = dam_s ? da : (sire_s ? sa : nullptr);
+  if (par && transmit(par[0], par[1], a) == 0) std::swap(a, b);
+  if (dam_s && sire_s && transmit(sa[0], sa[1], b) == 0) std::swap(a, b);
+  set(a, b);
+  if (dam_s && sire_s) return;
+  count_base(a, b, par != nullptr, par);
 }
 
 // No offspring and no sampled parent: Hardy-Weinberg prior classes.

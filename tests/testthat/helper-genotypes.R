@@ -13,8 +13,8 @@
 # codominant markers and one code (0, 1, 2) per locus for dominant ones; an
 # observation uses NA for a locus that was not scored. `dam` and `sire` are
 # the target's parents (NULL = unsampled); `kids` are its offspring, each
-# list(g = genotype, mate = genotype of the other parent or NULL, as = "dam"
-# or "sire", the target's role).
+# list(g = genotype, mate = genotype of the other parent or NULL, as = "dam",
+# "sire" or "self", the target's role).
 geno_scenario <- function(nall, A, obs = list(), dam = NULL, sire = NULL, kids = list(),
                           e = c(0.1, 0.15), mtype = 1, extra = list()) {
   inds <- list(list(g = NULL, dam = NA, sire = NA, obs = obs, cat = 1))
@@ -27,7 +27,8 @@ geno_scenario <- function(nall, A, obs = list(), dam = NULL, sire = NULL, kids =
   if (!is.null(sire)) inds[[1]]$sire <- add(sire)
   for (k in kids) {
     mate <- if (is.null(k$mate)) NA else add(k$mate)
-    if (k$as == "dam") add(k$g, dam = 1, sire = mate) else add(k$g, dam = mate, sire = 1)
+    if (k$as == "self") add(k$g, dam = 1, sire = 1)
+    else if (k$as == "dam") add(k$g, dam = 1, sire = mate) else add(k$g, dam = mate, sire = 1)
   }
   for (x in extra) add(x$g, x$dam, x$sire)
   w <- if (mtype == 1) 2 * length(nall) else length(nall)
@@ -125,7 +126,7 @@ codom_conditional <- function(sc, l = 1) {
       role <- if (identical(x$dam, 1)) "dam" else if (identical(x$sire, 1)) "sire" else ""
       if (role == "") next
       mate <- if (role == "dam") x$sire else x$dam
-      Tm <- transmission(gl(mate), freq)
+      Tm <- if (identical(mate, 1)) Tg else transmission(gl(mate), freq)
       o <- x$g[2 * l - 1:0]
       w <- w * if (o[1] == o[2]) Tg[o[1] + 1] * Tm[o[1] + 1] else
         Tg[o[1] + 1] * Tm[o[2] + 1] + Tg[o[2] + 1] * Tm[o[1] + 1]
@@ -155,7 +156,8 @@ dom_conditional <- function(sc, l = 1) {
       role <- if (identical(x$dam, 1)) "dam" else if (identical(x$sire, 1)) "sire" else ""
       if (role == "") next
       mate <- if (role == "dam") x$sire else x$dam
-      p[t + 1] <- p[t + 1] * geno_prob(t / 2, t1(mate))[x$g[l] + 1]
+      hm <- if (identical(mate, 1)) t / 2 else t1(mate)
+      p[t + 1] <- p[t + 1] * geno_prob(t / 2, hm)[x$g[l] + 1]
     }
     for (o in inds[[1]]$obs) {
       if (is.na(o[l])) next

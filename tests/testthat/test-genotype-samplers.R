@@ -116,6 +116,28 @@ test_that("codominant draws with offspring and no or two sampled parents are exa
                             kids = kids))
 })
 
+test_that("a parent of a selfed offspring is drawn from its exact full conditional", {
+  cases <- list(
+    geno_scenario(4, A4, kids = list(kid(c(1, 2), as = "self"))),
+    geno_scenario(4, A4, obs = list(c(1, 2)), kids = list(kid(c(1, 1), as = "self"))),
+    geno_scenario(4, A4, obs = list(c(3, 3)), dam = c(1, 3),
+                  kids = list(kid(c(3, 1), as = "self"), kid(c(0, 3)))),
+    geno_scenario(4, A4, dam = c(1, 3), sire = c(0, 1), kids = list(kid(c(1, 1), as = "self")))
+  )
+  for (sc in cases) check_codom(sc)
+  # P's selfed child C must be (0, 1) (its offspring need a 0 and a 1 from
+  # it), so P must carry both alleles; weighting C by P's current genotype
+  # as the other parent would let P leave (0, 1) and strand C.
+  ind <- function(g, obs, dam = NA, sire = NA, cat = 0) list(g = g, obs = obs, dam = dam,
+                                                            sire = sire, cat = cat)
+  sc <- list(nall = 4, A = A4, e = c(0.1, 0.1), mtype = 1,
+             inds = list(ind(c(0, 1), list(), cat = 1), ind(c(0, 1), list(c(0, 1)), 1, 1),
+                         ind(c(0, 0), list(c(0, 0)), 2), ind(c(1, 1), list(c(1, 1)), NA, 2)))
+  r <- geno_run(sc, 500)
+  expect_true(all(codom_labels(r$draws) == "0/1"))
+  expect_exact_draws(codom_labels(geno_run(sc, 5000)$draws), codom_conditional(sc))
+})
+
 test_that("both-parent draws take the dam's allele first and the sire's second", {
   r <- geno_run(geno_scenario(4, A4, dam = c(1, 3), sire = c(0, 2)), 2000)
   expect_true(all(r$draws[, 1] %in% c(1, 3)))
@@ -224,7 +246,9 @@ test_that("dominant draws follow the exact full conditional", {
     dom(kids = list(kid(0), kid(1, NULL, "sire"), kid(2))),
     dom(obs = list(1), kids = list(kid(1, 0), kid(1, 2, "sire"), kid(1, 1))),
     dom(dam = 1, kids = list(kid(0, 1), kid(2, 1))),
-    dom(sire = 1, obs = list(0, 1), kids = list(kid(1, 0)), e = c(0.3, 0.2))
+    dom(sire = 1, obs = list(0, 1), kids = list(kid(1, 0)), e = c(0.3, 0.2)),
+    dom(obs = list(1), kids = list(kid(1, as = "self"), kid(2, 1))),
+    dom(dam = 1, kids = list(kid(0, as = "self")))
   )
   for (sc in cases) check_dom(sc)
   # two loci
