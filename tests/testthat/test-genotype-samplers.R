@@ -172,6 +172,19 @@ test_that("zero error rates give exact weights, never NaN", {
                "individual 1 at locus 1", fixed = TRUE)
 })
 
+test_that("an allele of frequency zero leaves the offspring weights finite", {
+  # The unsampled mate cannot transmit allele 1, so the target must: with
+  # its dam (1, 3) and a first offspring (0, 0) only (0, 1) remains.
+  A0 <- list(c(0.3, 0, 0.3, 0.4))
+  sc <- geno_scenario(4, A0, obs = list(c(0, 3)), dam = c(1, 3),
+                      kids = list(kid(c(0, 0)), kid(c(0, 1))))
+  r <- check_codom(sc, K = 2000)
+  expect_true(all(codom_labels(r$draws) == "0/1"))
+  # without parents the target cannot carry allele 1 at all
+  expect_error(geno_run(geno_scenario(4, A0, kids = list(kid(c(0, 3)), kid(c(3, 1)))), 1),
+               "individual 1 at locus 1", fixed = TRUE)
+})
+
 test_that("lists are sized from the data: many offspring, samples and alleles", {
   set.seed(3)
   # 60 offspring with sampled and unsampled mates, 60 observations
@@ -278,8 +291,9 @@ test_that("dominant sampler: forced genotypes, counts, Beta draw and impossible 
                                       e = c(0, 0)), 1),
                "no genotype is compatible with the data of individual 1 at locus 1", fixed = TRUE)
   # an offspring the other parent cannot have produced
-  expect_error(geno_run(geno_scenario(2, A, mtype = 2, kids = list(kid(0, 2))), 1),
-               "individual 1 at locus 1", fixed = TRUE)
+  for (k in list(kid(0, 2), kid(2, 0)))
+    expect_error(geno_run(geno_scenario(2, A, mtype = 2, kids = list(k)), 1),
+                 "individual 1 at locus 1", fixed = TRUE)
   # frequencies drawn over many loci sum to exactly 1
   A20 <- rep(list(c(0.3, 0.7)), 20)
   r <- geno_run(geno_scenario(rep(2, 20), A20, mtype = 2, obs = list(rep(1, 20))), 5,
