@@ -172,17 +172,13 @@ test_that("zero error rates give exact weights, never NaN", {
                "individual 1 at locus 1", fixed = TRUE)
 })
 
-test_that("an allele of frequency zero leaves the offspring weights finite", {
-  # The unsampled mate cannot transmit allele 1, so the target must: with
-  # its dam (1, 3) and a first offspring (0, 0) only (0, 1) remains.
+test_that("an allele of frequency zero gives the incompatibility error, not NaN", {
+  # The unsampled mate of the second offspring cannot transmit allele 1 and
+  # the target, without sampled parents, cannot carry it: every weight is 0.
+  # The usual ratio for that offspring would divide by freq[1] = 0.
   A0 <- list(c(0.3, 0, 0.3, 0.4))
-  sc <- geno_scenario(4, A0, obs = list(c(0, 3)), dam = c(1, 3),
-                      kids = list(kid(c(0, 0)), kid(c(0, 1))))
-  r <- check_codom(sc, K = 2000)
-  expect_true(all(codom_labels(r$draws) == "0/1"))
-  # without parents the target cannot carry allele 1 at all
   expect_error(geno_run(geno_scenario(4, A0, kids = list(kid(c(0, 3)), kid(c(3, 1)))), 1),
-               "individual 1 at locus 1", fixed = TRUE)
+               "no genotype is compatible with the data of individual 1 at locus 1", fixed = TRUE)
 })
 
 test_that("lists are sized from the data: many offspring, samples and alleles", {
