@@ -5,8 +5,6 @@
 #include <R.h>
 #include <Rmath.h>
 
-#include <new>
-#include <string>
 #include <vector>
 
 #include "SpecRand.h"

@@ -200,7 +200,7 @@ class LocusSweep {
 
   // Gamete-row helpers.
   void count_base(int Sr, int a, bool one_parent, const int* da);
-  void unsampled_het_row(double* row, int S, int o1, int o2);
+  void unsampled_het_row(double* row, int o1, int o2);
   void unsampled_het_row_half(double* row, int S, int o1, int o2);
   void observe_row(double* row, const RowClasses& c, int j, bool scaled);
 };
@@ -295,10 +295,10 @@ void LocusSweep::no_relatives(int gen_status) {
   if (gen_status == 1) {
     const int x = obs[0].a, y = obs[0].b;
     const double px = freq[x], py = freq[y], s = px + py;
-    // With only two alleles nothing is left outside {x, y}; 1 - s can round
-    // below zero, which would make a weight negative.
+    // 1 - s can round below zero (frequencies that sum to just over 1),
+    // which would make a weight negative.
     double r = 1 - s;
-    if (r < 0 || nall == 2) r = 0;
+    if (r < 0) r = 0;
     freq[x] = 0.0;
     freq[y] = 0.0;
     P[0] = 2 * px * py;
@@ -393,7 +393,7 @@ void LocusSweep::no_relatives(int gen_status) {
     const int S1 = Sset[0], S2 = Sset[1];
     const double p1 = freq[S1], p2 = freq[S2];
     double r = 1 - p1 - p2;
-    if (r < 0 || nall == 2) r = 0;  // nothing outside {S1, S2}; see above
+    if (r < 0) r = 0;  // rounding, as above
     P[0] = 2 * p1 * p2;
     P[1] = p1 * p1;
     P[2] = p2 * p2;
@@ -463,8 +463,7 @@ void LocusSweep::no_relatives(int gen_status) {
     for (int j = 0; j < ns; ++j)
       if (i != j) P[static_cast<long long>(j) * nall + Sset[i]] *= 0.5;
   const long long last = static_cast<long long>(ns) * nall;
-  // When every allele was observed no genotype lacks them all.
-  P[last] = ns == nall ? 0.0 : (1 - psum) * (1 - psum);
+  P[last] = (1 - psum) * (1 - psum);
   for (int i = 0; i < ns; ++i) {
     double* row = P + static_cast<long long>(i) * nall;
     for (int a = 0; a < nall; ++a) row[a] = obs_weight(Sset[i], a, row[a]);
@@ -534,10 +533,9 @@ void LocusSweep::count_base(int Sr, int a, bool one_parent, const int* da) {
 }
 
 // Offspring (o1, o2), heterozygous, with an unsampled other parent, applied
-// to a row whose allele S is not an offspring allele: only (S, o1) and
+// to a row whose allele is not an offspring allele: only (S, o1) and
 // (S, o2) can have produced it, with weights freq[o2] and freq[o1].
-void LocusSweep::unsampled_het_row(double* row, int S, int o1, int o2) {
-  (void)S;
+void LocusSweep::unsampled_het_row(double* row, int o1, int o2) {
   const double w1 = row[o1] * freq[o2], w2 = row[o2] * freq[o1];
   std::fill(row, row + nall, 0.0);
   row[o1] = w1;
@@ -703,7 +701,7 @@ void LocusSweep::gamete_rows(bool one_parent, const int* da) {
     const bool in1 = nrows == 2 && (S[1] == o1 || S[1] == o2);
     if (nrows == 1) {
       if (!in0) {
-        unsampled_het_row(r0, S[0], o1, o2);
+        unsampled_het_row(r0, o1, o2);
       } else {
         const int t = S[0] == o1 ? o2 : o1;
         if (freq[t] > 0) {
@@ -734,11 +732,11 @@ void LocusSweep::gamete_rows(bool one_parent, const int* da) {
         rp[Sq] = wS;
       } else {
         unsampled_het_row_half(rq, Sq, o1, o2);
-        unsampled_het_row(rp, -1, o1, o2);
+        unsampled_het_row(rp, o1, o2);
       }
     } else {
-      unsampled_het_row(r0, S[0], o1, o2);
-      unsampled_het_row(r1, S[1], o1, o2);
+      unsampled_het_row(r0, o1, o2);
+      unsampled_het_row(r1, o1, o2);
     }
   }
 

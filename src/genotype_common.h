@@ -36,7 +36,8 @@ struct OffspringLists {
     }
     for (int p = 0; p < nind; ++p) start[p + 1] += start[p];
     list = sized_vector<int>(start[nind], "offspring lists");
-    std::vector<int> fill(start.begin(), start.end() - 1);
+    std::vector<int> fill = sized_vector<int>(nind, "offspring lists");
+    for (int p = 0; p < nind; ++p) fill[p] = start[p];
     for (int i = 0; i < nind; ++i) {
       if (sire[i] >= 0 && sire[i] < nind) list[fill[sire[i]]++] = i;
       if (dam[i] >= 0 && dam[i] < nind && dam[i] != sire[i]) list[fill[dam[i]]++] = i;
