@@ -262,7 +262,10 @@ test_that("dominant draws follow the exact full conditional", {
   for (sc in cases) check_dom(sc)
   # 70 offspring and 60 phenotypes
   set.seed(4)
-  many <- lapply(1:70, function(k) kid(sample(0:1, 1), if (k %% 2) sample(0:2, 1) else NULL))
+  many <- lapply(1:70, function(k) {
+    g <- sample(0:1, 1)
+    kid(g, if (k %% 2) sample(0:(1 + g), 1) else NULL)  # a mate that can send allele 0
+  })
   check_dom(dom(obs = as.list(rep(c(1, 1, 0), 20)), kids = many, e = c(0.3, 0.3)))
   # two loci
   check_dom(geno_scenario(c(2, 2), c(A, list(c(0.8, 0.2))), mtype = 2, obs = list(c(1, 0)),
