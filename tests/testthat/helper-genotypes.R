@@ -200,3 +200,15 @@ expect_exact_draws <- function(labels, p, alpha = 1e-8) {
   lim <- qchisq(1 - alpha, df = length(ex) - 1)
   expect(stat <= lim, sprintf("chi-square %.1f above %.1f (df %d)", stat, lim, length(ex) - 1))
 }
+
+# The categorical draw of the library, replayed on R's generator: sequential
+# Bernoulli draws with the running total summed in index order.
+replay_categorical <- function(p) {
+  tot <- Reduce(`+`, p, 0)
+  for (k in seq_along(p)) {
+    pp <- min(p[k] / tot, 1)
+    if (rbinom(1, 1, pp) == 1) return(k - 1L)
+    tot <- tot - p[k]
+  }
+  NA_integer_
+}

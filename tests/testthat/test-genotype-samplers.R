@@ -228,6 +228,41 @@ test_that("allele counts feed the Dirichlet draw (+1, +2, +0.5)", {
   expect_identical(geno_run(sc, 3, estA = FALSE)$A, unlist(A4))
 })
 
+test_that("random numbers are drawn in the documented order", {
+  # Individual 1: no relatives, unobserved: two allele draws. Individual 2:
+  # error-free (0, 2) with an offspring (2, 2), forced to (2, 0) without a
+  # draw. Individual 3: offspring of 2, unobserved: one of 2's alleles (a
+  # Bernoulli draw), then one allele drawn. Then the Dirichlet draw: one
+  # gamma per allele.
+  ind <- function(g, obs, dam = NA, cat = 0) list(g = g, obs = obs, dam = dam, sire = NA,
+                                                  cat = cat)
+  sc <- list(nall = 4, A = A4, e = c(0, 0), mtype = 1,
+             inds = list(ind(c(0, 0), list()), ind(c(0, 2), list(c(0, 2))),
+                         ind(c(2, 2), list(), dam = 2)))
+  for (seed in 1:5) {
+    r <- geno_run(sc, 1, estA = TRUE, seed = seed)
+    set.seed(seed)
+    f <- unlist(A4)
+    g1 <- c(replay_categorical(f), replay_categorical(f))
+    g3 <- c(c(2, 0)[rbinom(1, 1, 0.5) + 1], replay_categorical(f))
+    counts <- rep(1, 4)
+    for (a in c(g1, 0, 2, g3[2])) counts[a + 1] <- counts[a + 1] + 1
+    gam <- vapply(counts, function(k) rgamma(1, shape = k), 0)
+    expect_identical(as.vector(t(r$G)), as.integer(c(g1, 2, 0, g3)))
+    expect_equal(r$A, gam / sum(gam), tolerance = 1e-14)
+  }
+  # dominant: one three-class draw, then the Beta draw
+  p <- 0.35; q <- 0.65
+  sc <- geno_scenario(2, list(c(p, q)), mtype = 2)
+  for (seed in 1:5) {
+    r <- geno_run(sc, 1, estA = TRUE, seed = seed)
+    set.seed(seed)
+    t <- replay_categorical(c(p * p, 2 * q * p, q * q))
+    expect_identical(as.vector(r$G), t)
+    expect_identical(r$A[1], rbeta(1, 1 + 2 - t, 1 + t))
+  }
+})
+
 test_that("a run is reproducible from the seed", {
   sc <- geno_scenario(4, A4, obs = list(c(1, 2)), dam = c(1, 3),
                       kids = list(kid(c(3, 0)), kid(c(1, 2), c(2, 2))))
