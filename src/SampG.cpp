@@ -29,7 +29,7 @@ inline double transmit(int g1, int g2, int x) {
   return 0.5 * ((g1 == x) + (g2 == x));
 }
 
-// Which allele pair an observation or relative shows.
+// One observed allele pair.
 struct Pair {
   int a, b;
 };
