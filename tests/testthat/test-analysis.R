@@ -126,3 +126,18 @@ test_that("dominant markers run end to end", {
   gs <- genotype_summary(fit)
   expect_true(all(gs$genotype %in% c("0", "1", "2")))
 })
+
+test_that("a parent of many offspring and an offspring without sampled candidates run", {
+  sim <- simulate_parentage(n_offspring = 70, n_dams = 3, n_sires = 1, n_unsampled_dams = 1,
+                            n_unsampled_sires = 0, n_loci = 6, seed = 17)
+  cand <- sim$candidates
+  # the first offspring has no sampled candidate dam at all
+  cand <- cand[!(cand$offspring == "O001" & cand$role == "dam"), ]
+  dat <- prepare_data(sim$genotypes, cand)
+  expect_equal(dat$ndam[dat$offspring == "O001"], 1L)
+  fit <- run_parentage(dat, nitt = 300, burnin = 100, thin = 2, seed = 2)
+  p <- parentage(fit)
+  o1 <- p$offspring == "O001"
+  expect_true(is.na(p$dam[o1]) && p$p_dam_unsampled[o1] == 1)
+  expect_gt(mean(p$sire == "M001", na.rm = TRUE), 0.9)
+})
