@@ -17,7 +17,7 @@ namespace {
 
 // ---- codominant ------------------------------------------------------------
 
-void codominant_locus(PairFiller& pf, double* X, int nd, int ns, const int* dams,
+void codominant_locus(PairFiller& pf, int nd, int ns, const int* dams,
                       const int* sires, int nind, int** G, int l, int o1, int o2,
                       const double* Al) {
   int* dc = pf.dam_class();
@@ -36,7 +36,7 @@ void codominant_locus(PairFiller& pf, double* X, int nd, int ns, const int* dams
   double pG = f1 * f2;  // Hardy-Weinberg frequency of the offspring genotype
   if (!homozygous) pG = 2 * pG;
 
-  pf.multiply(X, nd, ns, [&](int kd, int ks) {
+  pf.add_locus([&](int kd, int ks) {
     if (kd == 0 && ks == 0) return pG;
     if (kd == 0) return one_parent_factor(ks, homozygous, f1, f2);
     if (ks == 0) return one_parent_factor(kd, homozygous, f1, f2);
@@ -84,7 +84,7 @@ inline double dominant_no_parent(int o, double p, double q) {
   return 0.0;
 }
 
-void dominant_locus(PairFiller& pf, double* X, int nd, int ns, const int* dams,
+void dominant_locus(PairFiller& pf, int nd, int ns, const int* dams,
                     const int* sires, int nind, int** G, int l, int o, const double* Al) {
   int* dc = pf.dam_class();
   int* sc = pf.sire_class();
@@ -92,7 +92,7 @@ void dominant_locus(PairFiller& pf, double* X, int nd, int ns, const int* dams,
   for (int s = 0; s < ns; ++s) sc[s] = dominant_class(sires[s], nind, G, l);
   const double p = Al[0], q = Al[1];
 
-  pf.multiply(X, nd, ns, [&](int kd, int ks) {
+  pf.add_locus([&](int kd, int ks) {
     if (kd == 4 || ks == 4) return 0.0;
     if (kd == 0 && ks == 0) return dominant_no_parent(o, p, q);
     if (kd == 0) return dominant_one_parent(o, ks - 1, p, q);
@@ -111,16 +111,17 @@ void calcX_G(Matrix<double>* X_design_G, int* offid, int noff, int* ndam, int* n
 
   PairFiller pf(mtype == 1 ? kCodominantClasses : kDominantClasses, noff, ndam, nsire);
   for (int i = 0; i < noff; ++i) {
-    double* X = X_design_G[i].data();
     const int nd = ndam[i], ns = nsire[i];
     const int* dams = Dams_vec[i].data();
     const int* sires = Sires_vec[i].data();
     const int* go = G[offid[i]];
+    pf.start(X_design_G[i].data(), nd, ns);
     for (int l = 0; l < nloci; ++l) {
       if (mtype == 1)
-        codominant_locus(pf, X, nd, ns, dams, sires, nind, G, l, go[2 * l], go[2 * l + 1], A[l]);
+        codominant_locus(pf, nd, ns, dams, sires, nind, G, l, go[2 * l], go[2 * l + 1], A[l]);
       else
-        dominant_locus(pf, X, nd, ns, dams, sires, nind, G, l, go[l], A[l]);
+        dominant_locus(pf, nd, ns, dams, sires, nind, G, l, go[l], A[l]);
     }
+    pf.finish();
   }
 }

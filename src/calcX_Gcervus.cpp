@@ -44,7 +44,7 @@ inline int cervus_class(int id, int nind, int** G, int l, int o1, int o2) {
   return codominant_class(c1, G[id][2 * l + 1], o1, o2);
 }
 
-void codominant_locus(PairFiller& pf, double* X, int nd, int ns, const int* dams,
+void codominant_locus(PairFiller& pf, int nd, int ns, const int* dams,
                       const int* sires, int nind, int** G, int l, int o1, int o2,
                       const double* Al, const CervusRates& R) {
   int* dc = pf.dam_class();
@@ -59,7 +59,7 @@ void codominant_locus(PairFiller& pf, double* X, int nd, int ns, const int* dams
   const double random_parent = pG * R.E * R.two_E;
   const double all_random = pG * R.E_sq * R.four_3E;
 
-  pf.multiply(X, nd, ns, [&](int kd, int ks) {
+  pf.add_locus([&](int kd, int ks) {
     if (kd == 0 && ks == 0) return pG;
     if (kd == 0) return one_parent_factor(ks, homozygous, f1, f2) * R.ok_sq + random_parent;
     if (ks == 0) return one_parent_factor(kd, homozygous, f1, f2) * R.ok_sq + random_parent;
@@ -142,14 +142,14 @@ inline double dominant_two_typed(const DominantLocus& t, int o, int dg, int sg) 
          (r * P[o] + t.pass_other * P[o + 2]) * (P[sg] * P[dg + 2] + P[dg] * P[sg + 2]);
 }
 
-void dominant_locus(PairFiller& pf, double* X, int nd, int ns, const int* dams,
+void dominant_locus(PairFiller& pf, int nd, int ns, const int* dams,
                     const int* sires, int nind, int** G, int l, int o, const DominantLocus& t) {
   int* dc = pf.dam_class();
   int* sc = pf.sire_class();
   for (int d = 0; d < nd; ++d) dc[d] = dominant_class(dams[d], nind, G, l);
   for (int s = 0; s < ns; ++s) sc[s] = dominant_class(sires[s], nind, G, l);
 
-  pf.multiply(X, nd, ns, [&](int kd, int ks) {
+  pf.add_locus([&](int kd, int ks) {
     if (kd == 0 && ks == 0) return t.P[o] + t.P[o + 2];
     if (kd == 0) return dominant_one_typed(t, o, ks - 1);
     if (ks == 0) return dominant_one_typed(t, o, kd - 1);
@@ -169,14 +169,15 @@ void calcX_Gcervus(Matrix<double>* X_design_G, int* offid, int noff, int* ndam, 
     const CervusRates R(E_cervus);
     PairFiller pf(kCodominantClasses, noff, ndam, nsire);
     for (int i = 0; i < noff; ++i) {
-      double* X = X_design_G[i].data();
       const int* go = G[offid[i]];
+      pf.start(X_design_G[i].data(), ndam[i], nsire[i]);
       for (int l = 0; l < nloci; ++l) {
         const int o1 = go[2 * l];
         if (o1 == -999) continue;  // missing offspring: factor 1
-        codominant_locus(pf, X, ndam[i], nsire[i], Dams_vec[i].data(), Sires_vec[i].data(), nind,
-                         G, l, o1, go[2 * l + 1], A[l], R);
+        codominant_locus(pf, ndam[i], nsire[i], Dams_vec[i].data(), Sires_vec[i].data(), nind, G,
+                         l, o1, go[2 * l + 1], A[l], R);
       }
+      pf.finish();
     }
     return;
   }
@@ -185,13 +186,14 @@ void calcX_Gcervus(Matrix<double>* X_design_G, int* offid, int noff, int* ndam, 
   for (int l = 0; l < nloci; ++l) terms[l] = dominant_locus_terms(A[l][0], E_mat[l]);
   PairFiller pf(kDominantClasses, noff, ndam, nsire);
   for (int i = 0; i < noff; ++i) {
-    double* X = X_design_G[i].data();
     const int* go = G[offid[i]];
+    pf.start(X_design_G[i].data(), ndam[i], nsire[i]);
     for (int l = 0; l < nloci; ++l) {
       if (!phenotype(go[l])) continue;  // missing offspring: factor 1
-      dominant_locus(pf, X, ndam[i], nsire[i], Dams_vec[i].data(), Sires_vec[i].data(), nind, G,
-                     l, go[l], terms[l]);
+      dominant_locus(pf, ndam[i], nsire[i], Dams_vec[i].data(), Sires_vec[i].data(), nind, G, l,
+                     go[l], terms[l]);
     }
+    pf.finish();
   }
 }
 

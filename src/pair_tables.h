@@ -5,14 +5,15 @@
 // offspring (no genotype, or how many of its alleles equal each offspring
 // allele). The pair factor is therefore a function of a dam class and a sire
 // class. Per offspring and locus we classify every candidate once, evaluate
-// the factor once per (dam class, sire class) present, spread it into one
-// table row of nsire factors per dam class, and multiply each dam's block of
-// pair rows by its class row: a plain streaming multiply in storage order.
+// the factor once per (dam class, sire class) present and spread it into one
+// row of nsire factors per dam class. Each pair value is then multiplied by
+// the factors of its dam's class rows, a few loci at a time, walking the pairs
+// in storage order.
 //
 // Every factor is computed by the same expression, on the same values, as
-// when it is evaluated pair by pair, and each row still receives its factors
-// in locus order, so the products are bit-identical to the pair-by-pair
-// computation.
+// when it is evaluated pair by pair, and each pair still receives its factors
+// one multiplication at a time in locus order, so the products are
+// bit-identical to the pair-by-pair computation.
 #ifndef DEREDOV_PAIR_TABLES_H
 #define DEREDOV_PAIR_TABLES_H
 
@@ -91,61 +92,112 @@ inline void reset_to_ones(MATLIB::Matrix<double>* X_design_G, int noff, const in
 
 // ---- per-offspring work space ----------------------------------------------
 
-// Candidate classes, the class rows and their factors for one offspring;
-// sized once for the largest candidate lists and reused for every offspring
-// and locus.
+// Builds one offspring's pair rows. For each locus the caller stores the
+// candidates' classes in dam_class() and sire_class() and calls add_locus();
+// finish() completes the offspring. Class rows of up to kChunk loci are kept;
+// then each pair's value is loaded once, multiplied by its factors of those
+// loci in locus order in a register, and stored once. Buffers are sized once
+// for the largest candidate lists and reused for every offspring and locus.
 class PairFiller {
  public:
+  static constexpr int kChunk = 16;
+
   PairFiller(int nclass, int noff, const int* ndam, const int* nsire) : nclass_(nclass) {
     int max_nd = 1, max_ns = 1;
     for (int i = 0; i < noff; ++i) {
       max_nd = std::max(max_nd, ndam[i]);
       max_ns = std::max(max_ns, nsire[i]);
     }
+    max_nd_ = max_nd;
     dam_class_.assign(max_nd, 0);
     sire_class_.assign(max_ns, 0);
-    rows_.assign(static_cast<std::size_t>(nclass) * max_ns, 0.0);
+    rows_.assign(static_cast<std::size_t>(kChunk) * nclass * max_ns, 0.0);
+    row_of_dam_.assign(static_cast<std::size_t>(kChunk) * max_nd, nullptr);
     factor_.assign(nclass, 0.0);
-    dam_seen_.assign(nclass, 0);
+    row_of_class_.assign(nclass, nullptr);
     sire_seen_.assign(nclass, 0);
   }
 
   int* dam_class() { return dam_class_.data(); }
   int* sire_class() { return sire_class_.data(); }
 
-  // Multiplies the nd x ns pair rows X (dam-major) by factor(dam class,
-  // sire class), with the classes already stored in dam_class() and
-  // sire_class().
-  template <class Factor>
-  void multiply(double* X, int nd, int ns, Factor&& factor) {
-    const int* dc = dam_class_.data();
-    const int* sc = sire_class_.data();
-    std::fill(dam_seen_.begin(), dam_seen_.end(), 0);
-    std::fill(sire_seen_.begin(), sire_seen_.end(), 0);
-    for (int d = 0; d < nd; ++d) dam_seen_[dc[d]] = 1;
-    for (int s = 0; s < ns; ++s) sire_seen_[sc[s]] = 1;
-
-    for (int kd = 0; kd < nclass_; ++kd) {
-      if (!dam_seen_[kd]) continue;
-      for (int ks = 0; ks < nclass_; ++ks)
-        if (sire_seen_[ks]) factor_[ks] = factor(kd, ks);
-      double* row = rows_.data() + static_cast<std::size_t>(kd) * ns;
-      const double* f = factor_.data();
-      for (int s = 0; s < ns; ++s) row[s] = f[sc[s]];
-    }
-
-    for (int d = 0; d < nd; ++d) {
-      const double* __restrict r = rows_.data() + static_cast<std::size_t>(dc[d]) * ns;
-      double* __restrict x = X + static_cast<std::size_t>(d) * ns;
-      for (int s = 0; s < ns; ++s) x[s] *= r[s];
-    }
+  // Starts an offspring whose nd x ns pair rows (dam-major) are X.
+  void start(double* X, int nd, int ns) {
+    X_ = X;
+    nd_ = nd;
+    ns_ = ns;
+    nloci_ = 0;
+    nrows_ = 0;
   }
 
+  // Takes the current locus: pair (d, s) gets factor(dam class, sire class).
+  template <class Factor>
+  void add_locus(Factor&& factor) {
+    const int* dc = dam_class_.data();
+    const int* sc = sire_class_.data();
+    std::fill(sire_seen_.begin(), sire_seen_.end(), 0);
+    std::fill(row_of_class_.begin(), row_of_class_.end(), nullptr);
+    for (int s = 0; s < ns_; ++s) sire_seen_[sc[s]] = 1;
+
+    const double** row_of_dam = row_of_dam_.data() + static_cast<std::size_t>(nloci_) * max_nd_;
+    for (int d = 0; d < nd_; ++d) {
+      const int kd = dc[d];
+      if (!row_of_class_[kd]) {
+        for (int ks = 0; ks < nclass_; ++ks)
+          if (sire_seen_[ks]) factor_[ks] = factor(kd, ks);
+        double* row = rows_.data() + static_cast<std::size_t>(nrows_++) * ns_;
+        const double* f = factor_.data();
+        for (int s = 0; s < ns_; ++s) row[s] = f[sc[s]];
+        row_of_class_[kd] = row;
+      }
+      row_of_dam[d] = row_of_class_[kd];
+    }
+    if (++nloci_ == kChunk) flush();
+  }
+
+  void finish() { flush(); }
+
  private:
-  int nclass_;
+  // Multiplies every pair by its factors of the kept loci, in locus order.
+  void flush() {
+    const int nl = nloci_, ns = ns_;
+    if (nl == 0) return;
+    const double* r[kChunk];
+    for (int d = 0; d < nd_; ++d) {
+      for (int l = 0; l < nl; ++l) r[l] = row_of_dam_[static_cast<std::size_t>(l) * max_nd_ + d];
+      double* x = X_ + static_cast<std::size_t>(d) * ns;
+      int s = 0;
+      for (; s + 4 <= ns; s += 4) {
+        double a0 = x[s], a1 = x[s + 1], a2 = x[s + 2], a3 = x[s + 3];
+        for (int l = 0; l < nl; ++l) {
+          const double* f = r[l] + s;
+          a0 *= f[0];
+          a1 *= f[1];
+          a2 *= f[2];
+          a3 *= f[3];
+        }
+        x[s] = a0;
+        x[s + 1] = a1;
+        x[s + 2] = a2;
+        x[s + 3] = a3;
+      }
+      for (; s < ns; ++s) {
+        double a = x[s];
+        for (int l = 0; l < nl; ++l) a *= r[l][s];
+        x[s] = a;
+      }
+    }
+    nloci_ = 0;
+    nrows_ = 0;
+  }
+
+  int nclass_, max_nd_;
+  double* X_ = nullptr;
+  int nd_ = 0, ns_ = 0, nloci_ = 0, nrows_ = 0;
   std::vector<int> dam_class_, sire_class_;
   std::vector<double> rows_, factor_;
-  std::vector<char> dam_seen_, sire_seen_;
+  std::vector<const double*> row_of_dam_, row_of_class_;
+  std::vector<char> sire_seen_;
 };
 
 }  // namespace pair_tables

@@ -91,7 +91,7 @@ lle_g <- function(Gobs, G, id, categories, LE, mtype = 1L) {
   .C("dr_test_lle_g", as.integer(t(Gobs)), as.integer(t(G)), nrow(Gobs), nrow(G),
      as.integer(dim(LE)[1]), as.integer(id), as.integer(categories),
      as.double(aperm(LE, c(3, 2, 1))), as.integer(dim(LE)[2]), as.integer(mtype),
-     out = double(1), PACKAGE = "Deredov")$out
+     out = double(1), NAOK = TRUE, PACKAGE = "Deredov")$out
 }
 
 # ---- Mendelian references ---------------------------------------------------------

@@ -206,8 +206,13 @@ test_that("the table-driven matrices are bit-identical to the pair-by-pair refer
       expect_identical(fill_xg(dat, E1, E2), as.numeric(fast))
     }
   }
-  # the matrices are rebuilt in place across calls without stale values
-  expect_identical(design_matrix(cod, "mendel", reps = 3L), design_matrix(cod, "mendel"))
+  # loci are taken a few at a time: many loci, missing data, rebuilt in place
+  many <- design_data(nind = 30, noff = 6, nloci = 37, nall = 2:6, max_cand = 7, pmiss = 0.1)
+  expect_identical(design_matrix(many, "cervus", E1 = 0.1, E2 = 0.05, reps = 2L),
+                   design_matrix(many, "cervus", plain = TRUE, E1 = 0.1, E2 = 0.05))
+  many <- design_data(nind = 30, noff = 6, nloci = 37, nall = 2:6, max_cand = 7)
+  expect_identical(design_matrix(many, "mendel", reps = 3L),
+                   design_matrix(many, "mendel", plain = TRUE))
 })
 
 test_that("fillXG rejects input it cannot use safely", {
