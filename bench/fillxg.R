@@ -45,14 +45,14 @@ shim <- function(which, plain, reps, geno) {
 ns <- function(seconds) seconds * 1e9 / pair_loci
 best <- function(n, f) min(vapply(seq_len(n), function(i) f(), numeric(1)))
 
-stream <- best(5, function() {
+stream <- best(7, function() {
   .C("dr_test_stream_pass", as.integer(npairs), nloci, x = rep(1, npairs),
      seconds = double(1), PACKAGE = "Deredov")$seconds
 })
-fill_xg <- best(5, function() system.time(fill())[["elapsed"]])
-cervus <- best(3, function() shim(1, FALSE, 5L, Gobs))
+fill_xg <- best(7, function() system.time(fill())[["elapsed"]])
+cervus <- best(7, function() shim(1, FALSE, 5L, Gobs))
 cervus_plain <- best(3, function() shim(1, TRUE, 1L, Gobs))
-mendel <- best(3, function() shim(0, FALSE, 5L, G))
+mendel <- best(7, function() shim(0, FALSE, 5L, G))
 mendel_plain <- best(3, function() shim(0, TRUE, 1L, G))
 
 cat(sprintf("%d offspring x %d x %d pairs x %d loci = %.3g pair-loci (best of several runs)\n",

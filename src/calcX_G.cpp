@@ -36,10 +36,13 @@ void codominant_locus(PairFiller& pf, int nd, int ns, const int* dams,
   double pG = f1 * f2;  // Hardy-Weinberg frequency of the offspring genotype
   if (!homozygous) pG = 2 * pG;
 
+  double one[kCodominantClasses];
+  for (int k = 1; k < kCodominantClasses; ++k) one[k] = one_parent_factor(k, homozygous, f1, f2);
+
   pf.add_locus([&](int kd, int ks) {
     if (kd == 0 && ks == 0) return pG;
-    if (kd == 0) return one_parent_factor(ks, homozygous, f1, f2);
-    if (ks == 0) return one_parent_factor(kd, homozygous, f1, f2);
+    if (kd == 0) return one[ks];
+    if (ks == 0) return one[kd];
     return two_parent_factor(kd, ks, homozygous);
   });
 }

@@ -59,14 +59,16 @@ void codominant_locus(PairFiller& pf, int nd, int ns, const int* dams,
   const double random_parent = pG * R.E * R.two_E;
   const double all_random = pG * R.E_sq * R.four_3E;
 
+  // one typed parent and a random other parent, by class (dslfl / sslfl)
+  double one[kCodominantClasses];
+  for (int k = 1; k < kCodominantClasses; ++k) one[k] = one_parent_factor(k, homozygous, f1, f2);
+
   pf.add_locus([&](int kd, int ks) {
     if (kd == 0 && ks == 0) return pG;
-    if (kd == 0) return one_parent_factor(ks, homozygous, f1, f2) * R.ok_sq + random_parent;
-    if (ks == 0) return one_parent_factor(kd, homozygous, f1, f2) * R.ok_sq + random_parent;
-    const double dslfl = one_parent_factor(kd, homozygous, f1, f2);
-    const double sslfl = one_parent_factor(ks, homozygous, f1, f2);
+    if (kd == 0) return one[ks] * R.ok_sq + random_parent;
+    if (ks == 0) return one[kd] * R.ok_sq + random_parent;
     const double TacP = two_parent_factor(kd, ks, homozygous);
-    return all_random + TacP * R.ok_cube + R.E_ok_sq * (pG + dslfl + sslfl);
+    return all_random + TacP * R.ok_cube + R.E_ok_sq * (pG + one[kd] + one[ks]);
   });
 }
 
