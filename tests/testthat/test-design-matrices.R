@@ -159,6 +159,7 @@ test_that("fillXG dominant factors equal the sum over true phenotype classes", {
     off <- c(0, cumsum(dat$nall))
     dat$A[off[1] + 1:2] <- c(0, 1)  # locus 1: the code-0 allele is absent
     dat$A[off[2] + 1:2] <- c(1, 0)  # locus 2: it is fixed
+    dat$A[off[3] + 1:2] <- c(1e-200, 1)  # locus 3: its square underflows
     E1 <- c(0.1, 0, 0.3)[rep]
     E2 <- c(0.05, 0, 0.2)[rep]
     x <- fill_xg(dat, E1, E2)
