@@ -19,6 +19,7 @@
 #include "Read_in_data.h"
 #include "boundary.h"
 #include "pair_tables.h"
+#include "validate.h"
 
 using MATLIB::Matrix;
 using namespace pair_tables;
@@ -212,31 +213,13 @@ std::string num(long long x) { return std::to_string(x); }
 void check_fillxg_input(int nind, int noff, const int* ndam, const int* nsire, int nloci,
                         const int* nall, int maxall, const int* offid, const int* damid,
                         const int* sireid, const int* GP, int mtype) {
-  if (nind < 0) throw dr_error("fillXG: the number of individuals is negative (" + num(nind) + ")");
-  if (noff < 0) throw dr_error("fillXG: the number of offspring is negative (" + num(noff) + ")");
-  if (nloci < 0) throw dr_error("fillXG: the number of loci is negative (" + num(nloci) + ")");
-  for (int l = 0; l < nloci; ++l) {
-    if (nall[l] < 1)
-      throw dr_error("fillXG: locus " + num(l + 1) + " has " + num(nall[l]) + " alleles");
-    if (nall[l] > maxall)
-      throw dr_error("fillXG: locus " + num(l + 1) + " has " + num(nall[l]) +
-                     " alleles, more than the frequency row width " + num(maxall));
-  }
-  long long dpos = 0, spos = 0;
-  for (int i = 0; i < noff; ++i) {
-    if (offid[i] < 0 || offid[i] >= nind)
-      throw dr_error("fillXG: offspring " + num(i + 1) + " is individual " + num(offid[i] + 1LL) +
-                     ", outside 1.." + num(nind));
-    if (ndam[i] < 1 || nsire[i] < 1) return;
-    for (int e = 0; e < ndam[i]; ++e, ++dpos)
-      if (damid[dpos] < 0)
-        throw dr_error("fillXG: candidate dam " + num(e + 1) + " of offspring " + num(i + 1) +
-                       " has a negative identifier (" + num(damid[dpos]) + ")");
-    for (int e = 0; e < nsire[i]; ++e, ++spos)
-      if (sireid[spos] < 0)
-        throw dr_error("fillXG: candidate sire " + num(e + 1) + " of offspring " + num(i + 1) +
-                       " has a negative identifier (" + num(sireid[spos]) + ")");
-  }
+  check_count(nind, 0, "nind");
+  check_count(noff, 0, "noff");
+  check_count(nloci, 0, "nloci");
+  check_range(nall, nloci, 1, maxall, "nall (at most maxall)");
+  check_range(offid, noff, 0, nind - 1LL, "offid");
+  check_range(damid, checked_total(ndam, noff, 0, "ndam"), 0, INT_MAX, "damid");
+  check_range(sireid, checked_total(nsire, noff, 0, "nsire"), 0, INT_MAX, "sireid");
   if (mtype == 1) {
     for (int i = 0; i < nind; ++i) {
       const int* g = GP + static_cast<long long>(i) * 2 * nloci;
@@ -244,9 +227,10 @@ void check_fillxg_input(int nind, int noff, const int* ndam, const int* nsire, i
         const int a1 = g[2 * l], a2 = g[2 * l + 1];
         if (a1 == -999) continue;
         if (a1 < 0 || a1 >= nall[l] || a2 < 0 || a2 >= nall[l])
-          throw dr_error("fillXG: individual " + num(i + 1) + " has genotype (" + num(a1) + ", " +
-                         num(a2) + ") at locus " + num(l + 1) + "; allele codes run from 0 to " +
-                         num(nall[l] - 1) + ", missing is -999 in the first code");
+          throw dr_error("invalid G: individual " + num(i + 1) + " has genotype (" + num(a1) +
+                         ", " + num(a2) + ") at locus " + num(l + 1) +
+                         "; allele codes run from 0 to " + num(nall[l] - 1) +
+                         ", missing is -999 in the first code");
       }
     }
   } else if (mtype == 2) {
@@ -254,7 +238,7 @@ void check_fillxg_input(int nind, int noff, const int* ndam, const int* nsire, i
       const int* g = GP + static_cast<long long>(i) * nloci;
       for (int l = 0; l < nloci; ++l)
         if (g[l] != 0 && g[l] != 1 && g[l] != -999)
-          throw dr_error("fillXG: individual " + num(i + 1) + " has phenotype " + num(g[l]) +
+          throw dr_error("invalid G: individual " + num(i + 1) + " has phenotype " + num(g[l]) +
                          " at locus " + num(l + 1) + "; dominant phenotypes are 0, 1 or -999");
     }
   }

@@ -224,10 +224,10 @@ test_that("fillXG rejects input it cannot use safely", {
     d[[field]] <- value
     expect_error(fill_xg(d), pattern)
   }
-  bad("offid", replace(dat$offid, 2, dat$nind), "offspring 2 is individual 13")
-  bad("damid", replace(dat$damid, 1, -1L), "negative identifier")
-  bad("sireid", replace(dat$sireid, 1, -3L), "negative identifier")
-  bad("maxall", dat$maxall - 1L, "more than the frequency row width")
+  bad("offid", replace(dat$offid, 2, dat$nind), "invalid offid: value 12 at position 2")
+  bad("damid", replace(dat$damid, 1, -1L), "invalid damid")
+  bad("sireid", replace(dat$sireid, 1, -3L), "invalid sireid")
+  bad("maxall", dat$maxall - 1L, "invalid nall")
   G <- dat$G
   G[2, 1] <- 4L
   bad("G", G, "individual 2 has genotype \\(4, ")
