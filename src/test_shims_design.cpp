@@ -165,7 +165,8 @@ void plain_calcX_Gcervus(Matrix<double>* X, int* offid, int noff, int* ndam, int
         P[1] = std::pow(p, 2) * e[3] / den;
       }
       const double h = 2 * p * (1 - p);
-      const double S = (std::pow(1 - p, 2) * e[2] + h * e[1]) + (std::pow(1 - p, 2) * e[5] + h * e[4]);
+      const double S =
+          (std::pow(1 - p, 2) * e[2] + h * e[1]) + (std::pow(1 - p, 2) * e[5] + h * e[4]);
       if (S == 0.0) {
         P[2] = e[1];
         P[3] = e[4];

@@ -4,7 +4,7 @@
 # ---- random data ---------------------------------------------------------------
 
 # Allele frequencies of nloci loci with nall[l] alleles, concatenated.
-random_freqs <- function(nall) {
+random_allele_freqs <- function(nall) {
   unlist(lapply(nall, function(k) {
     f <- stats::rgamma(k, 1) + 0.05
     f / sum(f)
@@ -41,7 +41,7 @@ design_data <- function(nind = 12, noff = 4, nloci = 3, nall = 4, mtype = 1, max
        offid = as.integer(sample.int(nind, noff) - 1L),
        damid = as.integer(unlist(lapply(ndam, cand))),
        sireid = as.integer(unlist(lapply(nsire, cand))),
-       A = random_freqs(nall), G = G, mtype = as.integer(mtype))
+       A = random_allele_freqs(nall), G = G, mtype = as.integer(mtype))
 }
 
 # Offspring, dam position and sire position (1-based) of every output row.
@@ -98,7 +98,7 @@ lle_g <- function(Gobs, G, id, categories, LE, mtype = 1L) {
 
 # Distribution of the allele a parent transmits: half to each of its two
 # alleles, or the population frequencies when it has no genotype.
-gamete <- function(g, freq) {
+transmitted_allele <- function(g, freq) {
   if (is.null(g)) return(freq)
   p <- numeric(length(freq))
   p[g[1] + 1] <- p[g[1] + 1] + 0.5
@@ -107,9 +107,9 @@ gamete <- function(g, freq) {
 }
 
 # P(offspring genotype o | dam, sire), summing over the gametes of both parents.
-mendel <- function(o, dam, sire, freq) {
-  pd <- gamete(dam, freq)
-  ps <- gamete(sire, freq)
+mendel_pair_prob <- function(o, dam, sire, freq) {
+  pd <- transmitted_allele(dam, freq)
+  ps <- transmitted_allele(sire, freq)
   if (o[1] == o[2]) return(pd[o[1] + 1] * ps[o[1] + 1])
   pd[o[1] + 1] * ps[o[2] + 1] + pd[o[2] + 1] * ps[o[1] + 1]
 }
@@ -117,14 +117,14 @@ mendel <- function(o, dam, sire, freq) {
 # Dominant genotype codes count copies of the allele of frequency q. A parent
 # of code g passes that allele with probability g/2; an unsampled parent
 # passes it with probability q and the other allele with probability p.
-mendel_dominant <- function(o, dg, sg, p, q) {
+mendel_pair_prob_dominant <- function(o, dg, sg, p, q) {
   pass <- function(g) if (is.null(g)) c(p, q) else c(1 - g / 2, g / 2)
   d <- pass(dg)
   s <- pass(sg)
   switch(o + 1, d[1] * s[1], d[1] * s[2] + d[2] * s[1], d[2] * s[2])
 }
 
-locus_alleles <- function(dat, id, l) {
+locus_genotype <- function(dat, id, l) {
   if (id >= dat$nind) return(NULL)
   g <- dat$G[id + 1, c(2 * l - 1, 2 * l)]
   if (g[1] == -999) NULL else g
@@ -138,7 +138,7 @@ locus_freqs <- function(dat, l) {
 # The pair vector of a whole data set from a per-locus factor
 # f(dat, l, offspring id, dam id, sire id); NA factors (missing offspring)
 # count as 1.
-pair_product <- function(dat, f) {
+pair_locus_product <- function(dat, f) {
   rows <- pair_rows(dat)
   dstart <- c(0, cumsum(dat$ndam))
   sstart <- c(0, cumsum(dat$nsire))
@@ -157,32 +157,32 @@ pair_product <- function(dat, f) {
 
 # Transmission probabilities of true genotypes (codominant or dominant).
 mendel_reference <- function(dat) {
-  pair_product(dat, function(dat, l, off, dam, sire) {
+  pair_locus_product(dat, function(dat, l, off, dam, sire) {
     if (dat$mtype == 2) {
       geno <- function(id) if (id >= dat$nind) NULL else dat$G[id + 1, l]
       fr <- locus_freqs(dat, l)
-      return(mendel_dominant(dat$G[off + 1, l], geno(dam), geno(sire), fr[1], fr[2]))
+      return(mendel_pair_prob_dominant(dat$G[off + 1, l], geno(dam), geno(sire), fr[1], fr[2]))
     }
-    mendel(locus_alleles(dat, off, l), locus_alleles(dat, dam, l), locus_alleles(dat, sire, l),
-           locus_freqs(dat, l))
+    mendel_pair_prob(locus_genotype(dat, off, l), locus_genotype(dat, dam, l),
+                     locus_genotype(dat, sire, l), locus_freqs(dat, l))
   })
 }
 
 # Codominant Cervus model: with probability E a typed genotype is a random
 # draw from the population, mixing the Mendelian probabilities computed above.
 cervus_reference <- function(dat, E) {
-  pair_product(dat, function(dat, l, off, dam, sire) {
-    o <- locus_alleles(dat, off, l)
+  pair_locus_product(dat, function(dat, l, off, dam, sire) {
+    o <- locus_genotype(dat, off, l)
     if (is.null(o)) return(NA)
     fr <- locus_freqs(dat, l)
-    dg <- locus_alleles(dat, dam, l)
-    sg <- locus_alleles(dat, sire, l)
-    pG <- mendel(o, NULL, NULL, fr)
+    dg <- locus_genotype(dat, dam, l)
+    sg <- locus_genotype(dat, sire, l)
+    pG <- mendel_pair_prob(o, NULL, NULL, fr)
     if (is.null(dg) && is.null(sg)) return(pG)
-    if (is.null(sg)) return(mendel(o, dg, NULL, fr) * (1 - E)^2 + pG * E * (2 - E))
-    if (is.null(dg)) return(mendel(o, NULL, sg, fr) * (1 - E)^2 + pG * E * (2 - E))
-    pG * E^2 * (4 - 3 * E) + mendel(o, dg, sg, fr) * (1 - E)^3 +
-      E * (1 - E)^2 * (pG + mendel(o, dg, NULL, fr) + mendel(o, NULL, sg, fr))
+    if (is.null(sg)) return(mendel_pair_prob(o, dg, NULL, fr) * (1 - E)^2 + pG * E * (2 - E))
+    if (is.null(dg)) return(mendel_pair_prob(o, NULL, sg, fr) * (1 - E)^2 + pG * E * (2 - E))
+    pG * E^2 * (4 - 3 * E) + mendel_pair_prob(o, dg, sg, fr) * (1 - E)^3 +
+      E * (1 - E)^2 * (pG + mendel_pair_prob(o, dg, NULL, fr) + mendel_pair_prob(o, NULL, sg, fr))
   })
 }
 
@@ -204,7 +204,7 @@ phenotype_given_class <- function(p, e) {
 # no typed parent the model takes the offspring term P(o | 0) + P(o | 1).
 cervus_dominant_reference <- function(dat, E1, E2) {
   e <- c((1 - E2)^2, E1 * (1 - E2), E1^2, E2 * (2 - E2), E1 * (E2 - 1) + 1, 1 - E1^2)
-  pair_product(dat, function(dat, l, off, dam, sire) {
+  pair_locus_product(dat, function(dat, l, off, dam, sire) {
     o <- dat$G[off + 1, l]
     if (o == -999) return(NA)
     p <- locus_freqs(dat, l)[1]

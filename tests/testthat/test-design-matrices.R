@@ -106,9 +106,9 @@ test_that("fillXG follows the Cervus mixture of Mendelian probabilities for E2 >
   # an error rate of 1 makes every typed genotype a random draw: all pairs
   # get the population genotype frequencies of the non-missing offspring
   pG <- cervus_reference(dat, 1)
-  hw <- pair_product(dat, function(dat, l, off, dam, sire) {
-    o <- locus_alleles(dat, off, l)
-    if (is.null(o)) NA else mendel(o, NULL, NULL, locus_freqs(dat, l))
+  hw <- pair_locus_product(dat, function(dat, l, off, dam, sire) {
+    o <- locus_genotype(dat, off, l)
+    if (is.null(o)) NA else mendel_pair_prob(o, NULL, NULL, locus_freqs(dat, l))
   })
   expect_equal(fill_xg(dat, 0, 1), hw, tolerance = 1e-14)
 })

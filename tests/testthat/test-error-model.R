@@ -54,7 +54,8 @@ test_that("tables by category, by locus, and as logarithms", {
     nall <- if (mtype == 1) c(3, 6) else c(2, 2)
     all <- error_tables(E1, E2, nall = nall, ncat = 3, mtype = mtype)
     for (cat in 1:3) for (l in 1:2)
-      expect_identical(all[l, cat, ], error_tables(E1[cat], E2[cat], nall[l], mtype = mtype)[1, 1, ])
+      expect_identical(all[l, cat, ],
+                       error_tables(E1[cat], E2[cat], nall[l], mtype = mtype)[1, 1, ])
     # per locus: element cat + l*ncat (category fastest)
     E1l <- c(0.01, 0.2, 0.03, 0.4)
     E2l <- c(0.02, 0.1, 0.05, 0.06)
