@@ -358,17 +358,17 @@ add_covariates <- function(dat, cand, lists, covariates, slot_values, share_beta
   design <- function(role, vars, block) {
     if (!length(vars)) return(empty)
     rows <- cand[cand$role == role, , drop = FALSE]
-    unlist(lapply(seq_len(noff), function(i) {
-      ri <- rows[rows$off_index == i, , drop = FALSE]
-      kept <- ri[!ri$excluded, vars, drop = FALSE]
-      dropped <- ri[ri$excluded, vars, drop = FALSE]
-      slot <- if (dat$unsampled[[role]]) {
-        if (block == "us") matrix(0, 1, length(vars))
-        else matrix(vapply(vars, function(v) slot_val[[paste(role, v)]], 0), 1)
-      }
-      m <- rbind(as.matrix(kept), slot, as.matrix(dropped))
+    vals <- as.matrix(rows[, vars, drop = FALSE])
+    by_off <- split(seq_len(nrow(rows)), factor(rows$off_index, levels = seq_len(noff)))
+    slot <- if (dat$unsampled[[role]]) {
+      if (block == "us") matrix(0, 1, length(vars))
+      else matrix(vapply(vars, function(v) slot_val[[paste(role, v)]], 0), 1)
+    }
+    unlist(lapply(by_off, function(r) {
+      ex <- rows$excluded[r]
+      m <- rbind(vals[r[!ex], , drop = FALSE], slot, vals[r[ex], , drop = FALSE])
       as.numeric(t(m))
-    }))
+    }), use.names = FALSE)
   }
   dat$X$Dus <- design("dam", blocks$dam$us, "us")
   dat$X$Ds <- design("dam", blocks$dam$s, "s")
