@@ -284,10 +284,18 @@ check_estimate <- function(estimate, data) {
     stop_arg("estimating \"E1\" or \"E2\" needs \"genotypes\" in 'estimate': the error rates are estimated from the true genotypes")
   if (est[["freqs"]] && !est[["genotypes"]])
     stop_arg("estimating \"freqs\" needs \"genotypes\" in 'estimate'")
-  if (data$mtype == 2L && !est[["genotypes"]] && est[["pedigree"]]) {
-    # the pair likelihoods then read the observed phenotypes directly
-  }
+  if (data$mtype == 2L && !est[["genotypes"]] && est[["pedigree"]] &&
+      (data$nusd + data$nuss > 0 || any(consensus_all_missing(data))))
+    warning("with dominant markers and fixed genotypes the pair weights of typed and ",
+            "untyped (or unsampled) parents are not on the same scale; include \"genotypes\" ",
+            "in 'estimate' to compare them", call. = FALSE)
   est
+}
+
+consensus_all_missing <- function(data) {
+  G <- consensus_genotypes(data)
+  first <- if (data$mtype == 1L) seq(1, ncol(G), 2) else seq_len(ncol(G))
+  rowSums(G[, first, drop = FALSE] != -999L) == 0
 }
 
 check_priors <- function(priors, data, ncatnloci) {
@@ -515,7 +523,12 @@ run_chain <- function(data, st, settings) {
                                                     drop = FALSE],
                us = diag(pmax(0.2 * st$us, 0.5), nus))
   if (nus == 1) prop$us <- matrix(max(0.2 * st$us, 0.5), 1, 1)
-  legal <- function(dam, sire) native_legal(data, dam, sire, st$A)$codes
+  # true genotypes start legal for the pedigree; when they are held fixed
+  # the pair likelihoods read the observed genotypes, missing ones included
+  observed <- if (!est[["genotypes"]]) consensus_genotypes(data)
+  legal <- function(dam, sire) {
+    if (is.null(observed)) native_legal(data, dam, sire, st$A)$codes else observed
+  }
   G <- legal(st$dam, st$sire)
   tuning <- NULL
   # the pilot runs are the first part of the burn-in: a multiple of thin, so
@@ -563,7 +576,8 @@ run_chain <- function(data, st, settings) {
   }
   res <- native_mcmc(data, st, G, est, settings$nitt - pilot_total,
                      settings$burnin - pilot_total, thin, ncn,
-                     settings$per_locus, settings$priors, prop, settings$store_genotypes,
+                     settings$per_locus, settings$priors, prop,
+                     settings$store_genotypes && est[["genotypes"]],
                      settings$store_freqs && est[["freqs"]], settings$verbose)
   res$proposal <- prop
   res$tuning <- tuning

@@ -45,7 +45,8 @@ build_fit <- function(data, res, settings) {
       matrix(tot[(ends[i] - npair[i] + 1):ends[i]], data$ndam[i], data$nsire[i], byrow = TRUE) /
         nstore)
   }
-  gcounts <- if (settings$store_genotypes) Reduce(`+`, lapply(res, `[[`, "G")) else NULL
+  gcounts <- if (settings$store_genotypes && settings$est[["genotypes"]])
+    Reduce(`+`, lapply(res, `[[`, "G")) else NULL
   fit <- list(data = data, settings = settings, nchain = nchain, nstore = nstore,
               samples = samples, freqs = freqs, pairs = pairs, genotype_counts = gcounts,
               chains = lapply(res, function(r) r[c("dam", "sire", "proposal", "tuning", "start")]))
@@ -147,7 +148,8 @@ candidate_probs <- function(fit, offspring = NULL, min_prob = 0) {
 #' @export
 genotype_summary <- function(fit) {
   check_fit(fit)
-  if (is.null(fit$genotype_counts)) stop_arg("genotype counts were not stored (store_genotypes = FALSE)")
+  if (is.null(fit$genotype_counts))
+    stop_arg("genotype counts were not stored (store_genotypes = FALSE, or genotypes not estimated)")
   data <- fit$data
   cnt <- fit$genotype_counts
   nall <- data$nall

@@ -114,6 +114,10 @@ test_that("covariates, a starting pedigree with unsampled slots and fixed parts 
   expect_null(f2$samples)
   expect_error(genotype_summary(f2), "not stored")
   expect_equal(nrow(parentage(f2)), 30)
+  # genotypes held at the observed ones (missing included): Cervus-model pairs
+  f3 <- run_parentage(dat, nitt = 300, burnin = 100, thin = 1, seed = 3, estimate = "pedigree")
+  expect_gt(pair_accuracy(f3$parentage$dam, f3$parentage$sire, ped), 0.75)
+  expect_error(genotype_summary(f3), "not stored")
 })
 
 test_that("dominant markers run end to end", {
