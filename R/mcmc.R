@@ -138,6 +138,9 @@ codes_to_table <- function(data, codes) {
 #' @param estimate what to estimate, any of \code{"pedigree"},
 #'   \code{"genotypes"}, \code{"freqs"}, \code{"E1"}, \code{"E2"},
 #'   \code{"beta"}, \code{"us"}; by default everything that the data allow.
+#'   Without \code{"genotypes"} the pedigree is sampled from pair
+#'   likelihoods of the observed genotypes under the error model of
+#'   \code{\link{screen_pairs}}, with the starting error rates.
 #' @param start optional list of starting values: \code{E1}, \code{E2}
 #'   (one per category, or per category and locus with \code{per_locus}),
 #'   \code{us}, \code{beta}, \code{freqs}, \code{pedigree} (a data frame

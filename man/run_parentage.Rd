@@ -30,7 +30,10 @@ run_parentage(data, nitt = 20000, burnin = 5000, thin = 10, estimate = NULL,
     \code{"genotypes"}, \code{"freqs"}, \code{"E1"}, \code{"E2"},
     \code{"beta"}, \code{"us"}; by default everything the data allow.
     The error rates and frequencies are estimated from the true genotypes,
-    so they need \code{"genotypes"}.}
+    so they need \code{"genotypes"}. Without \code{"genotypes"} the
+    pedigree is sampled from pair likelihoods of the observed genotypes
+    under the error model of \code{\link{screen_pairs}}, with the starting
+    error rates.}
   \item{start}{optional list of starting values: \code{E1}, \code{E2} (one
     per category, or per category and locus with \code{per_locus}),
     \code{us}, \code{beta}, \code{freqs}, \code{pedigree} (a data frame
