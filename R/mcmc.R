@@ -577,6 +577,13 @@ run_chain <- function(data, st, settings) {
   } else {
     pilot_total <- 0L
   }
+  if (settings$verbose && pilot_total > 0) {
+    acc <- tuning[[length(tuning)]]
+    acc <- acc[!is.na(acc)]
+    cat(sprintf("\nProposals tuned in %d pilot iterations of the burn-in (last acceptance rates: %s);\nthe chain continues for the remaining %d iterations.\n",
+                pilot_total, paste(sprintf("%s %.2f", names(acc), acc), collapse = ", "),
+                settings$nitt - pilot_total))
+  }
   res <- native_mcmc(data, st, G, est, settings$nitt - pilot_total,
                      settings$burnin - pilot_total, thin, ncn,
                      settings$per_locus, settings$priors, prop,
