@@ -93,3 +93,14 @@ test_that("legal genotypes are complete and follow the pedigree", {
   # labels are those of the data
   expect_true(all(unlist(g[-1]) %in% seq(100, 114, 2)))
 })
+
+test_that("an ungenotyped candidate ties with the unsampled parent, which wins", {
+  skip_if_not(have_native("fillXG"), "fillXG is not built")
+  dat <- prepare_data(rapi_genotypes(), rapi_candidates(), population = rapi_population())
+  scr <- screen_pairs(dat, n_sim = 0)
+  lik <- attr(scr, "likelihoods")[["o2"]]
+  # s2 has no genotype: its column equals the unsampled sire's
+  expect_equal(lik[, "s2"], lik[, "unsampled"])
+  o2 <- scr$offspring == "o2"
+  expect_true(is.na(scr$sire[o2]))
+})
