@@ -82,6 +82,9 @@ mcmc_setup <- function(G, nall, offid, dams, sires, mtype = 1L,
   # .C hands over a pointer for every vector; keep none of length 0
   i1 <- function(x) { x <- as.integer(x); if (length(x)) x else 0L }
   d1 <- function(x) { x <- as.double(x); if (length(x)) x else 0 }
+  # outputs: sentinel-filled, with one sentinel when nothing is to be written
+  io <- function(n) rep(as.integer(mcmc_sentinel), max(n, 1))
+  do <- function(n) rep(mcmc_sentinel, max(n, 1))
   # row-major R matrices for the square proposal factors and inverse covariance
   rm <- function(m) as.vector(t(m))
   Xv <- function(nm) d1(if (is.null(X[[nm]])) numeric() else X[[nm]])
@@ -98,13 +101,10 @@ mcmc_setup <- function(G, nall, offid, dams, sires, mtype = 1L,
     X_design_betaDsP = Xv("Ds"), X_design_betaSsP = Xv("Ss"), X_design_betaDSsP = Xv("DSs"),
     st_AP = d1(A), st_E1P = d1(E1), st_E2P = d1(E2), st_betaP = d1(beta), st_usP = d1(us),
     st_GP = i1(t(G)), st_damP = i1(st_dam), st_sireP = i1(st_sire),
-    post_AP = d1(rep(mcmc_sentinel, nstore * sum(nall))),
-    post_E1P = d1(rep(mcmc_sentinel, nstore * ncatnloci)),
-    post_E2P = d1(rep(mcmc_sentinel, nstore * ncatnloci)),
-    post_betaP = d1(rep(mcmc_sentinel, nstore * nbeta)),
-    post_usP = d1(rep(mcmc_sentinel, nstore * nus)),
-    post_GP = i1(rep(mcmc_sentinel, if (writeG) nind * mcmc_tall(nall) else 0)),
-    post_PP = i1(rep(mcmc_sentinel, nP)),
+    post_AP = do(nstore * sum(nall)), post_E1P = do(nstore * ncatnloci),
+    post_E2P = do(nstore * ncatnloci), post_betaP = do(nstore * nbeta),
+    post_usP = do(nstore * nus), post_GP = io(if (writeG) nind * mcmc_tall(nall) else 0),
+    post_PP = io(nP),
     prior_E1P = d1(prior2(prior_E1)), prior_E2P = d1(prior2(prior_E2)),
     prior_beta_muP = d1(rep_len(prior_beta_mu, nbeta)),
     prior_beta_invsigmaP = d1(rm(prior_beta_invsigma)), log_detP = d1(log_det),

@@ -1,0 +1,285 @@
+# The MCMC run through its .C entry point.
+
+sentinel <- mcmc_sentinel
+
+test_that("stored iterations follow itt >= burnin and itt %% thin == 0", {
+  full_args <- mcmc_family_setup(est = "E1", nitt = 12L, int_E1 = 0.05)
+  set.seed(11)
+  full <- mcmc_run(full_args)$post_E1P
+  cases <- list(list(burnin = 5L, thin = 3L, itt = c(6, 9)),
+                list(burnin = 3L, thin = 2L, itt = c(4, 6, 8, 10)),
+                list(burnin = 0L, thin = 5L, itt = c(0, 5, 10)),
+                list(burnin = 12L, thin = 1L, itt = numeric()))
+  for (cs in cases) {
+    args <- mcmc_family_setup(est = "E1", nitt = 12L, int_E1 = 0.05,
+                              burnin = cs$burnin, thin = cs$thin)
+    expect_equal(mcmc_nstore(12L, cs$burnin, cs$thin), length(cs$itt))
+    set.seed(11)
+    out <- mcmc_run(args)$post_E1P
+    if (length(cs$itt)) expect_identical(out, full[cs$itt + 1]) else expect_identical(out, sentinel)
+  }
+})
+
+test_that("post_E1P holds ncatnloci values per stored sample and post_E2P stays untouched", {
+  args <- mcmc_family_setup(est = "E1", perlocus = TRUE, E1 = c(0.02, 0.03), nitt = 6L,
+                            burnin = 2L, int_E1 = diag(0.01, 2))
+  set.seed(3)
+  res <- mcmc_run(args)
+  expect_length(res$post_E1P, 2 * 4)
+  expect_true(all(res$post_E1P >= 0))
+  expect_true(all(res$post_E2P == sentinel))
+  expect_true(all(res$post_betaP == sentinel) && all(res$post_usP == sentinel))
+  # with a zero proposal factor every stored sample is the starting value
+  args$int_E1P[] <- 0
+  res <- mcmc_run(args)
+  expect_identical(res$post_E1P, rep(c(0.02, 0.03), 4))
+})
+
+test_that("post_PP in both modes: sampled parents per stored sample, or pair counts", {
+  f <- mcmc_family()
+  dams <- list(c(0L, 6L), c(0L, 1L, 6L))
+  sires <- list(c(2L, 6L), 6L)
+  setup <- function(writeJP)
+    mcmc_setup(f$G, f$nall, f$offid, dams, sires, est = "P", nitt = 400L, burnin = 10L,
+               thin = 3L, nusd = 1L, nuss = 1L, us = c(2, 3), E2 = 0.05, writeJP = writeJP)
+  set.seed(5)
+  jp <- mcmc_run(setup(TRUE))
+  set.seed(5)
+  cnt <- mcmc_run(setup(FALSE))
+  nstore <- attr(jp, "nstore")
+  expect_equal(nstore, length(seq(12, 399, by = 3)))
+  # (dam0, dam1, sire0, sire1) per stored sample
+  pp <- matrix(jp$post_PP, nrow = 4)
+  expect_equal(ncol(pp), nstore)
+  expect_true(all(pp[1, ] %in% dams[[1]]) && all(pp[2, ] %in% dams[[2]]))
+  expect_true(all(pp[3, ] %in% sires[[1]]) && all(pp[4, ] %in% sires[[2]]))
+  # counts: 2*2 + 3*1 cells, each offspring block sums to nstore, and they
+  # tabulate exactly the pairs that the same chain wrote in the other mode
+  expect_length(cnt$post_PP, 4 + 3)
+  expect_equal(sum(cnt$post_PP[1:4]), nstore)
+  expect_equal(sum(cnt$post_PP[5:7]), nstore)
+  cell1 <- (match(pp[1, ], dams[[1]]) - 1) * 2 + match(pp[3, ], sires[[1]])
+  cell2 <- (match(pp[2, ], dams[[2]]) - 1) * 1 + match(pp[4, ], sires[[2]])
+  expect_equal(cnt$post_PP, c(tabulate(cell1, 4), tabulate(cell2, 3)))
+  # the last sampled pedigree is left in st_damP / st_sireP
+  expect_equal(jp$st_damP[f$offid + 1], pp[1:2, nstore])
+  expect_equal(jp$st_sireP[f$offid + 1], pp[3:4, nstore])
+})
+
+test_that("genotype counts land in the slot of each unordered genotype", {
+  # one codominant locus with 3 alleles and one with 2 alleles
+  G <- rbind(c(2, 0, 1, 0), c(1, 2, 0, 0), c(2, 2, 1, 1))
+  args <- mcmc_setup(G, c(3L, 2L), integer(), list(), list(), nitt = 7L, burnin = 1L,
+                     thin = 2L, writeG = TRUE)
+  res <- mcmc_run(args)
+  nstore <- attr(res, "nstore")
+  expect_equal(nstore, 3)
+  counts <- matrix(res$post_GP, nrow = 3)      # nind x tall, column-major
+  expect_equal(dim(counts), c(3, 6 + 3))
+  expected <- matrix(0L, 3, 9)
+  expected[1, c(2, 7) + 1] <- nstore   # (2,0) -> slot 2; (1,0) -> 6 + 1
+  expected[2, c(4, 6) + 1] <- nstore   # (1,2) -> slot 4; (0,0) -> 6 + 0
+  expected[3, c(5, 8) + 1] <- nstore   # (2,2) -> slot 5; (1,1) -> 6 + 2
+  expect_identical(counts, expected)
+
+  # dominant: three slots per locus, indexed by the genotype code
+  Gd <- rbind(c(0, 2), c(1, 1))
+  res <- mcmc_run(mcmc_setup(Gd, c(2L, 2L), integer(), list(), list(), mtype = 2L,
+                             nitt = 4L, writeG = TRUE))
+  expected <- matrix(0L, 2, 6)
+  expected[1, c(0, 5) + 1] <- 4L
+  expected[2, c(1, 4) + 1] <- 4L
+  expect_identical(matrix(res$post_GP, nrow = 2), expected)
+})
+
+test_that("nitt = 0 writes no sample but copies zero counts out and draws nothing", {
+  args <- mcmc_family_setup(est = c("P", "G", "A", "E1", "E2", "US"), nusd = 1L, nuss = 1L,
+                            us = c(2, 3), nitt = 0L, writeG = TRUE, writeA = TRUE)
+  set.seed(9)
+  seed <- .Random.seed
+  res <- mcmc_run(args)
+  expect_identical(.Random.seed, seed)
+  expect_true(all(res$post_GP == 0L))
+  expect_true(all(res$post_PP == 0L))
+  expect_length(res$post_PP, 9 + 9)
+  for (v in c("post_AP", "post_E1P", "post_E2P", "post_betaP", "post_usP"))
+    expect_true(all(res[[v]] == sentinel))
+  expect_identical(res$st_damP, args$st_damP)
+  expect_identical(res$st_sireP, args$st_sireP)
+})
+
+everything_setup <- function(nitt = 60L, ...) {
+  # dam s-block covariate (one per candidate row) with one free coefficient
+  mcmc_family_setup(est = c("P", "G", "A", "E1", "E2", "beta", "US"), nusd = 1L, nuss = 1L,
+                    us = c(2, 3), npar = c(0L, 1L, 0L, 0L, 0L, 0L), beta = 0.3,
+                    X = list(Ds = c(0.5, -0.2, 0, 1.0, 0.1, 0)), nitt = nitt,
+                    writeG = TRUE, writeA = TRUE, ...)
+}
+
+test_that("a run is reproducible from the seed, byte for byte", {
+  args <- everything_setup()
+  set.seed(21)
+  r1 <- mcmc_run(args)
+  after1 <- runif(1)
+  set.seed(21)
+  r2 <- mcmc_run(args)
+  after2 <- runif(1)
+  expect_identical(r1, r2)
+  expect_identical(after1, after2)
+  set.seed(22)
+  r3 <- mcmc_run(args)
+  expect_false(identical(r1$post_E1P, r3$post_E1P))
+})
+
+test_that("verbose prints the starting values and a report every 1000 iterations", {
+  zero <- function(n) matrix(0, n, n)
+  args <- everything_setup(nitt = 2500L, verbose = TRUE, E1 = 0.02, E2 = 0.04,
+                           int_E1 = zero(1), int_E2 = zero(1), int_beta = zero(1),
+                           int_us = zero(2))
+  args$estimatingP[1:3] <- 0L   # keep pedigree and genotypes fixed: a quick run
+  set.seed(1)
+  out <- capture.output(res <- mcmc_run(args))
+  val <- function(x) sprintf("                            %10.5f", x)
+  block <- function(head, x) c("", head, val(x))
+  heads <- c(beta = "                      beta = ", us = "      unsampled population = ",
+             E1 = "                        E1 = ", E2 = "                        E2 = ")
+  rate <- c("", "Metropolis acceptance rate =   1.00000")
+  start <- c("", " Starting parameterisation",
+             block(heads["beta"], 0.3), block(heads["us"], c(2, 3)),
+             block(heads["E1"], 0.02), block(heads["E2"], 0.04))
+  report <- function(itt)
+    c("", "", sprintf("MCMC iteration %d of 2500 ", itt),
+      block(heads["beta"], 0.3), rate, block(heads["us"], c(2, 3)), rate,
+      block(heads["E1"], 0.02), rate, block(heads["E2"], 0.04), rate)
+  expect_identical(out, unname(c(start, report(1001), report(2001))))
+  # every move of a zero proposal factor is accepted: values never change
+  expect_true(all(res$post_E1P == 0.02) && all(res$post_betaP == 0.3))
+
+  # verbose off: silent
+  args$store_postP[4] <- 0L
+  expect_identical(capture.output(invisible(mcmc_run(args))), character())
+})
+
+test_that("a prior is switched off by 999 in its first element, truncated toward zero", {
+  # no genotype samples: the likelihood is flat, so without a prior every
+  # proposal is accepted and no stored value repeats its predecessor
+  f <- mcmc_family()
+  repeats <- function(first) {
+    args <- mcmc_setup(f$G, f$nall, f$offid, f$dams, f$sires, Gobs = f$G[0, ], est = "E1",
+                       E1 = 0.5, int_E1 = 0.05, nitt = 300L, prior_E1 = c(first, 1))
+    set.seed(4)
+    e <- mcmc_run(args)$post_E1P
+    sum(diff(e) == 0)
+  }
+  expect_equal(repeats(999.0), 0)
+  expect_equal(repeats(999.7), 0)
+  # Beta(998.9, 1) pushes toward 1: downhill proposals are often rejected
+  expect_gt(repeats(998.9), 30)
+})
+
+# Dominant error likelihood written independently in R, and the random-walk
+# updates of E1 then E2 replayed draw by draw from the same seed.
+dominant_table <- function(e1, e2)
+  c((1 - e2)^2, e1 * (1 - e2), e1 * e1, e2 * (2 - e2), e1 * (e2 - 1) + 1, 1 - e1 * e1)
+
+replay_error_rates <- function(Gobs, G, id, E1, E2, f1, f2, nitt, prior_E2 = NULL) {
+  target <- function(e1, e2) {
+    tab <- suppressWarnings(log(dominant_table(e1, e2)))
+    ll <- 0
+    for (s in seq_len(nrow(Gobs))) for (l in seq_len(ncol(Gobs))) {
+      o <- Gobs[s, l]
+      if (o != -999) ll <- ll + tab[o * 3 + G[id[s] + 1, l] + 1]
+    }
+    if (!is.null(prior_E2)) ll <- ll + dbeta(e2, prior_E2[1], prior_E2[2], log = TRUE)
+    ll
+  }
+  step <- function(cur, prop, ll0, ll1) {
+    d <- ll1 - ll0
+    r <- if (!is.na(d) && d < 1) d else 1
+    u <- runif(1)
+    !is.nan(ll1) && r >= log(u)
+  }
+  ll0 <- target(E1, E2)
+  out <- matrix(NA, nitt, 2)
+  for (itt in seq_len(nitt)) {
+    p <- abs(E1 + rnorm(1) * f1)
+    ll1 <- target(p, E2)
+    if (step(E1, p, ll0, ll1)) { E1 <- p; ll0 <- ll1 }
+    p <- abs(E2 + rnorm(1) * f2)
+    ll1 <- target(E1, p)
+    if (step(E2, p, ll0, ll1)) { E2 <- p; ll0 <- ll1 }
+    out[itt, ] <- c(E1, E2)
+  }
+  out
+}
+
+test_that("error-rate updates: one normal and one uniform each, NaN targets rejected", {
+  G <- rbind(c(2, 0, 1), c(1, 2, 0), c(0, 1, 2), c(2, 2, 1))
+  Gobs <- rbind(c(1, 0, 1), c(1, -999, 0), c(1, 1, 1), c(0, 1, 1), c(1, 1, -999))
+  id <- c(0L, 0L, 1L, 2L, 3L)
+  cases <- list(
+    # without a prior, E1 above 1 makes 1 - E1^2 negative: a NaN target
+    list(E1 = 0.97, E2 = 0.05, f1 = 0.3, f2 = 0.02, prior = NULL),
+    list(E1 = 0.1, E2 = 0.1, f1 = 0.05, f2 = 0.05, prior = c(2, 30)))
+  for (cs in cases) {
+    args <- mcmc_setup(G, rep(2L, 3), integer(), list(), list(), mtype = 2L, Gobs = Gobs,
+                       id = id, est = c("E1", "E2"), E1 = cs$E1, E2 = cs$E2,
+                       int_E1 = cs$f1, int_E2 = cs$f2, nitt = 400L,
+                       prior_E2 = if (is.null(cs$prior)) 999 else cs$prior)
+    set.seed(8)
+    res <- mcmc_run(args)
+    after <- runif(1)
+    set.seed(8)
+    ref <- replay_error_rates(Gobs, G, id, cs$E1, cs$E2, cs$f1, cs$f2, 400L, cs$prior)
+    expect_equal(res$post_E1P, ref[, 1], tolerance = 1e-12)
+    expect_equal(res$post_E2P, ref[, 2], tolerance = 1e-12)
+    expect_identical(runif(1), after)   # the run made exactly the replayed draws
+    if (is.null(cs$prior)) {
+      expect_true(all(res$post_E1P <= 1))
+      expect_gt(max(ref[, 1]), 0.9)   # the walk stayed close to the boundary
+    }
+  }
+})
+
+test_that("bad indices are refused with an error naming the argument, before any draw", {
+  base <- function() mcmc_family_setup(est = c("P", "G", "E1", "beta"), beta = 0.2,
+                                       npar = c(0L, 1L, 0L, 0L, 0L, 0L),
+                                       X = list(Ds = rep(0.1, 6)), nitt = 5L)
+  cases <- list(
+    list(function(a) { a$offidP[2] <- 9L; a }, "offid\\[2\\] = 9"),
+    list(function(a) { a$offidP[1] <- -1L; a }, "offid\\[1\\] = -1"),
+    list(function(a) { a$categoriesP[3] <- 1L; a }, "categories\\[3\\] = 1"),
+    list(function(a) { a$nbetaP <- 0L; a$beta_mapP <- 0L; a }, "nbeta"),
+    list(function(a) { a$beta_mapP <- 1L; a }, "beta_map\\[1\\] = 1"),
+    list(function(a) { a$idP <- c(0L, 2L, 1L, 3L, 4L, 5L); a }, "id\\[2\\] = 2"),
+    list(function(a) { a$idP[6] <- 4L; a$maxrepP <- 2L; a }, "id covers"),
+    list(function(a) { a$GobsP[3] <- 3L; a }, "Gobs: row 1, locus 2"),
+    list(function(a) { a$st_GP[8] <- 5L; a }, "st_G: row 2, locus 2"),
+    list(function(a) { a$st_GP[1] <- -999L; a }, "st_G: row 1, locus 1"),
+    list(function(a) { a$thinP <- 0L; a }, "thin"),
+    list(function(a) { a$ndamP[2] <- 0L; a }, "ndam\\[2\\]"),
+    list(function(a) { a$ntdamP[1] <- 2L; a }, "ntdam\\[1\\]"),
+    list(function(a) { a$damidP[2] <- -3L; a }, "damid\\[2\\] = -3"),
+    list(function(a) { a$maxrepP <- 0L; a }, "maxrep"),
+    list(function(a) { a$nallP[1] <- 5L; a }, "maxall"),
+    list(function(a) { a$nussP <- 1L; a$ussirecatP[2] <- 1L; a }, "ussirecat\\[2\\] = 1"),
+    list(function(a) { a$nmergeP <- 1L; a$mergeVP <- 1L; a$mergeNP <- rep(1, 4); a }, "mergeV"),
+    list(function(a) { a$st_damP[1] <- -2L; a }, "st_dam"))
+  # estbeta with no coefficient is a caller error, not a run on an undefined value
+  nobeta <- mcmc_family_setup(est = c("P", "beta"), nitt = 5L)
+  set.seed(2)
+  seed <- .Random.seed
+  expect_error(mcmc_run(nobeta), "estbeta is set but nbeta is 0")
+  expect_identical(.Random.seed, seed)
+  expect_silent(mcmc_run(base()))
+  for (cs in cases) {
+    set.seed(2)
+    expect_error(mcmc_run(cs[[1]](base())), cs[[2]])
+    expect_identical(.Random.seed, seed)
+  }
+  # with only the pedigree sampled, starting genotypes are observations and
+  # may be missing
+  a <- mcmc_family_setup(est = "P", nitt = 5L)
+  a$st_GP[1] <- -999L
+  expect_silent(mcmc_run(a))
+})
