@@ -14,9 +14,10 @@
 mcmc_sentinel <- -7
 
 mcmc_nstore <- function(nitt, burnin, thin) {
-  if (nitt <= 0) return(0L)
-  itt <- seq_len(nitt) - 1L
-  sum(itt >= burnin & itt %% thin == 0)
+  nitt <- as.numeric(nitt)
+  first <- ceiling(max(burnin, 0) / thin) * thin
+  if (nitt <= 0 || first > nitt - 1) return(0L)
+  as.integer(floor((nitt - 1 - first) / thin) + 1)
 }
 
 mcmc_tall <- function(nall) sum(as.integer(nall * 0.5 * nall + nall * 0.5))
@@ -142,4 +143,40 @@ mcmc_family <- function() {
 mcmc_family_setup <- function(...) {
   f <- mcmc_family()
   mcmc_setup(f$G, f$nall, f$offid, f$dams, f$sires, ...)
+}
+
+# Pair likelihoods of every offspring under the Cervus error model, from the
+# fillXG entry point (dam-major per offspring, offspring concatenated).
+mcmc_have_fillXG <- function() is.loaded("fillXG", PACKAGE = "Deredov")
+
+mcmc_fillXG <- function(G, nall, A, offid, dams, sires, E1, E2, mtype = 1L) {
+  ndam <- lengths(dams)
+  nsire <- lengths(sires)
+  .C("fillXG", nindP = nrow(G), noffP = length(offid), ndamP = as.integer(ndam),
+     nsireP = as.integer(nsire), nlociP = length(nall), nallP = as.integer(nall),
+     maxallP = as.integer(max(nall)), nparP = 0L, offidP = as.integer(offid),
+     damidP = as.integer(unlist(dams)), sireidP = as.integer(unlist(sires)),
+     X_design_GP = double(sum(ndam * nsire)), AP = as.double(A), E1P = as.double(E1),
+     E2P = as.double(E2), GP = as.integer(t(G)), mtypeP = as.integer(mtype),
+     PACKAGE = "Deredov")$X_design_GP
+}
+
+# Normalised pair probabilities of one offspring without covariates: genetic
+# weights, the unsampled-dam row times Ud and the unsampled-sire column times Us.
+mcmc_pair_probs <- function(x, ndam, nsire, Ud, Us) {
+  w <- matrix(x, nrow = ndam, byrow = TRUE)
+  w[, nsire] <- w[, nsire] * Us
+  w[ndam, ] <- w[ndam, ] * Ud
+  p <- as.vector(t(w))
+  p / sum(p)
+}
+
+# Chi-square p-value of observed counts against probabilities; cells of
+# probability 0 must be empty.
+mcmc_gof <- function(counts, p) {
+  if (any(counts[p == 0] > 0)) return(0)
+  keep <- p > 0
+  e <- sum(counts) * p[keep]
+  stat <- sum((counts[keep] - e)^2 / e)
+  pchisq(stat, df = sum(keep) - 1, lower.tail = FALSE)
 }

@@ -283,3 +283,78 @@ test_that("bad indices are refused with an error naming the argument, before any
   a$st_GP[1] <- -999L
   expect_silent(mcmc_run(a))
 })
+
+test_that("a long run can be interrupted: R error, generator state saved, session goes on", {
+  skip_if_not_installed("callr")
+  helper <- normalizePath(test_path("helper-mcmc.R"))
+  p <- callr::r_bg(function(helper) {
+    library(Deredov)
+    source(helper)
+    args <- mcmc_family_setup(est = c("G", "E1", "E2"), nitt = .Machine$integer.max,
+                              burnin = .Machine$integer.max)
+    set.seed(1)
+    seed <- .Random.seed
+    cat("running\n")
+    t0 <- Sys.time()
+    msg <- tryCatch({ mcmc_run(args); "finished" }, error = function(e) conditionMessage(e))
+    list(msg = msg, stopped = Sys.time(), seed_saved = !identical(seed, .Random.seed),
+         goes_on = sum(1:10))
+  }, args = list(helper = helper), libpath = .libPaths())
+  on.exit(p$kill(), add = TRUE)
+  waited <- 0
+  while (!any(grepl("running", p$read_output_lines())) && waited < 30) {
+    Sys.sleep(0.1)
+    waited <- waited + 0.1
+  }
+  Sys.sleep(0.5)
+  sent <- Sys.time()
+  p$interrupt()
+  p$wait(15000)
+  res <- p$get_result()
+  expect_equal(res$msg, "the MCMC run was interrupted")
+  expect_lt(as.numeric(difftime(res$stopped, sent, units = "secs")), 2)
+  expect_true(res$seed_saved)
+  expect_equal(res$goes_on, 55)
+})
+
+test_that("with only the pedigree sampled, pair frequencies match the normalised weights", {
+  skip_if_not(mcmc_have_fillXG(), "fillXG is not built")
+  f <- mcmc_family()
+  Gdom <- rbind(c(0, 2, 1, 1), c(2, 0, 0, 1), c(1, 1, 2, 0), c(0, 0, 1, 2),
+                c(1, 2, 1, 0), c(2, 0, 1, 1))
+  cases <- list(
+    list(G = f$G, nall = f$nall, mtype = 1L, A = c(0.5, 0.3, 0.2, 0.2, 0.3, 0.5)),
+    # dominant true genotypes: code 2 shows phenotype 1 to the Cervus model
+    list(G = Gdom, nall = rep(2L, 4), mtype = 2L, A = rep(c(0.6, 0.4), 4)))
+  us <- c(2, 3)
+  for (cs in cases) {
+    args <- mcmc_setup(cs$G, cs$nall, f$offid, f$dams, f$sires, mtype = cs$mtype, A = cs$A,
+                       est = "P", E1 = 0.05, E2 = 0.08, nusd = 1L, nuss = 1L, us = us,
+                       nitt = 20000L)
+    set.seed(17)
+    res <- mcmc_run(args)
+    pheno <- cs$G
+    if (cs$mtype == 2L) pheno[pheno == 2] <- 1
+    x <- mcmc_fillXG(pheno, cs$nall, cs$A, f$offid, f$dams, f$sires, 0.05, 0.08, cs$mtype)
+    for (i in 1:2) {
+      cells <- (i - 1) * 9 + 1:9
+      p <- mcmc_pair_probs(x[cells], 3, 3, us[1], us[2])
+      expect_gt(mcmc_gof(res$post_PP[cells], p), 1e-7)
+    }
+  }
+})
+
+test_that("each merge variable reads its own block of mergeNP", {
+  base <- function(mergeN, mergeV) {
+    mcmc_family_setup(est = "P", npar = c(0L, 1L, 0L, 0L, 0L, 0L), beta = 0.2,
+                      X = list(Ds = c(1, 0, 0, 0, 1, 0)), mergeN = mergeN, mergeV = mergeV,
+                      mergeUS = rep(2L, length(mergeV)), nitt = 300L, writeJP = TRUE)
+  }
+  run <- function(a) { set.seed(31); mcmc_run(a)$post_PP }
+  neutral <- c(1, 1, 1, 1)        # n1 = n2: offset log(1) = 0
+  skewed <- c(1, 1, 40, 0.02)     # n1 = (1, 1), n2 = (40, 0.02)
+  one <- run(base(skewed, 0L))
+  expect_identical(run(base(c(neutral, skewed), c(0L, 0L))), one)
+  expect_identical(run(base(c(skewed, neutral), c(0L, 0L))), one)
+  expect_false(identical(run(base(neutral, 0L)), one))
+})
