@@ -1,10 +1,12 @@
 #include "calcX_Gmm.h"
 
+#include <climits>
 #include <map>
 #include <vector>
 
 #include "Read_in_data.h"
 #include "boundary.h"
+#include "validate.h"
 
 using MATLIB::Matrix;
 
@@ -50,6 +52,12 @@ DR_EXPORT void mismatches(int* nindP, int* noffP, int* ndamP, int* nsireP, int* 
                           int* st_GP) {
   guarded_entry([&] {
     const int nind = nindP[0], noff = noffP[0], nloci = nlociP[0];
+    check_count(nind, 0, "nind");
+    check_count(noff, 0, "noff");
+    check_count(nloci, 0, "nloci");
+    check_range(offidP, noff, 0, nind - 1LL, "offid");
+    check_range(damidP, checked_total(ndamP, noff, 0, "ndam"), 0, INT_MAX, "damid");
+    check_range(sireidP, checked_total(nsireP, noff, 0, "nsire"), 0, INT_MAX, "sireid");
     RowArray<int> G(nind, 2LL * nloci, "G");
     std::vector<Matrix<int>> mmD(noff), mmS(noff), Dams_vec(noff), Sires_vec(noff);
     std::vector<std::map<int, int>> Dams(noff), Sires(noff);

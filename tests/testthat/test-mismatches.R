@@ -38,6 +38,9 @@ test_that("errors become R errors with their full text and the session goes on",
                   .Machine$integer.max, integer(0), integer(0), integer(0), integer(0),
                   integer(0), integer(0), PACKAGE = "Deredov"),
                "^NO MEMORY for G$")
+  # identifiers that would index outside the genotype table are refused
+  expect_error(call_mismatches(G, 5L, list(1L), list(1L)), "invalid offid: value 5 at position 1")
+  expect_error(call_mismatches(G, 0L, list(-1L), list(1L)), "invalid damid: value -1")
   # later calls still work and give correct results
   expect_equal(call_mismatches(G, 0L, list(1L), list(1L))$mmD, 0L)
 })
