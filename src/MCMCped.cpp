@@ -211,6 +211,7 @@ void validate(const Inputs& in) {
   }
 
   // Genotype samples.
+  const bool markers = in.mtype == 1 || in.mtype == 2;
   if (in.load_Gobs) {
     int prev = -1, run = 0;
     for (int s = 0; s < in.nsamp; ++s) {
@@ -232,16 +233,18 @@ void validate(const Inputs& in) {
       reject(text("id covers individuals 1 .. %d but nind is %d: every individual needs at "
                   "least one sample when genotypes are sampled",
                   prev + 1, in.nind));
-    check_genotypes(in, "Gobs", in.GobsP, in.nsamp, true, 1);
+    if (markers) check_genotypes(in, "Gobs", in.GobsP, in.nsamp, true, 1);
   }
 
   // Starting genotypes: true genotypes wherever they are read as such; with
   // only the pedigree sampled they are observations and may be missing.
-  const int maxcode = 2;
-  if (in.estG || in.writeG || in.estE1 || in.estE2)
-    check_genotypes(in, "st_G", in.st_GP, in.nind, false, maxcode);
-  else if (in.estP)
-    check_genotypes(in, "st_G", in.st_GP, in.nind, true, maxcode);
+  // Other marker types read them only for the genotype counts.
+  if (markers && (in.estG || in.writeG || in.estE1 || in.estE2))
+    check_genotypes(in, "st_G", in.st_GP, in.nind, false, 2);
+  else if (markers && in.estP)
+    check_genotypes(in, "st_G", in.st_GP, in.nind, true, 2);
+  else if (in.writeG)
+    check_genotypes(in, "st_G", in.st_GP, in.nind, false, 2);
 }
 
 // ---- the chain --------------------------------------------------------------

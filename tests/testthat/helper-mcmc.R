@@ -137,12 +137,16 @@ mcmc_family <- function() {
              c(1, 0, 0, 2))   # offspring 5: dam 1 x sire 3
   list(G = G, nall = c(3L, 3L), offid = c(4L, 5L),
        dams = list(c(0L, 1L, 6L), c(0L, 1L, 6L)),
-       sires = list(c(2L, 3L, 6L), c(2L, 3L, 6L)))
+       sires = list(c(2L, 3L, 6L), c(2L, 3L, 6L)),
+       st_dam = c(6L, 6L, 6L, 6L, 0L, 1L), st_sire = c(6L, 6L, 6L, 6L, 2L, 3L))
 }
 
-mcmc_family_setup <- function(...) {
+# The family starting from its true pedigree, which its genotypes fit.
+mcmc_family_setup <- function(..., st_dam = NULL, st_sire = NULL) {
   f <- mcmc_family()
-  mcmc_setup(f$G, f$nall, f$offid, f$dams, f$sires, ...)
+  mcmc_setup(f$G, f$nall, f$offid, f$dams, f$sires, ...,
+             st_dam = if (is.null(st_dam)) f$st_dam else st_dam,
+             st_sire = if (is.null(st_sire)) f$st_sire else st_sire)
 }
 
 # Pair likelihoods of every offspring under the Cervus error model, from the
