@@ -184,3 +184,28 @@ mcmc_gof <- function(counts, p) {
   stat <- sum((counts[keep] - e)^2 / e)
   pchisq(stat, df = sum(keep) - 1, lower.tail = FALSE)
 }
+
+# MCMC arguments for a data set from the package's simulator: every block
+# estimated, the chain started with every parent unsampled and the true
+# genotypes replaced by the first observation (missing alleles drawn at
+# random), so nothing starts at the truth.
+mcmc_from_sim <- function(sim, ...) {
+  nat <- sim$native
+  w <- if (nat$mtype == 1) 2 * nat$nloci else nat$nloci
+  Gobs <- matrix(nat$Gobs, ncol = w, byrow = TRUE)
+  G <- matrix(0L, nat$nind, w)
+  first <- !duplicated(nat$id)
+  G[nat$id[first] + 1, ] <- Gobs[first, ]
+  for (l in seq_len(nat$nloci)) {
+    cols <- if (nat$mtype == 1) 2 * l - 1:0 else l
+    miss <- G[, cols[1]] < 0
+    G[miss, cols] <- sample.int(nat$nall[l], sum(miss) * length(cols), TRUE) - 1L
+  }
+  offs <- split(seq_along(nat$damid), rep(seq_len(nat$noff), nat$ndam))
+  dams <- lapply(offs, function(k) nat$damid[k])
+  offs <- split(seq_along(nat$sireid), rep(seq_len(nat$noff), nat$nsire))
+  sires <- lapply(offs, function(k) nat$sireid[k])
+  mcmc_setup(G, nat$nall, nat$offid, unname(dams), unname(sires), mtype = nat$mtype,
+             Gobs = Gobs, id = nat$id, categories = nat$categories, A = nat$A,
+             st_dam = rep(nat$nind, nat$nind), st_sire = rep(nat$nind, nat$nind), ...)
+}

@@ -358,3 +358,32 @@ test_that("each merge variable reads its own block of mergeNP", {
   expect_identical(run(base(c(skewed, neutral), c(0L, 0L))), one)
   expect_false(identical(run(base(neutral, 0L)), one))
 })
+
+test_that("on simulated data the chain recovers error rates, unsampled numbers and parents", {
+  skip_if_not(exists("simulate_parentage"), "the simulator is not built")
+  sim <- simulate_parentage(n_offspring = 100, n_dams = 20, n_sires = 20,
+                            n_unsampled_dams = 5, n_unsampled_sires = 5, n_loci = 10,
+                            n_alleles = 8, E1 = 0.05, E2 = 0.02, missing = 0.02, seed = 3)
+  set.seed(3)
+  args <- mcmc_from_sim(sim, est = c("P", "G", "A", "E1", "E2", "US"), E1 = 0.01, E2 = 0.01,
+                        nusd = 1L, nuss = 1L, us = c(1, 1), int_E1 = 0.01, int_E2 = 0.005,
+                        int_us = diag(2, 2), nitt = 2500L, burnin = 500L, thin = 5L)
+  res <- mcmc_run(args)
+  expect_equal(mean(res$post_E1P), 0.05, tolerance = 0.5)
+  expect_equal(mean(res$post_E2P), 0.02, tolerance = 0.5)
+  us <- colMeans(matrix(res$post_usP, ncol = 2, byrow = TRUE))
+  expect_true(all(us > 2 & us < 10))
+  # most frequent dam and sire of every offspring against the truth
+  nat <- sim$native
+  cells <- split(res$post_PP, rep(seq_len(nat$noff), nat$ndam * nat$nsire))
+  dstart <- cumsum(c(0, nat$ndam))
+  sstart <- cumsum(c(0, nat$nsire))
+  hit <- vapply(seq_len(nat$noff), function(i) {
+    m <- matrix(cells[[i]], nrow = nat$ndam[i], byrow = TRUE)
+    d <- nat$damid[dstart[i] + which.max(rowSums(m))]
+    s <- nat$sireid[sstart[i] + which.max(colSums(m))]
+    o <- nat$offid[i] + 1
+    d == nat$dam[o] && s == nat$sire[o]
+  }, logical(1))
+  expect_gt(mean(hit), 0.8)
+})
