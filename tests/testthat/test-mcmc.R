@@ -387,3 +387,21 @@ test_that("on simulated data the chain recovers error rates, unsampled numbers a
   }, logical(1))
   expect_gt(mean(hit), 0.8)
 })
+
+test_that("beta_map lets several model positions share one free coefficient", {
+  # two dam covariates sharing beta[0] act as one covariate holding their sum;
+  # entries are powers of two so both forms round identically
+  x1 <- c(1, 0, 0, 0.5, 2, 0)
+  x2 <- c(0.25, 1, 0, 0, 0.5, 0)
+  run <- function(npar, X, beta_map) {
+    args <- mcmc_family_setup(est = c("P", "beta"), npar = npar, beta = 0.4, X = X,
+                              beta_map = beta_map, nitt = 200L, int_beta = 0.5,
+                              writeJP = TRUE)
+    set.seed(13)
+    mcmc_run(args)[c("post_betaP", "post_PP")]
+  }
+  shared <- run(c(0L, 2L, 0L, 0L, 0L, 0L), list(Ds = as.vector(rbind(x1, x2))), c(0L, 0L))
+  summed <- run(c(0L, 1L, 0L, 0L, 0L, 0L), list(Ds = x1 + x2), 0L)
+  expect_identical(shared, summed)
+  expect_gt(length(unique(shared$post_betaP)), 1)
+})
