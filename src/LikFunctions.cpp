@@ -37,3 +37,252 @@ double LLE_G(int** Gobs, int** G, int nloci, int* id, int nsamp, int* categories
 }
 
 // ---- pedigree, unsampled parents and priors -------------------------------
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "boundary.h"
+#include "pedigree_model.h"
+
+namespace {
+
+// exp(x - (max - top)) in place over w[0..n-1]: the largest weight becomes
+// exp(top), so sums neither overflow nor lose the leading candidates.
+void shift_exp(double* w, int n, double top) {
+  double mx = w[0];
+  for (int k = 1; k < n; ++k)
+    if (w[k] > mx) mx = w[k];
+  const double shift = mx - top;
+  for (int k = 0; k < n; ++k) w[k] = std::exp(w[k] - shift);
+}
+
+double sum_of(const double* w, int n) {
+  double s = 0.0;
+  for (int k = 0; k < n; ++k) s += w[k];
+  return s;
+}
+
+// Log-probability of the current candidate `cur` under one separate
+// (dam-only or sire-only) model with weights w over nt rows, slot `slot`;
+// writes ratio_i. us_covariates: the model has us-block covariates; nus: the
+// number of unsampled categories of this sex; U: their number for this
+// offspring (read only when nus > 0).
+double separate_term(double* w, int nt, int cur, int slot, bool us_covariates, int nus, double U,
+                     double& ratio_i) {
+  shift_exp(w, nt, 500.0);
+  const double num = std::log(w[cur]);
+  const double den = sum_of(w, nt);
+  const double e = w[slot];
+  if (!us_covariates) {
+    if (nus > 0) {
+      // Mean weight of the sampled rows over the slot weight. With no
+      // sampled row there is nothing to compare: 1, so that the
+      // unsampled-parent term it scales is log(U/U) = 0 instead of NaN.
+      const int nsampled = nt - 1;
+      ratio_i = nsampled > 0 ? (den - e) / (e * nsampled) : 1.0;
+      return num - std::log(den + e * (U - 1));
+    }
+    ratio_i = 1.0;
+    return num - std::log(den);
+  }
+  ratio_i = 1.0;
+  // With us-block covariates the slot is left out of the model; a current
+  // parent in the slot contributes nothing.
+  if (cur != slot) return num - std::log(den - e);
+  return 0.0;
+}
+
+}  // namespace
+
+double LLP_B(int* offid, int noff, int nind, Matrix<double>* X_design_betaDus,
+             Matrix<double>* X_design_betaSus, Matrix<double>* X_design_betaDSus,
+             Matrix<double>* X_design_betaDs, Matrix<double>* X_design_betaSs,
+             Matrix<double>* X_design_betaDSs, int* npar, int* DSuu, int* dam, int* sire,
+             Matrix<double> beta, int* ntdam, int* ntsire, int* ndam, int* nsire,
+             std::map<int, int>* Dams, std::map<int, int>* Sires, int nusd, int* usdamcat,
+             int nuss, int* ussirecat, Matrix<double> us, Matrix<double>* ratio, int nmerge,
+             int* mergeV, int* mergeUS, Matrix<double>* mergeN) {
+  using namespace pedigree_model;
+  (void)nind;
+  if (noff <= 0) return 0.0;
+  check_beta(beta, npar);
+  check_merge(noff, npar, nmerge, mergeV, mergeN);
+
+  const int nD = npar[0] + npar[1], nS = npar[2] + npar[3], nDS = npar[4] + npar[5];
+  const bool damV = nD > 0, sireV = nS > 0, damsireV = nDS > 0;
+  const bool us_covariates = npar[0] + npar[2] + npar[4] != 0;
+  const int ncoef = nD + nS + nDS;
+  if (!damsireV && ((damV && ratio[0].size() < noff) || (sireV && ratio[1].size() < noff)))
+    throw dr_error("ratio must hold one value per offspring");
+
+  // Working coefficients: beta plus the current offspring's merge offsets.
+  std::vector<double> coef(beta.data(), beta.data() + ncoef);
+  const double* betaD = coef.data();
+  const double* betaS = coef.data() + nD;
+  const double* betaDS = coef.data() + nD + nS;
+
+  int maxnd = 1, maxns = 1;
+  long long maxpairs = 1;
+  for (int i = 0; i < noff; ++i) {
+    if (ndam[i] < 1 || nsire[i] < 1 || ntdam[i] < ndam[i] || ntsire[i] < nsire[i])
+      throw dr_error("offspring " + std::to_string(i + 1) +
+                     " needs at least one candidate dam and sire and at least as many design "
+                     "rows as candidates");
+    if (ntdam[i] > maxnd) maxnd = ntdam[i];
+    if (ntsire[i] > maxns) maxns = ntsire[i];
+    const long long np = static_cast<long long>(ntdam[i]) * ntsire[i];
+    if (np > maxpairs) maxpairs = np;
+  }
+  if (damsireV && maxpairs > std::numeric_limits<int>::max())
+    throw dr_error("too many dam-sire design rows for one offspring");
+  std::vector<double> Dpred(damV ? maxnd : 0), Spred(sireV ? maxns : 0),
+      DSpred(damsireV ? maxpairs : 0);
+
+  double total = 0.0;
+  for (int i = 0; i < noff; ++i) {
+    const int nd = ntdam[i], ns = ntsire[i];
+    const int ud = ndam[i] - 1, usl = nsire[i] - 1;
+
+    if (nmerge > 0) {
+      std::copy(beta.data(), beta.data() + ncoef, coef.begin());
+      apply_merge_offsets(coef.data(), i, npar, nmerge, mergeV, mergeUS, mergeN, us, nusd,
+                          usdamcat, nuss, ussirecat);
+    }
+
+    if (damV) {
+      if (npar[0] > 0) check_design(X_design_betaDus[i], nd, npar[0], i, "X_design_betaDus");
+      if (npar[1] > 0) check_design(X_design_betaDs[i], nd, npar[1], i, "X_design_betaDs");
+      product2(X_design_betaDus[i], npar[0], X_design_betaDs[i], npar[1], betaD, nd,
+               Dpred.data());
+    }
+    if (sireV) {
+      if (npar[2] > 0) check_design(X_design_betaSus[i], ns, npar[2], i, "X_design_betaSus");
+      if (npar[3] > 0) check_design(X_design_betaSs[i], ns, npar[3], i, "X_design_betaSs");
+      product2(X_design_betaSus[i], npar[2], X_design_betaSs[i], npar[3], betaS, ns,
+               Spred.data());
+    }
+
+    const int d = Dams[i][dam[offid[i]]];
+    const int s = Sires[i][sire[offid[i]]];
+    if (d < 0 || d >= nd || s < 0 || s >= ns)
+      throw dr_error("the parents of offspring " + std::to_string(i + 1) +
+                     " are not among its candidates");
+
+    double contribution = 0.0;
+    if (damsireV) {
+      const int npairs = nd * ns;
+      if (npar[4] > 0)
+        check_design(X_design_betaDSus[i], npairs, npar[4], i, "X_design_betaDSus");
+      if (npar[5] > 0) check_design(X_design_betaDSs[i], npairs, npar[5], i, "X_design_betaDSs");
+      double* W = DSpred.data();
+      product2(X_design_betaDSus[i], npar[4], X_design_betaDSs[i], npar[5], betaDS, npairs, W);
+      for (int d2 = 0; d2 < nd; ++d2) {
+        double* row = W + static_cast<long long>(d2) * ns;
+        for (int s2 = 0; s2 < ns; ++s2) {
+          if (damV) row[s2] += Dpred[d2];
+          if (sireV) row[s2] += Spred[s2];
+        }
+      }
+      shift_exp(W, npairs, 500.0);
+      const double num = std::log(W[d * ns + s]);
+      double den = sum_of(W, npairs);
+      if (!us_covariates) {
+        // The slots stand for Ud and Us unsampled parents of equal weight.
+        if (nusd > 0) {
+          const double Ud = unsampled_count(us, 0, nusd, usdamcat, i, "dam");
+          for (int j = 0; j < ns; ++j) den += (Ud - 1) * W[ud * ns + j];
+        }
+        if (nuss > 0) {
+          const double Us = unsampled_count(us, nusd, nuss, ussirecat, i, "sire");
+          for (int j = 0; j < nd; ++j) den += (Us - 1) * W[j * ns + usl];
+        }
+        contribution = num - std::log(den);
+      } else if (DSuu[0] == 1 && DSuu[1] == 1) {
+        if (s != usl && d != ud) {
+          for (int j = 0; j < nd; ++j) den -= W[j * ns + usl];
+          for (int j = 0; j < ns; ++j) den -= W[ud * ns + j];
+          // the corner was taken away twice
+          contribution = num - std::log(den + W[ud * ns + usl]);
+        }
+      } else if (DSuu[0] == 1) {
+        if (d != ud) {
+          for (int j = 0; j < ns; ++j) den -= W[ud * ns + j];
+          contribution = num - std::log(den);
+        }
+      } else {
+        if (s != usl) {
+          for (int j = 0; j < nd; ++j) den -= W[j * ns + usl];
+          contribution = num - std::log(den);
+        }
+      }
+    } else {
+      if (sireV) {
+        const double Us = nuss > 0 ? unsampled_count(us, nusd, nuss, ussirecat, i, "sire") : 0.0;
+        contribution += separate_term(Spred.data(), ns, s, usl, npar[2] != 0, nuss, Us,
+                                      ratio[1][i]);
+      }
+      if (damV) {
+        const double Ud = nusd > 0 ? unsampled_count(us, 0, nusd, usdamcat, i, "dam") : 0.0;
+        contribution += separate_term(Dpred.data(), nd, d, ud, npar[0] != 0, nusd, Ud,
+                                      ratio[0][i]);
+      }
+    }
+    total += contribution;
+  }
+  return total;
+}
+
+double LLN_P(int* offid, int noff, int nind, int* ntdam, int* ntsire, int* dam, int* sire,
+             int nusd, int* usdamcat, int nuss, int* ussirecat, Matrix<double> us,
+             Matrix<double>* ratio) {
+  using pedigree_model::unsampled_count;
+  double ll = 0.0;
+  for (int i = 0; i < noff; ++i) {
+    if (nusd > 0) {
+      const int N = ntdam[i] - 1;
+      const double U = unsampled_count(us, 0, nusd, usdamcat, i, "dam");
+      if (dam[offid[i]] < nind) {
+        ll -= std::log(N + U);
+      } else {
+        ll += ratio[0][i] * std::log(U);
+        ll -= ratio[0][i] * std::log(N + U);
+      }
+    }
+    if (nuss > 0) {
+      const int N = ntsire[i] - 1;
+      const double U = unsampled_count(us, nusd, nuss, ussirecat, i, "sire");
+      if (sire[offid[i]] < nind) {
+        ll -= std::log(N + U);
+      } else {
+        ll += ratio[1][i] * std::log(U);
+        ll -= ratio[1][i] * std::log(N + U);
+      }
+    }
+  }
+  return ll;
+}
+
+double lmvnormM(Matrix<double> beta, int nbeta, Matrix<double> mu, double log_sum_ev,
+                Matrix<double> inv_sigma) {
+  const double c = nbeta * 1.8378770664093453 + log_sum_ev;  // log(2 pi) per dimension
+  const Matrix<double> dev = beta - mu;
+  const Matrix<double> q = MATLIB::t(dev) * inv_sigma * dev;
+  return -(c + q[0]) / 2;
+}
+
+double LLG_P(int* offid, int noff, Matrix<double>* X_design_G, int* dam, int* sire, int* nsire,
+             std::map<int, int>* Dams, std::map<int, int>* Sires) {
+  double ll = 0.0;
+  for (int i = 0; i < noff; ++i) {
+    const int d = Dams[i][dam[offid[i]]];
+    const int s = Sires[i][sire[offid[i]]];
+    const long long k = static_cast<long long>(d) * nsire[i] + s;
+    if (d < 0 || s < 0 || s >= nsire[i] || k >= X_design_G[i].size())
+      throw dr_error("the parents of offspring " + std::to_string(i + 1) +
+                     " are not among its candidates");
+    ll += std::log(X_design_G[i][static_cast<int>(k)]);
+  }
+  return ll;
+}

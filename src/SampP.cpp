@@ -1,0 +1,298 @@
+#include "SampP.h"
+
+#include <R.h>
+#include <Rmath.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "SpecRand.h"
+#include "boundary.h"
+#include "pedigree_model.h"
+
+using MATLIB::Matrix;
+
+namespace {
+
+double max_of(const double* x, int n) {
+  double mx = x[0];
+  for (int k = 1; k < n; ++k)
+    if (x[k] > mx) mx = x[k];
+  return mx;
+}
+
+// Weight of the unsampled slot drawn from the N sampled weights' mean and
+// variance: the mean weight of U unsampled parents, whose variance is
+// var * (N + U) / (N * U). The slot is weighted by U later on, so a count of
+// 0 (no unsampled parents), or one that is not a finite positive number,
+// gets the mean without a draw instead of an infinite or NaN deviation; a
+// draw below 0 becomes 1e-300 so that its logarithm is finite.
+double draw_slot_weight(double mean, double var, int N, double U) {
+  if (!(U > 0.0) || !std::isfinite(U)) return mean;
+  const double n = N + U;
+  const double draw = Rf_rnorm(mean, std::sqrt(var * n / (N * (n - N))));
+  return draw < 0.0 ? 1e-300 : draw;
+}
+
+// Number of unsampled parents the slot stands for in the imputation. With no
+// unsampled category of that sex the slot is one hypothetical parent.
+double imputation_count(const Matrix<double>& us, int offset, int ncat, const int* cat, int i,
+                        const char* who) {
+  if (ncat <= 0) return 1.0;
+  return pedigree_model::unsampled_count(us, offset, ncat, cat, i, who);
+}
+
+// us part of a dam (or sire) predictor over its nt design rows, on the log
+// scale in tmp, with the unsampled slot's weight replaced by a draw around
+// the mean weight of the other rows. w is scratch of nt entries.
+void impute_single_slot(const Matrix<double>& X, const double* coef, int np, int nt, int slot,
+                        double U, double* tmp, double* w) {
+  pedigree_model::product(X, coef, np, nt, tmp);
+  const double shift = max_of(tmp, nt) - 100;
+  for (int r = 0; r < nt; ++r) tmp[r] = tmp[r] - shift;
+  for (int r = 0; r < nt; ++r) w[r] = std::exp(tmp[r]);
+  const int N = nt - 1;
+  // With no other row there is nothing to impute from: the slot keeps the
+  // weight of its own design row.
+  if (N == 0) return;
+  double sum = 0.0;
+  for (int r = 0; r < nt; ++r) sum += w[r];
+  const double mean_vec = sum / nt - w[slot] / (N + 1);
+  const double tot_mean = mean_vec * (N + 1) / N;
+  w[slot] = tot_mean;
+  // sample variance of all nt weights, the slot now holding the mean
+  sum = 0.0;
+  for (int r = 0; r < nt; ++r) sum += w[r];
+  const double mean = sum / nt;
+  double S_vec = 0.0;
+  for (int r = 0; r < nt; ++r) {
+    const double dev = mean - w[r];
+    S_vec += dev * dev / (nt - 1);
+  }
+  w[slot] = draw_slot_weight(tot_mean, S_vec, N, U);
+  tmp[slot] = std::log(w[slot]);
+}
+
+// Imputes entry `slot` of each of `nlines` lines of `len` entries of w (entry
+// j of line l at l*line_stride + j*entry_stride) from the line's other
+// entries, writing the weight into w and its logarithm into tmp.
+void impute_slot_line(double* tmp, double* w, int nlines, int len, int slot, long long line_stride,
+                      long long entry_stride, double U) {
+  const int N = len - 1;
+  if (N == 0) return;  // nothing to impute from: the slot keeps its own weight
+  for (int l = 0; l < nlines; ++l) {
+    const double* line = w + l * line_stride;
+    double sum = 0.0, sumsq = 0.0;
+    for (int j = 0; j < len; ++j) {
+      if (j == slot) continue;
+      const double x = line[j * entry_stride];
+      sum += x;
+      sumsq += x * x;
+    }
+    const double mean = sum / N;
+    // equal entries can leave a rounding residue below 0
+    double var = sumsq / N - mean * mean;
+    if (var < 0.0) var = 0.0;
+    const long long at = l * line_stride + slot * entry_stride;
+    w[at] = draw_slot_weight(mean, var, N, U);
+    tmp[at] = std::log(w[at]);
+  }
+}
+
+}  // namespace
+
+void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSuu,
+           Matrix<double>* X_design_betaDus, Matrix<double>* X_design_betaSus,
+           Matrix<double>* X_design_betaDSus, Matrix<double>* X_design_betaDs,
+           Matrix<double>* X_design_betaSs, Matrix<double>* X_design_betaDSs, int* dam, int* sire,
+           Matrix<double> beta, Matrix<double> us, int* usdamcat, int* ussirecat, int nusd,
+           int nuss, int* ndam, int* nsire, int* ntdam, int* ntsire, Matrix<int>* Dams_vec,
+           Matrix<int>* Sires_vec, int nind, int nmerge, int* mergeV, int* mergeUS,
+           Matrix<double>* mergeN) {
+  using namespace pedigree_model;
+  (void)nind;
+  if (noff <= 0) return;
+  check_beta(beta, npar);
+  check_merge(noff, npar, nmerge, mergeV, mergeN);
+
+  const bool damV = npar[0] + npar[1] > 0;
+  const bool sireV = npar[2] + npar[3] > 0;
+  const bool joint = npar[4] + npar[5] > 0;
+  const int ncoef = total_coefficients(npar);
+
+  // Working coefficients in beta's block order: beta plus the current
+  // offspring's merge offsets (a dam or sire coefficient v is coef[v]).
+  std::vector<double> coef(beta.data(), beta.data() + ncoef);
+  const double* betaDus = coef.data();
+  const double* betaDs = betaDus + npar[0];
+  const double* betaSus = betaDs + npar[1];
+  const double* betaSs = betaSus + npar[2];
+  const double* betaDSus = betaSs + npar[3];
+  const double* betaDSs = betaDSus + npar[4];
+
+  // Buffers sized from the largest offspring, reused by every offspring.
+  // Design rows are read only where covariates exist.
+  const bool dam_rows = damV || joint, sire_rows = sireV || joint;
+  int maxnd = 1, maxns = 1, maxd = 1, maxs = 1;
+  long long maxrows = 1, maxpairs = 1;
+  for (int i = 0; i < noff; ++i) {
+    if (ndam[i] < 1 || nsire[i] < 1 || (dam_rows && ntdam[i] < ndam[i]) ||
+        (sire_rows && ntsire[i] < nsire[i]))
+      throw dr_error("offspring " + std::to_string(i + 1) +
+                     " needs at least one candidate dam and sire and at least as many design "
+                     "rows as candidates");
+    const long long np = static_cast<long long>(ndam[i]) * nsire[i];
+    if (X_design_G[i].size() < np || Dams_vec[i].size() < ndam[i] ||
+        Sires_vec[i].size() < nsire[i])
+      throw dr_error("the candidate data of offspring " + std::to_string(i + 1) +
+                     " do not cover its " + std::to_string(np) + " candidate pairs");
+    maxd = std::max(maxd, ndam[i]);
+    maxs = std::max(maxs, nsire[i]);
+    maxpairs = std::max(maxpairs, np);
+    if (npar[0] > 0 || joint) maxnd = std::max(maxnd, ntdam[i]);
+    if (npar[2] > 0 || joint) maxns = std::max(maxns, ntsire[i]);
+    if (joint) maxrows = std::max(maxrows, static_cast<long long>(ntdam[i]) * ntsire[i]);
+  }
+  if (maxrows > std::numeric_limits<int>::max())
+    throw dr_error("too many dam-sire design rows for one offspring");
+
+  std::vector<double> Dpred_tmp(npar[0] > 0 ? maxnd : 0), Dpred(Dpred_tmp.size());
+  std::vector<double> Spred_tmp(npar[2] > 0 ? maxns : 0), Spred(Spred_tmp.size());
+  std::vector<double> DSpred_tmp(npar[4] > 0 ? maxrows : 0), DSpred(DSpred_tmp.size());
+  std::vector<double> Dpreds(damV ? maxd : 0), Spreds(sireV ? maxs : 0);
+  std::vector<double> DSpreds(maxpairs);  // log weights, then weights
+
+  for (int i = 0; i < noff; ++i) {
+    const int nd = ndam[i], ns = nsire[i];
+    const int ntd = ntdam[i], nts = ntsire[i];
+    const int ud = nd - 1, usl = ns - 1;
+    const int npairs = nd * ns;
+
+    if (nmerge > 0) {
+      std::copy(beta.data(), beta.data() + ncoef, coef.begin());
+      apply_merge_offsets(coef.data(), i, npar, nmerge, mergeV, mergeUS, mergeN, us, nusd,
+                          usdamcat, nuss, ussirecat);
+    }
+
+    // us parts, unsampled slots imputed; normal draws in this order.
+    if (npar[0] != 0) {
+      check_design(X_design_betaDus[i], ntd, npar[0], i, "X_design_betaDus");
+      const double Ud = imputation_count(us, 0, nusd, usdamcat, i, "dam");
+      impute_single_slot(X_design_betaDus[i], betaDus, npar[0], ntd, ud, Ud, Dpred_tmp.data(),
+                         Dpred.data());
+    }
+    if (npar[2] != 0) {
+      check_design(X_design_betaSus[i], nts, npar[2], i, "X_design_betaSus");
+      const double Us = imputation_count(us, nusd, nuss, ussirecat, i, "sire");
+      impute_single_slot(X_design_betaSus[i], betaSus, npar[2], nts, usl, Us, Spred_tmp.data(),
+                         Spred.data());
+    }
+    if (npar[4] != 0) {
+      const int nrows = ntd * nts;
+      check_design(X_design_betaDSus[i], nrows, npar[4], i, "X_design_betaDSus");
+      double* tmp = DSpred_tmp.data();
+      double* w = DSpred.data();
+      product(X_design_betaDSus[i], betaDSus, npar[4], nrows, tmp);
+      const double shift = max_of(tmp, nrows) - 100;
+      for (int r = 0; r < nrows; ++r) tmp[r] = tmp[r] - shift;
+      for (int r = 0; r < nrows; ++r) w[r] = std::exp(tmp[r]);
+      // the unsampled-dam row, column by column, from the sampled dams
+      if (DSuu[0] == 1)
+        impute_slot_line(tmp, w, nts, ntd, ud, 1, nts,
+                         imputation_count(us, 0, nusd, usdamcat, i, "dam"));
+      // then the unsampled-sire column, row by row (the dam row included)
+      if (DSuu[1] == 1)
+        impute_slot_line(tmp, w, ntd, nts, usl, nts, 1,
+                         imputation_count(us, nusd, nuss, ussirecat, i, "sire"));
+    }
+
+    // complete dam and sire predictors over the candidates
+    if (damV) {
+      if (npar[1] > 0) {
+        check_design(X_design_betaDs[i], ntd, npar[1], i, "X_design_betaDs");
+        product(X_design_betaDs[i], betaDs, npar[1], nd, Dpreds.data());
+        if (npar[0] > 0)
+          for (int d = 0; d < nd; ++d) Dpreds[d] += Dpred_tmp[d];
+      } else {
+        std::copy(Dpred_tmp.begin(), Dpred_tmp.begin() + nd, Dpreds.begin());
+      }
+    }
+    if (sireV) {
+      if (npar[3] > 0) {
+        check_design(X_design_betaSs[i], nts, npar[3], i, "X_design_betaSs");
+        product(X_design_betaSs[i], betaSs, npar[3], ns, Spreds.data());
+        if (npar[2] > 0)
+          for (int s = 0; s < ns; ++s) Spreds[s] += Spred_tmp[s];
+      } else {
+        std::copy(Spred_tmp.begin(), Spred_tmp.begin() + ns, Spreds.begin());
+      }
+    }
+    if (joint && npar[5] > 0)
+      check_design(X_design_betaDSs[i], ntd * nts, npar[5], i, "X_design_betaDSs");
+
+    // log weight of every pair: dam-sire predictor, dam predictor, sire
+    // predictor and genetic likelihood, added in that order
+    double* lw = DSpreds.data();
+    const double* g = X_design_G[i].data();
+    const double* xdss = joint && npar[5] > 0 ? X_design_betaDSs[i].data() : nullptr;
+    for (int d = 0; d < nd; ++d) {
+      const double Dd = damV ? Dpreds[d] : 0.0;
+      for (int s = 0; s < ns; ++s) {
+        const int k = d * ns + s;
+        double x;
+        if (joint) {
+          const int r = d * nts + s;
+          if (npar[5] > 0) {
+            const double* xr = xdss + static_cast<long long>(r) * npar[5];
+            double acc = 0.0;
+            for (int b = 0; b < npar[5]; ++b) acc += xr[b] * betaDSs[b];
+            x = acc;
+            if (npar[4] > 0) x += DSpred_tmp[r];
+          } else {
+            x = DSpred_tmp[r];
+          }
+          if (damV) x += Dd;
+          if (sireV) x += Spreds[s];
+          x += std::log(g[k]);
+        } else if (damV || sireV) {
+          if (damV) {
+            x = Dd;
+            if (sireV) x += Spreds[s];
+          } else {
+            x = Spreds[s];
+          }
+          x += std::log(g[k]);
+        } else {
+          x = std::log(g[k]);
+        }
+        lw[k] = x;
+      }
+    }
+
+    // weights, the largest exp(650)
+    const double shift = max_of(lw, npairs) - 650;
+    for (int k = 0; k < npairs; ++k) lw[k] = std::exp(lw[k] - shift);
+
+    // each unsampled slot stands for Us (Ud) parents; the corner for both
+    if (nuss > 0) {
+      const double Us = unsampled_count(us, nusd, nuss, ussirecat, i, "sire");
+      for (int d = 0; d < nd; ++d) lw[d * ns + usl] *= Us;
+    }
+    if (nusd > 0) {
+      const double Ud = unsampled_count(us, 0, nusd, usdamcat, i, "dam");
+      for (int s = 0; s < ns; ++s) lw[ud * ns + s] *= Ud;
+    }
+
+    const int newpar = rmultinom_size1(lw, npairs);
+    if (newpar < 0)
+      throw dr_error("no candidate pair is compatible with the data of offspring " +
+                     std::to_string(i + 1) + " (individual " + std::to_string(offid[i] + 1) +
+                     ")");
+    const int new_dam_pos = newpar / ns;
+    dam[offid[i]] = Dams_vec[i][new_dam_pos];
+    sire[offid[i]] = Sires_vec[i][newpar - new_dam_pos * ns];
+  }
+}

@@ -1,0 +1,129 @@
+// Pieces of the multinomial-logit parentage model shared by the pedigree
+// likelihood and the pedigree sampler, so that both read coefficients,
+// covariates, merge offsets and unsampled-parent numbers the same way.
+#ifndef DEREDOV_PEDIGREE_MODEL_H
+#define DEREDOV_PEDIGREE_MODEL_H
+
+#include <cmath>
+#include <string>
+
+#include "boundary.h"
+#include "matrixlib/matrix.h"
+
+namespace pedigree_model {
+
+// Number of unsampled dams (sires) of offspring i's category; c is the
+// category and offset the position of the first category in us.
+inline double unsampled_count(const MATLIB::Matrix<double>& us, int offset, int ncat,
+                              const int* cat, int i, const char* who) {
+  const int c = cat[i];
+  if (c < 0 || c >= ncat || offset + c >= us.size())
+    throw dr_error(std::string("unsampled-") + who + " category " + std::to_string(c + 1) +
+                   " of offspring " + std::to_string(i + 1) + " is out of range");
+  return us[offset + c];
+}
+
+// A covariate block must have one row per design row and one column per
+// coefficient; anything else would be read out of bounds.
+inline void check_design(const MATLIB::Matrix<double>& X, int rows, int cols, int i,
+                         const char* name) {
+  if (X.rows() != rows || X.cols() != cols)
+    MATLIB_THROW(MATLIB::matlib_conformation_error,
+                 std::string(name) + " of offspring " + std::to_string(i + 1) + " is " +
+                     std::to_string(X.rows()) + " x " + std::to_string(X.cols()) +
+                     ", expected " + std::to_string(rows) + " x " + std::to_string(cols));
+}
+
+// out[r] = X(r, .) * coef for r < rows, accumulated from 0.0 in column order
+// (the order of the matrix product).
+inline void product(const MATLIB::Matrix<double>& X, const double* coef, int ncoef, int rows,
+                    double* out) {
+  const double* x = X.data();
+  for (int r = 0; r < rows; ++r, x += ncoef) {
+    double acc = 0.0;
+    for (int b = 0; b < ncoef; ++b) acc += x[b] * coef[b];
+    out[r] = acc;
+  }
+}
+
+// out[r] = cbind(Xus, Xs)(r, .) * coef: the us columns first, then the s
+// columns, in one accumulation (either block may be empty).
+inline void product2(const MATLIB::Matrix<double>& Xus, int nus, const MATLIB::Matrix<double>& Xs,
+                     int ns, const double* coef, int rows, double* out) {
+  const double* xu = Xus.data();
+  const double* xs = Xs.data();
+  const double* cs = coef + nus;
+  for (int r = 0; r < rows; ++r) {
+    double acc = 0.0;
+    for (int b = 0; b < nus; ++b) acc += xu[b] * coef[b];
+    for (int b = 0; b < ns; ++b) acc += xs[b] * cs[b];
+    out[r] = acc;
+    xu += nus;
+    xs += ns;
+  }
+}
+
+// Merge offsets of offspring i added to coef, the whole coefficient vector
+// laid out as beta (dam blocks, then sire blocks). n1 and n2 are read from
+// row 0 and row 1 of mergeN[m]; the unsampled parents of the offspring's
+// category join population 1 (mergeUS 0) or population 2 (mergeUS 1). With
+// no unsampled category of that sex there are no unsampled parents to add.
+inline void apply_merge_offsets(double* coef, int i, const int* npar, int nmerge,
+                                const int* mergeV, const int* mergeUS,
+                                const MATLIB::Matrix<double>* mergeN,
+                                const MATLIB::Matrix<double>& us, int nusd, const int* usdamcat,
+                                int nuss, const int* ussirecat) {
+  const int nD = npar[0] + npar[1];
+  for (int m = 0; m < nmerge; ++m) {
+    const int v = mergeV[m];
+    const int cols = mergeN[m].cols();
+    double n1 = mergeN[m][i];
+    double n2 = mergeN[m][cols + i];
+    if (v < nD) {
+      if (nusd > 0 && (mergeUS[m] == 0 || mergeUS[m] == 1)) {
+        const double Ud = unsampled_count(us, 0, nusd, usdamcat, i, "dam");
+        if (mergeUS[m] == 0) n1 += Ud;
+        if (mergeUS[m] == 1) n2 += Ud;
+      }
+    } else {
+      if (nuss > 0 && (mergeUS[m] == 0 || mergeUS[m] == 1)) {
+        const double Us = unsampled_count(us, nusd, nuss, ussirecat, i, "sire");
+        if (mergeUS[m] == 0) n1 += Us;
+        if (mergeUS[m] == 1) n2 += Us;
+      }
+    }
+    coef[v] += std::log(n2 / n1);
+  }
+}
+
+// Merge variables must name a dam or sire coefficient and mergeN must hold
+// two rows of at least noff columns.
+inline void check_merge(int noff, const int* npar, int nmerge, const int* mergeV,
+                        const MATLIB::Matrix<double>* mergeN) {
+  const int nDS = npar[0] + npar[1] + npar[2] + npar[3];
+  for (int m = 0; m < nmerge; ++m) {
+    if (mergeV[m] < 0 || mergeV[m] >= nDS)
+      throw dr_error("merge variable " + std::to_string(m + 1) + " names coefficient " +
+                     std::to_string(mergeV[m] + 1) +
+                     ", which is not a dam or sire coefficient");
+    if (mergeN[m].rows() < 2 || mergeN[m].cols() < noff)
+      throw dr_error("population sizes of merge variable " + std::to_string(m + 1) +
+                     " must be 2 x " + std::to_string(noff));
+  }
+}
+
+inline int total_coefficients(const int* npar) {
+  return npar[0] + npar[1] + npar[2] + npar[3] + npar[4] + npar[5];
+}
+
+inline void check_beta(const MATLIB::Matrix<double>& beta, const int* npar) {
+  for (int b = 0; b < 6; ++b)
+    if (npar[b] < 0) throw dr_error("negative covariate count");
+  if (beta.size() < total_coefficients(npar))
+    throw dr_error("beta has " + std::to_string(beta.size()) + " elements, the covariates need " +
+                   std::to_string(total_coefficients(npar)));
+}
+
+}  // namespace pedigree_model
+
+#endif

@@ -1,0 +1,162 @@
+// Test entry points of the parentage model: the pedigree likelihood, the
+// unsampled-parent, prior and genetic log-likelihoods, the pedigree sampler
+// and the matrix form of the categorical draw. Part of the library, not of
+// its interface: the R API never calls them.
+#include <chrono>
+#include <map>
+#include <vector>
+
+#include "LikFunctions.h"
+#include "Read_in_data.h"
+#include "SampP.h"
+#include "SpecRand.h"
+#include "boundary.h"
+#include "matrixlib/matrix.h"
+
+using MATLIB::Matrix;
+
+namespace {
+
+// Candidate lists, covariate blocks and merge sizes of a pedigree problem,
+// unpacked from flat vectors as the MCMC run unpacks them.
+struct PedigreeProblem {
+  std::vector<std::map<int, int>> Dams, Sires;
+  std::vector<Matrix<int>> Dams_vec, Sires_vec;
+  // argument order: Dus, Sus, DSus, Ds, Ss, DSs
+  std::vector<Matrix<double>> X[6];
+  std::vector<Matrix<double>> mergeN;
+
+  PedigreeProblem(int noff, int* ndam, int* damid, int* nsire, int* sireid, int* ntdam,
+                  int* ntsire, int* npar, double* Dus, double* Sus, double* DSus, double* Ds,
+                  double* Ss, double* DSs, int nmerge, double* mergeNP)
+      : Dams(noff), Sires(noff), Dams_vec(noff), Sires_vec(noff) {
+    for (auto& x : X) x.resize(noff);
+    read_st(noff, ndam, damid, nsire, sireid, Dams.data(), Sires.data(), Dams_vec.data(),
+            Sires_vec.data());
+    read_X_beta(noff, ntdam, ntsire, npar, Dus, Sus, DSus, Ds, Ss, DSs, X[0].data(), X[1].data(),
+                X[2].data(), X[3].data(), X[4].data(), X[5].data());
+    // mergeNP: per merge variable a 2 x noff matrix (n1 row, then n2 row)
+    for (int m = 0; m < nmerge; ++m)
+      mergeN.emplace_back(2, noff, mergeNP + 2LL * noff * m, MATLIB::NORMAL, 0, 0, 0, 0);
+  }
+};
+
+Matrix<double> column(const double* x, int n) {
+  return Matrix<double>(n, 1, x, MATLIB::NORMAL, 0, 0, 0, 0);
+}
+
+}  // namespace
+
+// Pedigree log-likelihood; ratio holds 2*noff values (dams, then sires), read
+// and written back.
+DR_EXPORT void dr_test_llp_b(int* noff, int* nind, int* offid, int* dam, int* sire, int* ndam,
+                             int* damid, int* nsire, int* sireid, int* ntdam, int* ntsire,
+                             int* npar, int* DSuu, double* Dus, double* Sus, double* DSus,
+                             double* Ds, double* Ss, double* DSs, double* beta, int* nbeta,
+                             double* us, int* nus, int* nusd, int* usdamcat, int* nuss,
+                             int* ussirecat, int* nmerge, int* mergeV, int* mergeUS,
+                             double* mergeN, double* ratio, double* out) {
+  guarded_entry([&] {
+    const int n = noff[0];
+    PedigreeProblem p(n, ndam, damid, nsire, sireid, ntdam, ntsire, npar, Dus, Sus, DSus, Ds, Ss,
+                      DSs, nmerge[0], mergeN);
+    Matrix<double> r[2] = {column(ratio, n), column(ratio + n, n)};
+    out[0] = LLP_B(offid, n, nind[0], p.X[0].data(), p.X[1].data(), p.X[2].data(),
+                   p.X[3].data(), p.X[4].data(), p.X[5].data(), npar, DSuu, dam, sire,
+                   column(beta, nbeta[0]), ntdam, ntsire, ndam, nsire, p.Dams.data(),
+                   p.Sires.data(), nusd[0], usdamcat, nuss[0], ussirecat, column(us, nus[0]), r,
+                   nmerge[0], mergeV, mergeUS, p.mergeN.data());
+    for (int i = 0; i < n; ++i) {
+      ratio[i] = r[0][i];
+      ratio[n + i] = r[1][i];
+    }
+  });
+}
+
+// Unsampled-parent log-likelihood; ratio as for dr_test_llp_b.
+DR_EXPORT void dr_test_lln_p(int* noff, int* nind, int* offid, int* ntdam, int* ntsire, int* dam,
+                             int* sire, int* nusd, int* usdamcat, int* nuss, int* ussirecat,
+                             double* us, int* nus, double* ratio, double* out) {
+  guarded_entry([&] {
+    const int n = noff[0];
+    Matrix<double> r[2] = {column(ratio, n), column(ratio + n, n)};
+    out[0] = LLN_P(offid, n, nind[0], ntdam, ntsire, dam, sire, nusd[0], usdamcat, nuss[0],
+                   ussirecat, column(us, nus[0]), r);
+  });
+}
+
+// Multivariate-normal log density; inv_sigma row-major nbeta x nbeta.
+DR_EXPORT void dr_test_lmvnorm(double* beta, int* nbeta, double* mu, double* log_sum_ev,
+                               double* inv_sigma, double* out) {
+  guarded_entry([&] {
+    const int k = nbeta[0];
+    out[0] = lmvnormM(column(beta, k), k, column(mu, k), log_sum_ev[0],
+                      Matrix<double>(k, k, inv_sigma, MATLIB::NORMAL, 0, 0, 0, 0));
+  });
+}
+
+// Genetic log-likelihood; XG concatenates every offspring's ndam*nsire values.
+DR_EXPORT void dr_test_llg_p(int* noff, int* offid, int* ndam, int* damid, int* nsire,
+                             int* sireid, double* XG, int* dam, int* sire, double* out) {
+  guarded_entry([&] {
+    const int n = noff[0];
+    std::vector<std::map<int, int>> Dams(n), Sires(n);
+    std::vector<Matrix<int>> Dvec(n), Svec(n);
+    read_st(n, ndam, damid, nsire, sireid, Dams.data(), Sires.data(), Dvec.data(), Svec.data());
+    std::vector<Matrix<double>> X;
+    long long pos = 0;
+    for (int i = 0; i < n; ++i) {
+      X.push_back(column(XG + pos, ndam[i] * nsire[i]));
+      pos += static_cast<long long>(ndam[i]) * nsire[i];
+    }
+    out[0] = LLG_P(offid, n, X.data(), dam, sire, nsire, Dams.data(), Sires.data());
+  });
+}
+
+// Runs the pedigree sampler ncalls times in one random stream and records
+// the drawn dam and sire of every offspring (call-major); seconds receives
+// the time spent inside the sampler.
+DR_EXPORT void dr_test_sampp(int* noff, int* offid, int* dam, int* sire, int* ndam, int* damid,
+                             int* nsire, int* sireid, int* ntdam, int* ntsire, int* npar,
+                             int* DSuu, double* Dus, double* Sus, double* DSus, double* Ds,
+                             double* Ss, double* DSs, double* beta, int* nbeta, double* us,
+                             int* nus, int* nusd, int* usdamcat, int* nuss, int* ussirecat,
+                             int* nmerge, int* mergeV, int* mergeUS, double* mergeN, double* XG,
+                             int* ncalls, int* dam_out, int* sire_out, double* seconds) {
+  guarded_entry([&] {
+    const int n = noff[0];
+    PedigreeProblem p(n, ndam, damid, nsire, sireid, ntdam, ntsire, npar, Dus, Sus, DSus, Ds, Ss,
+                      DSs, nmerge[0], mergeN);
+    std::vector<Matrix<double>> X;
+    long long pos = 0;
+    for (int i = 0; i < n; ++i) {
+      X.push_back(column(XG + pos, ndam[i] * nsire[i]));
+      pos += static_cast<long long>(ndam[i]) * nsire[i];
+    }
+    const Matrix<double> b = column(beta, nbeta[0]), u = column(us, nus[0]);
+    RngScope rng;
+    double elapsed = 0.0;
+    for (int c = 0; c < ncalls[0]; ++c) {
+      const auto t0 = std::chrono::steady_clock::now();
+      sampP(offid, n, X.data(), npar, DSuu, p.X[0].data(), p.X[1].data(), p.X[2].data(),
+            p.X[3].data(), p.X[4].data(), p.X[5].data(), dam, sire, b, u, usdamcat, ussirecat,
+            nusd[0], nuss[0], ndam, nsire, ntdam, ntsire, p.Dams_vec.data(), p.Sires_vec.data(),
+            0, nmerge[0], mergeV, mergeUS, p.mergeN.data());
+      elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      for (int i = 0; i < n; ++i) {
+        dam_out[static_cast<long long>(c) * n + i] = dam[offid[i]];
+        sire_out[static_cast<long long>(c) * n + i] = sire[offid[i]];
+      }
+    }
+    seconds[0] = elapsed;
+  });
+}
+
+// Categorical draws through the matrix form.
+DR_EXPORT void dr_test_rmultinomM(double* prob, int* n, int* ndraws, int* out) {
+  guarded_entry([&] {
+    RngScope rng;
+    const Matrix<double> m = column(prob, n[0]);
+    for (int k = 0; k < ndraws[0]; ++k) out[k] = rmultinom_size1M(m, n[0]);
+  });
+}
