@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -132,6 +133,16 @@ void validate(const Inputs& in) {
   }
   if (in.estbeta && in.nbeta == 0)
     reject("estbeta is set but nbeta is 0: there is no coefficient to update");
+
+  // Starting error rates feed the error tables whenever these are built.
+  if (in.estG || in.estE1 || in.estE2 || in.estP) {
+    for (int k = 0; k < in.ncatnloci; ++k) {
+      if (!(in.st_E1P[k] >= 0.0 && in.st_E1P[k] <= 1.0))
+        reject(text("st_E1[%d] = %g is not a probability in [0, 1]", k + 1, in.st_E1P[k]));
+      if (!(in.st_E2P[k] >= 0.0 && in.st_E2P[k] <= 1.0))
+        reject(text("st_E2[%d] = %g is not a probability in [0, 1]", k + 1, in.st_E2P[k]));
+    }
+  }
 
   // Loci and allele counts.
   for (int l = 0; l < in.nloci; ++l) {
@@ -341,6 +352,12 @@ bool mh_accept(double ll_new, double ll_old) {
   return r >= std::log(u);
 }
 
+bool rates_are_probabilities(const Matrix<double>& e) {
+  for (int k = 0; k < e.size(); ++k)
+    if (!(e[k] >= 0.0 && e[k] <= 1.0)) return false;
+  return true;
+}
+
 // Random-walk update of E1 (first == true) or E2, reflected at 0.
 void update_error_rate(Chain& c, bool first) {
   Matrix<double>& cur = first ? c.E1_1 : c.E2_1;
@@ -349,6 +366,10 @@ void update_error_rate(Chain& c, bool first) {
   work = MATLIB::fabs(rmvnormM(cur, factor, c.in.ncatnloci));
   c.error_tables(c.LE_mat, true);
   double llE_1 = c.error_ll() + c.error_prior(c.E1_0, c.E2_0);
+  // A rate above 1 makes some error probabilities negative or above 1 even
+  // when the data never read them; its target is undefined, as a beta prior
+  // would also say.
+  if (!rates_are_probabilities(work)) llE_1 = std::numeric_limits<double>::quiet_NaN();
   if (mh_accept(llE_1, c.llE_0)) {
     c.error_tables(c.E_mat, false);
   } else {

@@ -166,7 +166,7 @@ test_that("a prior is switched off by 999 in its first element, truncated toward
   f <- mcmc_family()
   repeats <- function(first) {
     args <- mcmc_setup(f$G, f$nall, f$offid, f$dams, f$sires, Gobs = f$G[0, ], est = "E1",
-                       E1 = 0.5, int_E1 = 0.05, nitt = 300L, prior_E1 = c(first, 1))
+                       E1 = 0.3, int_E1 = 0.01, nitt = 300L, prior_E1 = c(first, 1))
     set.seed(4)
     e <- mcmc_run(args)$post_E1P
     sum(diff(e) == 0)
@@ -182,7 +182,8 @@ test_that("a prior is switched off by 999 in its first element, truncated toward
 dominant_table <- function(e1, e2)
   c((1 - e2)^2, e1 * (1 - e2), e1 * e1, e2 * (2 - e2), e1 * (e2 - 1) + 1, 1 - e1 * e1)
 
-replay_error_rates <- function(Gobs, G, id, E1, E2, f1, f2, nitt, prior_E2 = NULL) {
+replay_error_rates <- function(Gobs, G, id, E1, E2, f1, f2, nitt, prior_E2 = NULL,
+                               bounded = TRUE) {
   target <- function(e1, e2) {
     tab <- suppressWarnings(log(dominant_table(e1, e2)))
     ll <- 0
@@ -193,36 +194,41 @@ replay_error_rates <- function(Gobs, G, id, E1, E2, f1, f2, nitt, prior_E2 = NUL
     if (!is.null(prior_E2)) ll <- ll + dbeta(e2, prior_E2[1], prior_E2[2], log = TRUE)
     ll
   }
-  step <- function(cur, prop, ll0, ll1) {
+  # rates above 1 have no defined target: rejected like a NaN
+  step <- function(prop, ll0, ll1) {
     d <- ll1 - ll0
     r <- if (!is.na(d) && d < 1) d else 1
     u <- runif(1)
-    !is.nan(ll1) && r >= log(u)
+    !is.nan(ll1) && (!bounded || prop <= 1) && r >= log(u)
   }
   ll0 <- target(E1, E2)
   out <- matrix(NA, nitt, 2)
   for (itt in seq_len(nitt)) {
     p <- abs(E1 + rnorm(1) * f1)
     ll1 <- target(p, E2)
-    if (step(E1, p, ll0, ll1)) { E1 <- p; ll0 <- ll1 }
+    if (step(p, ll0, ll1)) { E1 <- p; ll0 <- ll1 }
     p <- abs(E2 + rnorm(1) * f2)
     ll1 <- target(E1, p)
-    if (step(E2, p, ll0, ll1)) { E2 <- p; ll0 <- ll1 }
+    if (step(p, ll0, ll1)) { E2 <- p; ll0 <- ll1 }
     out[itt, ] <- c(E1, E2)
   }
   out
 }
 
-test_that("error-rate updates: one normal and one uniform each, NaN targets rejected", {
+test_that("error-rate updates: one normal and one uniform each, undefined targets rejected", {
   G <- rbind(c(2, 0, 1), c(1, 2, 0), c(0, 1, 2), c(2, 2, 1))
   Gobs <- rbind(c(1, 0, 1), c(1, -999, 0), c(1, 1, 1), c(0, 1, 1), c(1, 1, -999))
-  id <- c(0L, 0L, 1L, 2L, 3L)
+  # no phenotype 0 of a heterozygote: E2 above 1 leaves every term it reads finite
+  Gobs2 <- rbind(c(1, 0, 1), c(1, -999, 1), c(1, 1, 1), c(0, 1, 1), c(1, 1, -999))
   cases <- list(
     # without a prior, E1 above 1 makes 1 - E1^2 negative: a NaN target
-    list(E1 = 0.97, E2 = 0.05, f1 = 0.3, f2 = 0.02, prior = NULL),
-    list(E1 = 0.1, E2 = 0.1, f1 = 0.05, f2 = 0.05, prior = c(2, 30)))
+    list(obs = Gobs, E1 = 0.97, E2 = 0.05, f1 = 0.3, f2 = 0.02, prior = NULL, over = 1),
+    # E2 above 1 gives a finite but meaningless target, rejected all the same
+    list(obs = Gobs2, E1 = 0.05, E2 = 0.97, f1 = 0.02, f2 = 0.3, prior = NULL, over = 2),
+    list(obs = Gobs, E1 = 0.1, E2 = 0.1, f1 = 0.05, f2 = 0.05, prior = c(2, 30), over = 0))
+  id <- c(0L, 0L, 1L, 2L, 3L)
   for (cs in cases) {
-    args <- mcmc_setup(G, rep(2L, 3), integer(), list(), list(), mtype = 2L, Gobs = Gobs,
+    args <- mcmc_setup(G, rep(2L, 3), integer(), list(), list(), mtype = 2L, Gobs = cs$obs,
                        id = id, est = c("E1", "E2"), E1 = cs$E1, E2 = cs$E2,
                        int_E1 = cs$f1, int_E2 = cs$f2, nitt = 400L,
                        prior_E2 = if (is.null(cs$prior)) 999 else cs$prior)
@@ -230,13 +236,18 @@ test_that("error-rate updates: one normal and one uniform each, NaN targets reje
     res <- mcmc_run(args)
     after <- runif(1)
     set.seed(8)
-    ref <- replay_error_rates(Gobs, G, id, cs$E1, cs$E2, cs$f1, cs$f2, 400L, cs$prior)
+    ref <- replay_error_rates(cs$obs, G, id, cs$E1, cs$E2, cs$f1, cs$f2, 400L, cs$prior)
+    expect_identical(runif(1), after)   # the run made exactly the replayed draws
     expect_equal(res$post_E1P, ref[, 1], tolerance = 1e-12)
     expect_equal(res$post_E2P, ref[, 2], tolerance = 1e-12)
-    expect_identical(runif(1), after)   # the run made exactly the replayed draws
-    if (is.null(cs$prior)) {
-      expect_true(all(res$post_E1P <= 1))
-      expect_gt(max(ref[, 1]), 0.9)   # the walk stayed close to the boundary
+    expect_true(all(c(res$post_E1P, res$post_E2P) <= 1))
+    if (cs$over > 0) {
+      # the walk stayed close to 1, where unbounded moves would have gone over
+      expect_gt(max(ref[, cs$over]), 0.9)
+      set.seed(8)
+      loose <- replay_error_rates(cs$obs, G, id, cs$E1, cs$E2, cs$f1, cs$f2, 400L, cs$prior,
+                                  bounded = FALSE)
+      if (cs$over == 2) expect_gt(max(loose[, 2]), 1)
     }
   }
 })
@@ -264,7 +275,8 @@ test_that("bad indices are refused with an error naming the argument, before any
     list(function(a) { a$nallP[1] <- 5L; a }, "maxall"),
     list(function(a) { a$nussP <- 1L; a$ussirecatP[2] <- 1L; a }, "ussirecat\\[2\\] = 1"),
     list(function(a) { a$nmergeP <- 1L; a$mergeVP <- 1L; a$mergeNP <- rep(1, 4); a }, "mergeV"),
-    list(function(a) { a$st_damP[1] <- -2L; a }, "st_dam"))
+    list(function(a) { a$st_damP[1] <- -2L; a }, "st_dam"),
+    list(function(a) { a$st_E2P <- 1.5; a }, "st_E2\\[1\\] = 1.5"))
   # estbeta with no coefficient is a caller error, not a run on an undefined value
   nobeta <- mcmc_family_setup(est = c("P", "beta"), nitt = 5L)
   set.seed(2)
