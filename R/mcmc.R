@@ -232,18 +232,39 @@ run_parentage <- function(data, nitt = 20000, burnin = 5000, thin = 10, estimate
   } else if (engine == "future") {
     if (!requireNamespace("future.apply", quietly = TRUE))
       stop_arg("engine = \"future\" needs the package future.apply")
-    future.apply::future_lapply(seq_len(chains), one_chain, future.seed = seeds)
+    future.apply::future_lapply(seq_len(chains),
+                                function(k) tryCatch(one_chain(k), error = function(e) e),
+                                future.seed = seeds)
   } else {
     parallel::mclapply(seq_len(chains), one_chain, mc.cores = min(cores, chains),
                        mc.preschedule = FALSE, mc.set.seed = FALSE)
   }
-  failed <- vapply(res, function(r) inherits(r, "try-error") || inherits(r, "error"), TRUE)
+  # A chain that fails (an error, or a worker process that died) is reported
+  # by number; the fit is built from the chains that finished.
+  failed <- vapply(res, function(r) !is.list(r) || inherits(r, "try-error") ||
+                     inherits(r, "error") || is.null(r$nstore), TRUE)
   if (any(failed)) {
-    msg <- conditionMessage(attr(res[[which(failed)[1]]], "condition") %||%
-                              simpleError(as.character(res[[which(failed)[1]]])))
-    stop(sprintf("chain %d failed: %s", which(failed)[1], msg), call. = FALSE)
+    why <- vapply(which(failed), function(k) sprintf("chain %d failed: %s", k,
+                                                      chain_failure(res[[k]])), "")
+    if (all(failed)) {
+      stop(if (chains == 1) why
+           else paste0("all ", chains, " chains failed:\n  ", paste(why, collapse = "\n  ")),
+           call. = FALSE)
+    }
+    warning(paste(why, collapse = "\n"), "\nthe results use the other ", sum(!failed),
+            " chain", if (sum(!failed) > 1) "s", call. = FALSE)
   }
-  build_fit(data, res, settings)
+  fit <- build_fit(data, res[!failed], settings)
+  if (any(failed)) fit$failed_chains <- stats::setNames(why, which(failed))
+  fit
+}
+
+chain_failure <- function(r) {
+  if (is.null(r)) return("the worker process ended without a result")
+  cond <- attr(r, "condition")
+  if (inherits(cond, "condition")) return(conditionMessage(cond))
+  if (inherits(r, "condition")) return(conditionMessage(r))
+  trimws(paste(as.character(r), collapse = " "))
 }
 
 `%||%` <- function(a, b) if (is.null(a)) b else a
@@ -392,7 +413,7 @@ starting_values <- function(data, start, ncatnloci, est) {
     dam <- pa$dam
     sire <- pa$sire
   } else {
-    lik <- native_pair_lik(data, max(E1[1], 0.005), max(E2[1], 0.005), A)
+    lik <- native_pair_loglik(data, max(E1[1], 0.005), max(E2[1], 0.005), A)
     dl <- split_ids(data$ndam, data$damid)
     sl <- split_ids(data$nsire, data$sireid)
     unt <- untyped_pairs(data)

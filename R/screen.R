@@ -1,26 +1,54 @@
 # Pair likelihoods under the genotyping-error model, most likely pairs, LOD
 # scores and their confidence, calibrated by simulation.
 
-# Likelihood of every candidate pair of every offspring: a list of
+# Log-likelihood of every candidate pair of every offspring: a list of
 # ndam x nsire matrices (rows dams, columns sires, in candidate order).
-native_pair_lik <- function(dat, E1, E2, freqs = dat$A, G = consensus_genotypes(dat),
-                            nind = dat$nind, offid = dat$offid, ndam = dat$ndam,
-                            nsire = dat$nsire, damid = dat$damid, sireid = dat$sireid) {
+# A pair likelihood is a product over loci, which underflows to 0 with a
+# thousand SNPs or more, so the loci are taken a few at a time and the
+# logarithms of the partial products summed; a block whose product comes
+# near the bottom of the double range is redone one locus at a time.
+native_pair_loglik <- function(dat, E1, E2, freqs = dat$A, G = consensus_genotypes(dat),
+                               nind = dat$nind, offid = dat$offid, ndam = dat$ndam,
+                               nsire = dat$nsire, damid = dat$damid, sireid = dat$sireid) {
   noff <- length(offid)
   npair <- ndam * nsire
   if (dat$mtype != 1L)
-    return(dominant_pair_lik(dat, E1, E2, freqs, G, nind, offid, ndam, nsire, damid, sireid))
-  out <- .C("fillXG", nind = as.integer(nind), noff = as.integer(noff),
-            ndam = as.integer(ndam), nsire = as.integer(nsire), nloci = as.integer(dat$nloci),
-            nall = as.integer(dat$nall), maxall = as.integer(dat$maxall), npar = integer(6),
-            offid = as.integer(offid), damid = as.integer(damid), sireid = as.integer(sireid),
-            X = double(sum(npair)), A = as.double(freqs), E1 = as.double(E1),
-            E2 = as.double(E2), G = as.integer(t(G)), mtype = as.integer(dat$mtype),
-            PACKAGE = "Deredov")$X
-  ends <- cumsum(npair)
+    return(dominant_pair_loglik(dat, E1, E2, freqs, G, nind, offid, ndam, nsire, damid, sireid))
+  nall <- as.integer(dat$nall)
+  ends <- cumsum(nall)
+  fill <- function(loci) {
+    cols <- as.vector(rbind(2L * loci - 1L, 2L * loci))
+    fr <- unlist(lapply(loci, function(l) freqs[(ends[l] - nall[l] + 1L):ends[l]]))
+    .C("fillXG", nind = as.integer(nind), noff = as.integer(noff),
+       ndam = as.integer(ndam), nsire = as.integer(nsire), nloci = length(loci),
+       nall = nall[loci], maxall = max(nall[loci]), npar = integer(6),
+       offid = as.integer(offid), damid = as.integer(damid), sireid = as.integer(sireid),
+       X = double(sum(npair)), A = as.double(fr), E1 = as.double(E1),
+       E2 = as.double(E2), G = as.integer(t(G[, cols, drop = FALSE])),
+       mtype = 1L, PACKAGE = "Deredov")$X
+  }
+  # every locus factor is at least ~1e-16 for the frequencies of real
+  # panels, so a block of 16 stays far above the floor below
+  floor <- 2^-900
+  out <- double(sum(npair))
+  nl <- as.integer(dat$nloci)
+  for (start in seq(1L, max(nl, 1L), by = 16L)) {
+    if (nl == 0L) break
+    loci <- start:min(nl, start + 15L)
+    x <- fill(loci)
+    if (length(loci) > 1L && any(x < floor)) {
+      for (l in loci) out <- out + log(fill(l))
+    } else {
+      out <- out + log(x)
+    }
+  }
+  pe <- cumsum(npair)
   lapply(seq_len(noff), function(i)
-    matrix(out[(ends[i] - npair[i] + 1):ends[i]], ndam[i], nsire[i], byrow = TRUE))
+    matrix(out[(pe[i] - npair[i] + 1):pe[i]], ndam[i], nsire[i], byrow = TRUE))
 }
+
+# The likelihoods themselves (0 where they underflow).
+native_pair_lik <- function(...) lapply(native_pair_loglik(...), exp)
 
 # Dominant markers: the likelihood of the offspring's phenotype given the
 # parents' phenotypes, summing over true genotypes (0, 1, 2 copies of the
@@ -29,7 +57,7 @@ native_pair_lik <- function(dat, E1, E2, freqs = dat$A, G = consensus_genotypes(
 # allele with its population frequency. (The native Cervus-style dominant
 # factor scores pairs with and without typed parents on different scales,
 # so it cannot rank them against each other.)
-dominant_pair_lik <- function(dat, E1, E2, freqs, G, nind, offid, ndam, nsire, damid, sireid) {
+dominant_pair_loglik <- function(dat, E1, E2, freqs, G, nind, offid, ndam, nsire, damid, sireid) {
   ends <- cumsum(dat$nall)
   q <- freqs[ends]                           # frequency of the dominant allele
   # P(phenotype 1 | copies 0, 1, 2)
@@ -53,39 +81,42 @@ dominant_pair_lik <- function(dat, E1, E2, freqs, G, nind, offid, ndam, nsire, d
   lapply(seq_along(offid), function(i) {
     di <- tr_row(damid[dstart[i] + seq_len(ndam[i])])
     si <- tr_row(sireid[sstart[i] + seq_len(nsire[i])])
-    out <- matrix(1, ndam[i], nsire[i])
+    out <- matrix(0, ndam[i], nsire[i])
     og <- G[offid[i] + 1L, ]
     for (l in which(og != -999L)) {
       td <- trans[di, l]
       ts <- trans[si, l]
       pr <- if (og[l] == 1L) p1 else 1 - p1
-      out <- out * (outer(1 - td, 1 - ts) * pr[1] +
-                      (outer(td, 1 - ts) + outer(1 - td, ts)) * pr[2] + outer(td, ts) * pr[3])
+      out <- out + log(outer(1 - td, 1 - ts) * pr[1] +
+                         (outer(td, 1 - ts) + outer(1 - td, ts)) * pr[2] + outer(td, ts) * pr[3])
     }
     out
   })
 }
 
-# Likelihood of each offspring's genotype with both parents unknown.
-null_lik <- function(dat, E1, E2, freqs, G, nind, offid) {
+dominant_pair_lik <- function(...) lapply(dominant_pair_loglik(...), exp)
+
+# Log-likelihood of each offspring's genotype with both parents unknown.
+null_loglik <- function(dat, E1, E2, freqs, G, nind, offid) {
   n <- length(offid)
-  unlist(native_pair_lik(dat, E1, E2, freqs, G, nind, offid, rep(1L, n), rep(1L, n),
-                         rep(nind, n), rep(nind, n)))
+  unlist(native_pair_loglik(dat, E1, E2, freqs, G, nind, offid, rep(1L, n), rep(1L, n),
+                            rep(nind, n), rep(nind, n)))
 }
 
 # Best and second-best pair of each offspring, with natural-log LOD scores
 # against unrelated parents.
 # Ties (an ungenotyped candidate scores exactly like the unsampled parent)
 # go to the pair with fewer ungenotyped sampled candidates.
-best_pairs <- function(lik, lnull, untyped = NULL) {
-  res <- lapply(seq_along(lik), function(i) {
-    m <- lik[[i]]
+# Takes log-likelihoods.
+best_pairs <- function(loglik, lnull, untyped = NULL) {
+  res <- lapply(seq_along(loglik), function(i) {
+    m <- loglik[[i]]
     o <- if (is.null(untyped)) order(m, decreasing = TRUE)
          else order(-m, untyped[[i]])
     b <- o[1]
-    lod1 <- log(m[b]) - log(lnull[i])
-    lod2 <- if (length(o) > 1) log(m[o[2]]) - log(lnull[i]) else -Inf
-    c(d = (b - 1) %% nrow(m) + 1, s = (b - 1) %/% nrow(m) + 1, lik = m[b], lod = lod1,
+    lod1 <- m[b] - lnull[i]
+    lod2 <- if (length(o) > 1) m[o[2]] - lnull[i] else -Inf
+    c(d = (b - 1) %% nrow(m) + 1, s = (b - 1) %/% nrow(m) + 1, loglik = m[b], lod = lod1,
       delta = lod1 - lod2)
   })
   as.data.frame(do.call(rbind, res))
@@ -124,9 +155,11 @@ best_pairs <- function(lik, lnull, untyped = NULL) {
 #'   one row per offspring (\code{offspring}, \code{dam}, \code{sire}
 #'   (\code{NA} = unsampled), \code{lod}, \code{delta}, \code{confidence})
 #'   and attributes \code{thresholds} (delta threshold per level),
-#'   \code{simulation} (the simulated deltas and whether they were right)
-#'   and \code{likelihoods} (per offspring, the likelihood of every
-#'   candidate pair: dams in rows, sires in columns).
+#'   \code{simulation} (the simulated deltas and whether they were right),
+#'   \code{likelihoods} (per offspring, the likelihood of every
+#'   candidate pair: dams in rows, sires in columns) and
+#'   \code{log_likelihoods} (their natural logarithms, computed without
+#'   underflow: with many loci the likelihoods themselves can be 0).
 #' @examples
 #' sim <- simulate_parentage(n_offspring = 20, n_dams = 10, n_sires = 10,
 #'                           n_loci = 8, seed = 1)
@@ -153,9 +186,9 @@ screen_pairs <- function(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
   }
 
   G <- consensus_genotypes(data)
-  lik <- native_pair_lik(data, E1, E2, A, G)
-  ln <- null_lik(data, E1, E2, A, G, data$nind, data$offid)
-  bp <- best_pairs(lik, ln, untyped_pairs(data, G))
+  llik <- native_pair_loglik(data, E1, E2, A, G)
+  ln <- null_loglik(data, E1, E2, A, G, data$nind, data$offid)
+  bp <- best_pairs(llik, ln, untyped_pairs(data, G))
   cl <- candidate_labels(data)
   res <- data.frame(offspring = data$offspring,
                     dam = vapply(seq_len(data$noff), function(i) cl$dam[[i]][bp$d[i]], ""),
@@ -169,11 +202,12 @@ screen_pairs <- function(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
   }
   res$confidence <- confidence_label(res$delta, thr)
   for (i in seq_len(data$noff))
-    dimnames(lik[[i]]) <- list(dam = ifelse(is.na(cl$dam[[i]]), "unsampled", cl$dam[[i]]),
-                               sire = ifelse(is.na(cl$sire[[i]]), "unsampled", cl$sire[[i]]))
-  names(lik) <- data$offspring
+    dimnames(llik[[i]]) <- list(dam = ifelse(is.na(cl$dam[[i]]), "unsampled", cl$dam[[i]]),
+                                sire = ifelse(is.na(cl$sire[[i]]), "unsampled", cl$sire[[i]]))
+  names(llik) <- data$offspring
   structure(res, class = c("deredov_screen", "data.frame"), thresholds = thr,
-            simulation = simres, likelihoods = lik, E = c(E1 = E1, E2 = E2))
+            simulation = simres, likelihoods = lapply(llik, exp), log_likelihoods = llik,
+            E = c(E1 = E1, E2 = E2))
 }
 
 #' @export
@@ -342,9 +376,10 @@ simulate_screen <- function(data, G, A, E1, E2, n_sim, sampled) {
   if (!dominant) for (l in seq_len(nl)) Gobs[Gobs[, 2 * l - 1] == -999L, 2 * l] <- -999L
   nind2 <- data$nind + n_sim
   remap <- function(ids) ifelse(ids >= data$nind, nind2, ids)
-  lik <- native_pair_lik(data, E1, E2, A, rbind(G, Gobs), nind2, data$nind + seq_len(n_sim) - 1L,
-                         nd, ns, remap(unlist(cl$dam[templ])), remap(unlist(cl$sire[templ])))
-  ln <- null_lik(data, E1, E2, A, rbind(G, Gobs), nind2, data$nind + seq_len(n_sim) - 1L)
+  lik <- native_pair_loglik(data, E1, E2, A, rbind(G, Gobs), nind2,
+                            data$nind + seq_len(n_sim) - 1L, nd, ns,
+                            remap(unlist(cl$dam[templ])), remap(unlist(cl$sire[templ])))
+  ln <- null_loglik(data, E1, E2, A, rbind(G, Gobs), nind2, data$nind + seq_len(n_sim) - 1L)
   bp <- best_pairs(lik, ln)
   data.frame(delta = bp$delta, lod = bp$lod,
              correct = bp$d == true_d & bp$s == true_s)

@@ -54,9 +54,10 @@ An object of class \code{"deredov_screen"}: a data frame with one row per
 offspring (\code{offspring}, \code{dam}, \code{sire} (\code{NA} =
 unsampled), \code{lod}, \code{delta}, \code{confidence}) and attributes
 \code{thresholds} (delta threshold per level), \code{simulation} (the
-simulated deltas and whether they were right) and \code{likelihoods} (per
+simulated deltas and whether they were right), \code{likelihoods} (per
 offspring, the likelihood of every candidate pair: dams in rows, sires in
-columns).
+columns) and \code{log_likelihoods} (their natural logarithms, computed
+without underflow: with many loci the likelihoods themselves can be 0).
 }
 \seealso{\code{\link{run_parentage}}, \code{\link{assignment_power}}}
 \examples{

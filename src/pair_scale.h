@@ -1,0 +1,137 @@
+// Pair likelihoods of panels with many loci.
+//
+// An offspring's pair rows are products over loci; with a thousand SNPs or
+// more they fall below the smallest double and the pedigree sampler would be
+// left without a drawable pair. The sampler only needs each offspring's rows
+// up to a common factor, so after the design matrix is built the rows of an
+// offspring whose largest value fell below a floor are rebuilt locus by
+// locus and multiplied by a power of two whenever their largest value would
+// drop below the floor. Multiplying by a power of two is exact, so a rebuilt
+// row equals the plain product times 2^exponent wherever the plain product
+// did not underflow; rows that stay above the floor are left exactly as
+// built, so draws there are unchanged.
+//
+// Each locus factor comes from the design-matrix function itself, called for
+// one locus, and is multiplied into the row in locus order, as the full
+// build does.
+#ifndef DEREDOV_PAIR_SCALE_H
+#define DEREDOV_PAIR_SCALE_H
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "calcX_G.h"
+#include "calcX_Gcervus.h"
+#include "matrixlib/matrix.h"
+
+// Rows whose largest value is at least this are never rescaled. Far enough
+// above the smallest normal double (2^-1022) that one more locus factor
+// cannot take a row's largest value out of the normal range.
+constexpr double kPairScaleFloor = 0x1p-600;
+
+class PairScale {
+ public:
+  // Rows built by calcX_G over all loci.
+  void mendelian(MATLIB::Matrix<double>* X, int* offid, int noff, int* ndam, int* nsire,
+                 int nind, MATLIB::Matrix<int>* Dams_vec, MATLIB::Matrix<int>* Sires_vec,
+                 int** G, int nloci, double** A, int mtype, double floor = kPairScaleFloor) {
+    rescale(X, offid, noff, ndam, nsire, nind, Dams_vec, Sires_vec, G, nloci, mtype, floor,
+            [&](int n, int** Gl, int l) {
+              calcX_G(factor_.data(), sub_offid_.data(), n, sub_ndam_.data(), sub_nsire_.data(),
+                      nind, sub_dams_.data(), sub_sires_.data(), Gl, 1, A + l, mtype);
+            });
+  }
+
+  // Rows built by calcX_Gcervus over all loci.
+  void cervus(MATLIB::Matrix<double>* X, int* offid, int noff, int* ndam, int* nsire, int nind,
+              MATLIB::Matrix<int>* Dams_vec, MATLIB::Matrix<int>* Sires_vec, int** G,
+              int nloci, double** A, double E_cervus, double** E_mat, int mtype,
+              double floor = kPairScaleFloor) {
+    rescale(X, offid, noff, ndam, nsire, nind, Dams_vec, Sires_vec, G, nloci, mtype, floor,
+            [&](int n, int** Gl, int l) {
+              calcX_Gcervus(factor_.data(), sub_offid_.data(), n, sub_ndam_.data(),
+                            sub_nsire_.data(), nind, sub_dams_.data(), sub_sires_.data(), Gl, 1,
+                            A + l, E_cervus, E_mat + l, mtype);
+            });
+  }
+
+  // Offspring i's rows are its pair likelihoods times 2^exponent(i).
+  int exponent(int i) const { return i < static_cast<int>(exponent_.size()) ? exponent_[i] : 0; }
+
+ private:
+  template <class BuildLocus>
+  void rescale(MATLIB::Matrix<double>* X, int* offid, int noff, int* ndam, int* nsire, int nind,
+               MATLIB::Matrix<int>* Dams_vec, MATLIB::Matrix<int>* Sires_vec, int** G,
+               int nloci, int mtype, double floor, BuildLocus build) {
+    exponent_.assign(noff > 0 ? noff : 0, 0);
+    if (mtype != 1 && mtype != 2) return;  // rows are all 1.0
+
+    low_.clear();
+    for (int i = 0; i < noff; ++i) {
+      const double* x = X[i].data();
+      const double top = X[i].size() > 0 ? *std::max_element(x, x + X[i].size()) : 1.0;
+      if (top < floor) low_.push_back(i);
+    }
+    if (low_.empty()) return;
+
+    // The candidate lists of a run never change: copy them only when the
+    // set of offspring to rebuild differs from last time.
+    const int n = static_cast<int>(low_.size());
+    if (low_ != cached_) {
+      cached_ = low_;
+      sub_offid_.resize(n);
+      sub_ndam_.resize(n);
+      sub_nsire_.resize(n);
+      sub_dams_.resize(n);
+      sub_sires_.resize(n);
+      factor_.resize(n);
+      for (int j = 0; j < n; ++j) {
+        const int i = low_[j];
+        sub_offid_[j] = offid[i];
+        sub_ndam_[j] = ndam[i];
+        sub_nsire_[j] = nsire[i];
+        sub_dams_[j] = Dams_vec[i];
+        sub_sires_[j] = Sires_vec[i];
+      }
+    }
+
+    for (int j = 0; j < n; ++j) {
+      MATLIB::Matrix<double>& x = X[low_[j]];
+      std::fill(x.data(), x.data() + x.size(), 1.0);
+    }
+    const int step = mtype == 1 ? 2 : 1;
+    shifted_.resize(nind > 0 ? nind : 1);
+    for (int l = 0; l < nloci; ++l) {
+      // row pointers that make locus l the first locus of every individual
+      for (int k = 0; k < nind; ++k) shifted_[k] = G[k] + static_cast<long long>(step) * l;
+      build(n, shifted_.data(), l);
+      for (int j = 0; j < n; ++j) {
+        const int i = low_[j];
+        double* x = X[i].data();
+        const double* f = factor_[j].data();
+        const int m = X[i].size();
+        double top = 0.0;
+        for (int k = 0; k < m; ++k) {
+          x[k] *= f[k];
+          if (x[k] > top) top = x[k];
+        }
+        if (top > 0.0 && top < floor) {
+          int e = 0;
+          std::frexp(top, &e);  // top = mantissa * 2^e, mantissa in [0.5, 1)
+          const double scale = std::ldexp(1.0, -e);
+          for (int k = 0; k < m; ++k) x[k] *= scale;
+          exponent_[i] -= e;
+        }
+      }
+    }
+  }
+
+  std::vector<int> low_, cached_, exponent_;
+  std::vector<int> sub_offid_, sub_ndam_, sub_nsire_;
+  std::vector<MATLIB::Matrix<int>> sub_dams_, sub_sires_;
+  std::vector<MATLIB::Matrix<double>> factor_;
+  std::vector<int*> shifted_;
+};
+
+#endif

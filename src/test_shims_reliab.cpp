@@ -1,0 +1,68 @@
+// Test entry points for the numerical-limit and failure paths. They are part
+// of the library but not of its interface: the R API never calls them.
+#include <climits>
+#include <map>
+#include <vector>
+
+#include "ErrorMat.h"
+#include "Read_in_data.h"
+#include "boundary.h"
+#include "matrixlib/matrix.h"
+#include "pair_scale.h"
+#include "validate.h"
+
+using MATLIB::Matrix;
+
+// Builds the design matrix like fillXG (cervus = 1) or from true genotypes
+// (cervus = 0), then keeps the rows on a power-of-two scale with the given
+// floor. Writes the rows (dam-major, offspring after offspring) and each
+// offspring's exponent.
+DR_EXPORT void dr_test_pair_scale(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nlociP,
+                                  int* nallP, int* maxallP, int* offidP, int* damidP,
+                                  int* sireidP, double* AP, double* E1P, double* E2P, int* GP,
+                                  int* mtypeP, int* cervusP, double* floorP, double* XP,
+                                  int* expP) {
+  guarded_entry([&] {
+    const int nind = nindP[0], noff = noffP[0], nloci = nlociP[0], maxall = maxallP[0];
+    const int mtype = mtypeP[0];
+    check_count(nind, 0, "nind");
+    check_count(noff, 0, "noff");
+    check_count(nloci, 0, "nloci");
+    check_range(nallP, nloci, 1, maxall, "nall");
+    check_range(offidP, noff, 0, nind - 1LL, "offid");
+    check_range(damidP, checked_total(ndamP, noff, 1, "ndam"), 0, INT_MAX, "damid");
+    check_range(sireidP, checked_total(nsireP, noff, 1, "nsire"), 0, INT_MAX, "sireid");
+    RowArray<int> G(nind, mtype == 1 ? 2LL * nloci : nloci, "G");
+    RowArray<double> A(nloci, maxall, "A");
+    RowArray<double> E_mat(nloci, error_table_width(mtype), "E_mat");
+    std::vector<Matrix<double>> X(noff);
+    std::vector<Matrix<int>> Dams_vec(noff), Sires_vec(noff);
+    std::vector<std::map<int, int>> Dams(noff), Sires(noff);
+    read_G(GP, nind, nloci, G.rows(), mtype);
+    read_A(AP, nloci, A.rows(), nallP);
+    read_st(noff, ndamP, damidP, nsireP, sireidP, Dams.data(), Sires.data(), Dams_vec.data(),
+            Sires_vec.data());
+    PairScale scale;
+    if (cervusP[0]) {
+      const double E2 = E2P[0];
+      Error_Mat(Matrix<double>(E1P[0]), Matrix<double>(E2), E_mat.rows(), 1, nallP, nloci,
+                false, false, mtype);
+      calcX_Gcervus(X.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(),
+                    Sires_vec.data(), G.rows(), nloci, A.rows(), E2 * (2 - E2), E_mat.rows(),
+                    mtype);
+      scale.cervus(X.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(),
+                   Sires_vec.data(), G.rows(), nloci, A.rows(), E2 * (2 - E2), E_mat.rows(),
+                   mtype, floorP[0]);
+    } else {
+      calcX_G(X.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(), Sires_vec.data(),
+              G.rows(), nloci, A.rows(), mtype);
+      scale.mendelian(X.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(),
+                      Sires_vec.data(), G.rows(), nloci, A.rows(), mtype, floorP[0]);
+    }
+    long long pos = 0;
+    for (int i = 0; i < noff; ++i) {
+      for (int k = 0; k < X[i].size(); ++k) XP[pos++] = X[i][k];
+      expP[i] = scale.exponent(i);
+    }
+  });
+}
