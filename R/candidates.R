@@ -53,6 +53,14 @@ build_candidates <- function(population, offspring, id = "id", sex = "sex",
   if (!is.data.frame(population))
     stop_arg("'population' must be a data frame, got an object of class %s",
              show_value(class(population)))
+  col_arg <- function(x, what, n = 1) {
+    if (!is.null(x) && (!is.character(x) || length(x) != n || anyNA(x)))
+      stop_arg("'%s' must be %s, got %s", what,
+               if (n == 1) "a column name" else sprintf("%d column names", n), show_value(x))
+  }
+  if (is.null(id) || is.null(sex)) stop_arg("'id' and 'sex' must name columns of 'population'")
+  col_arg(id, "id"); col_arg(sex, "sex"); col_arg(birth, "birth"); col_arg(death, "death")
+  col_arg(mother, "mother"); col_arg(coords, "coords", 2)
   need <- c(id, sex, birth, death, mother, coords)
   miss <- setdiff(need, names(population))
   if (length(miss)) stop_arg("'population' lacks the column%s %s",

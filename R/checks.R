@@ -15,11 +15,13 @@ show_value <- function(x, n = 6) {
 
 stop_arg <- function(...) stop(sprintf(...), call. = FALSE)
 
-check_count <- function(x, name, min = 0, len = 1) {
+check_count <- function(x, name, min = 0, len = 1, max = .Machine$integer.max) {
   if (!is.numeric(x) || length(x) != len || any(is.na(x)) || any(!is.finite(x)) ||
-      any(x != round(x)) || any(x < min) || any(x > .Machine$integer.max))
-    stop_arg("'%s' must be %s whole number%s of at least %d, got %s", name,
-             if (len == 1) "a" else len, if (len == 1) "" else "s", min, show_value(x))
+      any(x != round(x)) || any(x < min) || any(x > max))
+    stop_arg("'%s' must be %s whole number%s of at least %d%s, got %s", name,
+             if (len == 1) "a" else len, if (len == 1) "" else "s", min,
+             if (max < .Machine$integer.max) sprintf(" and at most %d", as.integer(max)) else "",
+             show_value(x))
   invisible(as.integer(x))
 }
 
@@ -48,4 +50,109 @@ check_number <- function(x, name, lower = -Inf, upper = Inf, len = 1) {
              else if (is.finite(lower)) sprintf(" >= %g", lower) else "",
              show_value(x))
   invisible(x)
+}
+
+# The flat vectors of a prepared data set go to the native library as they
+# are, and it cannot see their lengths: a data object changed after
+# prepare_data() (a vector shortened, an index out of range, NA in a count)
+# must stop here with the name of the broken component rather than make the
+# library read past the end of a vector. One linear pass over each vector.
+check_data_structure <- function(data, name = "data") {
+  bad <- function(what, ...)
+    stop_arg("'%s' is not a consistent prepared data set (was it changed after prepare_data()?): %s",
+             name, sprintf(what, ...))
+  int_vec <- function(field, len = NULL, lo = -Inf, hi = Inf) {
+    x <- data[[field]]
+    if (!is.numeric(x) || (!is.null(len) && length(x) != len))
+      bad("'%s' must be %s, got %s", field,
+          if (is.null(len)) "integers" else sprintf("%d integer%s", len, if (len == 1) "" else "s"),
+          show_value(x))
+    if (length(x) && (anyNA(x) || any(!is.finite(x)) || any(x != round(x)) || any(x < lo) ||
+                      any(x > hi)))
+      bad("'%s' must hold whole numbers in %s..%s, got %s", field, format(lo), format(hi),
+          show_value(x[is.na(x) | !is.finite(x) | x != round(x) | x < lo | x > hi]))
+    as.integer(x)
+  }
+  imax <- .Machine$integer.max
+  nind <- int_vec("nind", 1, 0, imax)
+  noff <- int_vec("noff", 1, 0, imax)
+  nloci <- int_vec("nloci", 1, 1, imax)
+  nsamp <- int_vec("nsamp", 1, 0, imax)
+  ncat <- int_vec("ncat", 1, 1, imax)
+  mtype <- int_vec("mtype", 1, 1, 2)
+  nall <- int_vec("nall", nloci, 2, if (mtype == 1L) imax else 2)
+  int_vec("maxall", 1, max(nall), max(nall))
+  if (nind < 1) bad("'nind' is 0")
+  w <- if (mtype == 1L) 2 * nloci else nloci
+  if (as.double(nsamp) * w > imax) bad("%d samples of %d loci are too many", nsamp, nloci)
+  id <- int_vec("id", nsamp, 0, nind - 1)
+  if (nsamp > 0 && (id[1] != 0L || id[nsamp] != nind - 1L || any(diff(id) < 0L) ||
+                    any(diff(id) > 1L)))
+    bad("'id' must list every individual 0..%d in order", nind - 1L)
+  int_vec("maxrep", 1, max(tabulate(id + 1L, nind)), imax)
+  int_vec("categories", nsamp, 0, ncat - 1)
+  hi <- if (mtype == 1L) rep(nall - 1L, each = 2) else rep(1L, nloci)
+  G <- data$Gobs
+  if (!is.numeric(G) || length(G) != nsamp * w)
+    bad("'Gobs' must hold %d codes (%d samples x %d), got %d", nsamp * w, nsamp, w, length(G))
+  G <- matrix(G, nrow = w)   # one column per sample
+  ok <- !is.na(G) & (G == -999 | (G >= 0 & G <= hi & G == round(G)))
+  if (!all(ok)) bad("'Gobs' holds codes outside the alleles of their locus: %s",
+                    show_value(G[!ok]))
+  A <- data$A
+  if (!is.numeric(A) || length(A) != sum(nall) || anyNA(A) || any(A < 0 | A > 1))
+    bad("'A' must hold %d frequencies in [0, 1], got %s", sum(nall), show_value(A))
+  sums <- rowsum(A, rep(seq_len(nloci), nall))
+  if (any(abs(sums - 1) > 1e-6))
+    bad("the frequencies 'A' of locus %d sum to %g, not 1", which(abs(sums - 1) > 1e-6)[1],
+        sums[which(abs(sums - 1) > 1e-6)[1]])
+  offid <- int_vec("offid", noff, 0, nind - 1)
+  if (anyDuplicated(offid)) bad("'offid' lists an individual twice")
+  if (!is.character(data$offspring) || length(data$offspring) != noff)
+    bad("'offspring' must hold %d ids", noff)
+  if (!is.character(data$ind_ids) || length(data$ind_ids) != nind)
+    bad("'ind_ids' must hold %d ids", nind)
+  us <- data$unsampled
+  if (!is.logical(us) || length(us) != 2 || anyNA(us) || !setequal(names(us), c("dam", "sire")))
+    bad("'unsampled' must be c(dam = , sire = )")
+  for (role in c("dam", "sire")) {
+    n <- int_vec(paste0("n", role), noff, 1, imax)
+    nt <- int_vec(paste0("nt", role), noff, 1, imax)
+    if (any(nt < n)) bad("'nt%s' is below 'n%s'", role, role)
+    ids <- int_vec(paste0(role, "id"), sum(n), 0, nind)
+    last <- cumsum(n)
+    if (us[[role]] && any(ids[last] != nind))
+      bad("the last %s of every list must be the unsampled slot %d", role, nind)
+    slot <- ids == nind
+    if (any(slot[-last]) || (!us[[role]] && any(slot)))
+      bad("'%sid' holds the unsampled slot %d inside a list", role, nind)
+    own <- rep(offid, n) == ids
+    if (any(own)) bad("offspring %s is its own candidate %s",
+                      show_value(data$offspring[rep(seq_len(noff), n)[own]]), role)
+  }
+  nusd <- int_vec("nusd", 1, 0, if (us[["dam"]]) imax else 0)
+  nuss <- int_vec("nuss", 1, 0, if (us[["sire"]]) imax else 0)
+  int_vec("usdamcat", noff, 0, max(nusd - 1, 0))
+  int_vec("ussirecat", noff, 0, max(nuss - 1, 0))
+  if (length(data$us_names) != as.double(nusd) + nuss)
+    bad("'us_names' must hold %g names", as.double(nusd) + nuss)
+  npar <- int_vec("npar", 6, 0, imax)
+  nbeta <- int_vec("nbeta", 1, 0, imax)
+  int_vec("beta_map", sum(npar), 0, nbeta - 1)
+  if (length(data$beta_names) != nbeta) bad("'beta_names' must hold %d names", nbeta)
+  X <- data$X
+  rows <- c(Dus = sum(data$ntdam), Ds = sum(data$ntdam), Sus = sum(data$ntsire),
+            Ss = sum(data$ntsire), DSus = sum(as.double(data$ntdam) * data$ntsire),
+            DSs = sum(as.double(data$ntdam) * data$ntsire))
+  np <- c(Dus = npar[1], Ds = npar[2], Sus = npar[3], Ss = npar[4], DSus = npar[5],
+          DSs = npar[6])
+  if (!is.list(X)) bad("'X' must be a list of covariate blocks")
+  for (b in names(rows)) {
+    x <- X[[b]]
+    if (!is.null(x) && !is.numeric(x)) bad("covariate block '%s' is not numeric", b)
+    if (length(x) != rows[[b]] * np[[b]] || (length(x) && any(!is.finite(x))))
+      bad("covariate block '%s' must hold %g finite values, got %s", b, rows[[b]] * np[[b]],
+          show_value(x))
+  }
+  invisible(data)
 }

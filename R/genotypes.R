@@ -41,6 +41,8 @@ read_genotypes <- function(data, id = NULL, category = NULL, loci = NULL,
                            marker = c("codominant", "dominant"), na_codes = NULL) {
   marker <- match.arg(marker)
   if (inherits(data, "deredov_genotypes")) return(data)
+  if (!is.null(na_codes) && !is.atomic(na_codes))
+    stop_arg("'na_codes' must be a vector of values, got %s", show_value(class(na_codes)))
   if (is.matrix(data)) data <- as.data.frame(data, stringsAsFactors = FALSE)
   if (!is.data.frame(data))
     stop_arg("'genotypes' must be a data frame or a matrix, got an object of class %s",
@@ -49,8 +51,9 @@ read_genotypes <- function(data, id = NULL, category = NULL, loci = NULL,
   cols <- names(data)
   if (is.null(cols) || anyNA(cols)) cols <- names(data) <- paste0("V", seq_len(ncol(data)))
   pick_col <- function(x, what) {
-    if (is.numeric(x) && length(x) == 1 && x >= 1 && x <= ncol(data)) return(cols[x])
-    if (is.character(x) && length(x) == 1 && x %in% cols) return(x)
+    if (is.numeric(x) && length(x) == 1 && !is.na(x) && x >= 1 && x <= ncol(data) &&
+        x == round(x)) return(cols[x])
+    if (is.character(x) && length(x) == 1 && !is.na(x) && x %in% cols) return(x)
     stop_arg("'%s' must name a column of the genotype table, got %s", what, show_value(x))
   }
   id_col <- if (is.null(id)) (if ("id" %in% cols) "id" else cols[1]) else pick_col(id, "id")
@@ -58,14 +61,30 @@ read_genotypes <- function(data, id = NULL, category = NULL, loci = NULL,
                                        "category" else NULL)
              else pick_col(category, "category")
   if (is.null(loci)) {
-    loci_cols <- setdiff(cols, c(id_col, cat_col))
+    loci_cols <- cols[!cols %in% c(id_col, cat_col)]
   } else {
+    if (!(is.numeric(loci) || is.character(loci)) || !length(loci) || anyNA(loci) ||
+        (is.numeric(loci) && any(loci < 1 | loci > ncol(data) | loci != round(loci))))
+      stop_arg("'loci' must be names or positions of columns of the genotype table, got %s",
+               show_value(loci))
     loci_cols <- if (is.numeric(loci)) cols[loci] else loci
     bad <- setdiff(loci_cols, cols)
     if (anyNA(loci_cols) || length(bad))
       stop_arg("'loci' names columns that are not in the genotype table: %s", show_value(bad))
   }
   if (!length(loci_cols)) stop_arg("the genotype table has no locus columns")
+  # a repeated column name would read the first such column every time
+  if (anyDuplicated(loci_cols))
+    stop_arg("the genotype table has repeated locus column names: %s",
+             show_value(unique(loci_cols[duplicated(loci_cols)])))
+  if (anyDuplicated(c(id_col, cat_col, loci_cols)) || anyDuplicated(cols[cols %in% c(id_col, cat_col)]))
+    stop_arg("the genotype table has repeated column names: %s",
+             show_value(unique(cols[duplicated(cols)])))
+  for (v in c(id_col, cat_col, loci_cols)) {
+    if (!is.atomic(data[[v]]) && !is.factor(data[[v]]))
+      stop_arg("column '%s' of the genotype table must hold plain values, got %s", v,
+               show_value(class(data[[v]])))
+  }
   dominant <- marker == "dominant"
   if (!dominant && length(loci_cols) %% 2 != 0)
     stop_arg("codominant genotypes need two columns per locus, got %d locus columns (%s)",

@@ -187,7 +187,7 @@ run_parentage <- function(data, nitt = 20000, burnin = 5000, thin = 10, estimate
   check_count(thin, "thin", min = 1)
   if (burnin >= nitt)
     stop_arg("'burnin' (%d) must be smaller than 'nitt' (%d)", as.integer(burnin), as.integer(nitt))
-  check_count(chains, "chains", min = 1)
+  check_count(chains, "chains", min = 1, max = 1000)
   check_count(cores, "cores", min = 1)
   check_flag(per_locus, "per_locus")
   check_flag(tune, "tune")
@@ -201,6 +201,12 @@ run_parentage <- function(data, nitt = 20000, burnin = 5000, thin = 10, estimate
   nstore <- count_stored(nitt, burnin, thin)
   if (nstore < 1) stop_arg("no iteration is stored with nitt = %d, burnin = %d, thin = %d",
                            as.integer(nitt), as.integer(burnin), as.integer(thin))
+  # the stored samples are R vectors handed to the sampler
+  per_store <- max(2 * (if (per_locus) data$ncat * data$nloci else data$ncat) + data$nbeta +
+                     data$nusd + data$nuss, if (isTRUE(store_freqs)) sum(data$nall) else 0)
+  if (as.double(nstore) * per_store > .Machine$integer.max)
+    stop_arg("storing %d iterations of %d values each is too much; raise 'thin' or lower 'nitt'",
+             nstore, as.integer(per_store))
   if (!is.null(seed)) {
     restore_seed <- save_seed()
     on.exit(restore_seed(), add = TRUE)
@@ -269,9 +275,11 @@ chain_failure <- function(r) {
 
 `%||%` <- function(a, b) if (is.null(a)) b else a
 
+# Iterations 0..nitt-1 at or past the burn-in and on the thinning grid.
 count_stored <- function(nitt, burnin, thin) {
-  it <- seq_len(nitt) - 1L
-  sum(it >= burnin & it %% thin == 0)
+  first <- ceiling(burnin / thin) * thin
+  if (first > nitt - 1) return(0L)
+  as.integer(floor((nitt - 1 - first) / thin) + 1)
 }
 
 chain_streams <- function(chains) {
@@ -390,7 +398,9 @@ starting_values <- function(data, start, ncatnloci, est) {
     if (is.null(x)) return(rep(0.01, ncatnloci))
     if (!is.numeric(x) || !length(x) %in% c(1, ncatnloci) || any(!is.finite(x)) ||
         any(x < 0 | x > 1))
-      stop_arg("'start$%s' must be 1 or %d rates in [0, 1], got %s", nm, ncatnloci, show_value(x))
+      stop_arg("'start$%s' must be %s in [0, 1], got %s", nm,
+               if (ncatnloci == 1) "a rate" else sprintf("1 or %d rates", ncatnloci),
+               show_value(x))
     rep(as.numeric(x), length.out = ncatnloci)
   }
   E1 <- rate(start$E1, "E1")

@@ -25,7 +25,7 @@
 #' attr(pw, "mean")
 #' @export
 assignment_power <- function(n_rep = 10, ..., E1 = NULL, E2 = NULL, seed = NULL) {
-  check_count(n_rep, "n_rep", min = 1)
+  check_count(n_rep, "n_rep", min = 1, max = 1e6)
   if (!is.null(seed)) {
     restore_seed <- save_seed()
     on.exit(restore_seed(), add = TRUE)

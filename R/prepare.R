@@ -474,5 +474,5 @@ check_data <- function(data, name = "data") {
   if (!inherits(data, "deredov_data"))
     stop_arg("'%s' must be prepared by prepare_data(), got an object of class %s", name,
              show_value(class(data)))
-  invisible(data)
+  check_data_structure(data, name)
 }

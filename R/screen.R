@@ -173,7 +173,7 @@ screen_pairs <- function(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
   check_prob(E1, "E1", len = 1)
   check_prob(E2, "E2", len = 1)
   A <- check_freqs(freqs, data)
-  check_count(n_sim, "n_sim", min = 0)
+  check_count(n_sim, "n_sim", min = 0, max = 1e6)
   check_prob(sampled, "sampled")
   if (!length(sampled) %in% 1:2) stop_arg("'sampled' must be one or two numbers, got %s",
                                           show_value(sampled))

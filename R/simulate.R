@@ -127,12 +127,17 @@ simulate_parentage <- function(n_offspring = 100, n_dams = 40, n_sires = 40,
   if (dominant) {
     n_alleles <- rep(2L, n_loci)
   } else {
-    if (!is.numeric(n_alleles) || any(is.na(n_alleles)) || any(n_alleles < 2) ||
-        any(n_alleles != round(n_alleles)))
-      stop(sprintf("'n_alleles' must be whole numbers of at least 2, got %s",
+    if (!is.numeric(n_alleles) || !length(n_alleles) || any(is.na(n_alleles)) ||
+        any(n_alleles < 2) || any(n_alleles > 1000) || any(n_alleles != round(n_alleles)))
+      stop(sprintf("'n_alleles' must be whole numbers from 2 to 1000, got %s",
                    show_value(n_alleles)), call. = FALSE)
     n_alleles <- as.integer(rep(n_alleles, length.out = n_loci))
   }
+  # every genotype table is an R matrix of individuals x allele columns
+  n_all <- as.double(n_offspring) + n_dams + n_sires + n_unsampled_dams + n_unsampled_sires
+  if (n_all * 2 * n_loci > .Machine$integer.max / 4)
+    stop(sprintf("%.0f individuals of %d loci are too many to simulate", n_all, as.integer(n_loci)),
+         call. = FALSE)
 
   if (!is.null(seed)) {
     restore_seed <- save_seed()
