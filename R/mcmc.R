@@ -398,9 +398,7 @@ starting_values <- function(data, start, ncatnloci, est) {
     if (is.null(x)) return(rep(0.01, ncatnloci))
     if (!is.numeric(x) || !length(x) %in% c(1, ncatnloci) || any(!is.finite(x)) ||
         any(x < 0 | x > 1))
-      stop_arg("'start$%s' must be %s in [0, 1], got %s", nm,
-               if (ncatnloci == 1) "a rate" else sprintf("1 or %d rates", ncatnloci),
-               show_value(x))
+      stop_arg("'start$%s' must be 1 or %d rates in [0, 1], got %s", nm, ncatnloci, show_value(x))
     rep(as.numeric(x), length.out = ncatnloci)
   }
   E1 <- rate(start$E1, "E1")
