@@ -1,5 +1,5 @@
 # Installs the R packages the project needs when they are missing.
-needed <- c("testthat")
+needed <- c("testthat", "coda")
 missing <- needed[!vapply(needed, requireNamespace, logical(1), quietly = TRUE)]
 if (length(missing)) {
   lib <- Sys.getenv("R_LIBS_USER")

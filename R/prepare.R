@@ -1,0 +1,478 @@
+# From the user's genotype and candidate tables to the flat, 0-based vectors
+# the native library reads, with every precondition of the library checked
+# or guaranteed here: samples sorted by individual with at least one row per
+# individual, allele codes and categories in range, candidate counts of at
+# least 1, unsampled parents coded as the id nind, covariate rows in the
+# order the parentage model expects.
+
+#' Prepare data for a parentage analysis
+#'
+#' Combines a genotype table and a long candidate table into the data of a
+#' parentage analysis. An unsampled dam and an unsampled sire are added to
+#' every offspring's candidates (by default), candidates can be screened by
+#' their number of mismatching loci, and numeric columns of the candidate
+#' table become covariates of the parentage model.
+#'
+#' @section Candidates dropped by screening:
+#' A candidate that is dropped (\code{excluded = TRUE} in the candidate
+#' table, or more than \code{max_mismatch} mismatching loci) leaves the
+#' offspring's list of possible parents but is still counted among the
+#' sampled potential parents: the unsampled-parent model compares the
+#' number of unsampled parents with the number of sampled ones, and a
+#' candidate excluded by its genotype is still a sampled individual. Its
+#' covariate values therefore still enter the model.
+#'
+#' @section Covariates:
+#' Each name in \code{covariates} is a numeric column of the candidate table.
+#' It gets one coefficient for dams and one for sires (a role whose rows are
+#' all \code{NA} for that column does not use it); \code{share_beta = TRUE}
+#' uses one coefficient for both roles. A covariate whose value for the
+#' unsampled parent is unknown (a distance, the age of an unknown parent)
+#' is imputed by the model for the unsampled slot; give the slot's value in
+#' \code{slot_values} when it is known (for example the mean age of the
+#' unsampled class), as \code{list(age = 4)} or
+#' \code{list(age = c(dam = 4, sire = 5))}.
+#'
+#' @param genotypes a genotype table (see \code{\link{read_genotypes}}) or
+#'   the result of \code{read_genotypes}.
+#' @param candidates a data frame with columns \code{offspring},
+#'   \code{candidate}, \code{role} (\code{"dam"} or \code{"sire"}),
+#'   optionally \code{excluded} (logical) and covariate columns; typically
+#'   made by \code{\link{build_candidates}}.
+#' @param offspring ids of the offspring to analyse (default: every
+#'   offspring of the candidate table, in order of appearance).
+#' @param population optional population table whose \code{id} column lists
+#'   individuals that may have no genotype (they become individuals with an
+#'   all-missing genotype).
+#' @param unsampled add an unsampled parent to every candidate list:
+#'   \code{TRUE}, \code{FALSE}, or \code{c(dam = TRUE, sire = FALSE)}.
+#' @param us_category optional unsampled-parent category of every offspring
+#'   (a vector in offspring order or named by offspring id, or a list with
+#'   elements \code{dam} and \code{sire}): the number of unsampled parents is
+#'   estimated per category.
+#' @param covariates names of numeric candidate-table columns used as
+#'   covariates of the parentage model.
+#' @param slot_values values of covariates for the unsampled slot (see
+#'   Covariates).
+#' @param share_beta one coefficient per covariate for both roles.
+#' @param max_mismatch drop candidates with more than this many mismatching
+#'   loci (codominant markers).
+#' @param marker,id,category,na_codes passed to \code{\link{read_genotypes}}
+#'   when \code{genotypes} is a table.
+#' @return An object of class \code{"deredov_data"}.
+#' @examples
+#' sim <- simulate_parentage(n_offspring = 20, n_dams = 10, n_sires = 10,
+#'                           n_loci = 6, seed = 1)
+#' dat <- prepare_data(sim$genotypes, sim$candidates)
+#' dat
+#' @export
+prepare_data <- function(genotypes, candidates, offspring = NULL, population = NULL,
+                         unsampled = TRUE, us_category = NULL, covariates = NULL,
+                         slot_values = NULL, share_beta = FALSE, max_mismatch = NULL,
+                         marker = c("codominant", "dominant"), id = NULL, category = NULL,
+                         na_codes = NULL) {
+  marker <- match.arg(marker)
+  g <- read_genotypes(genotypes, id = id, category = category, marker = marker,
+                      na_codes = na_codes)
+  cand <- check_candidate_table(candidates)
+  unsampled <- check_unsampled(unsampled)
+  check_flag(share_beta, "share_beta")
+  if (!is.null(max_mismatch)) {
+    check_count(max_mismatch, "max_mismatch", min = 0)
+    if (g$marker != "codominant")
+      stop_arg("'max_mismatch' screens codominant markers only; these genotypes are dominant")
+  }
+
+  ## offspring
+  if (is.null(offspring)) {
+    offspring <- unique(cand$offspring)
+  } else {
+    if (is.factor(offspring)) offspring <- as.character(offspring)
+    if (!is.atomic(offspring) || !length(offspring) || anyNA(offspring))
+      stop_arg("'offspring' must be a vector of ids without NA, got %s", show_value(offspring))
+    offspring <- as.character(offspring)
+    if (anyDuplicated(offspring))
+      stop_arg("'offspring' has duplicated ids: %s",
+               show_value(unique(offspring[duplicated(offspring)])))
+    cand <- cand[cand$offspring %in% offspring, , drop = FALSE]
+  }
+  no_cand <- setdiff(offspring, cand$offspring)
+  if (length(no_cand))
+    stop_arg("offspring with no candidate in the candidate table: %s", show_value(no_cand))
+
+  ## individuals: everything genotyped or listed, offspring last
+  pop_ids <- NULL
+  if (!is.null(population)) {
+    if (!is.data.frame(population) || !"id" %in% names(population))
+      stop_arg("'population' must be a data frame with an 'id' column")
+    pop_ids <- as.character(population$id)
+  }
+  known <- unique(c(g$ids, pop_ids))
+  unknown <- setdiff(unique(c(cand$candidate, offspring)), known)
+  if (length(unknown))
+    stop_arg("unknown ids in the candidate table (neither genotyped nor in 'population'): %s",
+             show_value(unknown))
+  self <- cand$candidate == cand$offspring
+  if (any(self))
+    stop_arg("offspring listed as their own candidate parent: %s",
+             show_value(unique(cand$offspring[self])))
+  dup <- duplicated(cand[, c("offspring", "candidate", "role")])
+  if (any(dup))
+    stop_arg("duplicated rows (offspring, candidate, role) in the candidate table: %s",
+             show_value(paste(cand$offspring[dup], cand$candidate[dup], cand$role[dup])))
+  ind_ids <- c(setdiff(unique(c(g$ids, cand$candidate)), offspring), offspring)
+  nind <- length(ind_ids)
+  noff <- length(offspring)
+
+  ## genotype samples sorted by individual; ungenotyped individuals get one
+  ## all-missing row
+  samp_ind <- match(g$sample_id, ind_ids)
+  keep <- !is.na(samp_ind)
+  codes <- g$codes[keep, , drop = FALSE]
+  samp_ind <- samp_ind[keep]
+  samp_cat <- g$category[keep]
+  untyped <- setdiff(seq_len(nind), samp_ind)
+  if (length(untyped)) {
+    codes <- rbind(codes, matrix(-999L, length(untyped), ncol(codes)))
+    samp_ind <- c(samp_ind, untyped)
+    samp_cat <- c(samp_cat, rep(1L, length(untyped)))
+  }
+  o <- order(samp_ind, seq_along(samp_ind))
+  codes <- codes[o, , drop = FALSE]
+  samp_ind <- samp_ind[o]
+  samp_cat <- samp_cat[o]
+
+  dat <- list(
+    genotypes = g, ind_ids = ind_ids, offspring = offspring,
+    nind = nind, noff = noff, nloci = length(g$loci), nall = g$nall, maxall = max(g$nall),
+    mtype = if (g$marker == "codominant") 1L else 2L,
+    nsamp = length(samp_ind), id = samp_ind - 1L, categories = samp_cat - 1L,
+    ncat = length(g$category_levels), Gobs = as.integer(t(codes)),
+    maxrep = max(tabulate(samp_ind, nind)),
+    offid = match(offspring, ind_ids) - 1L, A = unlist(g$freqs, use.names = FALSE),
+    unsampled = unsampled)
+  class(dat) <- "deredov_data"
+
+  ## screening by mismatches
+  cand$excluded <- if ("excluded" %in% names(cand)) cand$excluded else FALSE
+  cand$mismatches <- NA_integer_
+  if (!is.null(max_mismatch)) {
+    mm <- native_mismatches(dat, cand)
+    cand$mismatches <- mm
+    cand$excluded <- cand$excluded | mm > max_mismatch
+  }
+
+  ## candidate lists per offspring and role
+  cand$off_index <- match(cand$offspring, offspring)
+  cand$cand_index <- match(cand$candidate, ind_ids) - 1L
+  cand <- cand[order(cand$off_index, cand$role, cand$excluded, seq_len(nrow(cand))), ,
+               drop = FALSE]
+  rownames(cand) <- NULL
+  lists <- lapply(c(dam = "dam", sire = "sire"), function(role) {
+    rows <- cand[cand$role == role, , drop = FALSE]
+    kept <- split(rows$cand_index[!rows$excluded],
+                  factor(rows$off_index[!rows$excluded], levels = seq_len(noff)))
+    dropped <- split(rows$cand_index[rows$excluded],
+                     factor(rows$off_index[rows$excluded], levels = seq_len(noff)))
+    slot <- unsampled[[role]]
+    n_kept <- lengths(kept)
+    if (!slot && any(n_kept == 0))
+      stop_arg("offspring with no candidate %s (and no unsampled %s): %s", role, role,
+               show_value(offspring[n_kept == 0]))
+    list(kept = unname(kept), dropped = unname(dropped),
+         n = n_kept + slot, nt = n_kept + slot + lengths(dropped))
+  })
+  dat$ndam <- as.integer(lists$dam$n)
+  dat$nsire <- as.integer(lists$sire$n)
+  dat$ntdam <- as.integer(lists$dam$nt)
+  dat$ntsire <- as.integer(lists$sire$nt)
+  slot_id <- function(role) if (unsampled[[role]]) nind else integer(0)
+  dat$damid <- as.integer(unlist(lapply(lists$dam$kept, function(x) c(x, slot_id("dam")))))
+  dat$sireid <- as.integer(unlist(lapply(lists$sire$kept, function(x) c(x, slot_id("sire")))))
+  dat$dropped <- list(dam = lists$dam$dropped, sire = lists$sire$dropped)
+  dat$candidates <- cand[, setdiff(names(cand), c("off_index", "cand_index")), drop = FALSE]
+
+  ## unsampled-parent categories
+  uc <- check_us_category(us_category, offspring)
+  dat$nusd <- if (unsampled[["dam"]]) length(uc$dam_levels) else 0L
+  dat$nuss <- if (unsampled[["sire"]]) length(uc$sire_levels) else 0L
+  dat$usdamcat <- if (dat$nusd > 0) uc$dam - 1L else integer(noff)
+  dat$ussirecat <- if (dat$nuss > 0) uc$sire - 1L else integer(noff)
+  dat$us_names <- c(if (dat$nusd > 0) paste0("dam:", uc$dam_levels),
+                    if (dat$nuss > 0) paste0("sire:", uc$sire_levels))
+  if (dat$nusd == 1) dat$us_names[1] <- "dam"
+  if (dat$nuss == 1) dat$us_names[dat$nusd + 1] <- "sire"
+
+  dat <- add_covariates(dat, cand, lists, covariates, slot_values, share_beta)
+  dat
+}
+
+check_candidate_table <- function(candidates) {
+  if (is.matrix(candidates)) candidates <- as.data.frame(candidates, stringsAsFactors = FALSE)
+  if (!is.data.frame(candidates))
+    stop_arg("'candidates' must be a data frame with columns offspring, candidate, role")
+  miss <- setdiff(c("offspring", "candidate", "role"), names(candidates))
+  if (length(miss))
+    stop_arg("'candidates' lacks the column%s %s", if (length(miss) > 1) "s" else "",
+             show_value(miss))
+  if (nrow(candidates) == 0) stop_arg("'candidates' has no rows")
+  for (v in c("offspring", "candidate", "role")) {
+    x <- candidates[[v]]
+    if (is.factor(x)) x <- as.character(x)
+    if (anyNA(x))
+      stop_arg("'candidates$%s' has missing values (rows %s)", v, show_value(which(is.na(x))))
+    candidates[[v]] <- as.character(x)
+  }
+  role <- tolower(candidates$role)
+  role[role %in% c("mother", "female", "f")] <- "dam"
+  role[role %in% c("father", "male", "m")] <- "sire"
+  bad <- !role %in% c("dam", "sire")
+  if (any(bad))
+    stop_arg("'candidates$role' must be \"dam\" or \"sire\", got %s",
+             show_value(unique(candidates$role[bad])))
+  candidates$role <- role
+  if ("excluded" %in% names(candidates)) {
+    ex <- candidates$excluded
+    if (!is.logical(ex) || anyNA(ex))
+      stop_arg("'candidates$excluded' must be TRUE or FALSE, got %s", show_value(unique(ex)))
+  }
+  candidates
+}
+
+check_unsampled <- function(unsampled) {
+  if (!is.logical(unsampled) || anyNA(unsampled) || !length(unsampled) %in% 1:2)
+    stop_arg("'unsampled' must be TRUE, FALSE or c(dam = , sire = ), got %s",
+             show_value(unsampled))
+  if (length(unsampled) == 2 && !is.null(names(unsampled))) {
+    if (!setequal(names(unsampled), c("dam", "sire")))
+      stop_arg("'unsampled' must be named dam and sire, got names %s",
+               show_value(names(unsampled)))
+    return(c(dam = unname(unsampled["dam"]), sire = unname(unsampled["sire"])))
+  }
+  u <- rep(unsampled, length.out = 2)
+  c(dam = u[1], sire = u[2])
+}
+
+check_us_category <- function(us_category, offspring) {
+  one <- function(x, what) {
+    if (is.null(x)) return(list(code = rep(1L, length(offspring)), levels = "1"))
+    if (is.factor(x)) x <- as.character(x)
+    if (!is.atomic(x) || anyNA(x))
+      stop_arg("'%s' must be a vector of categories without NA, got %s", what, show_value(x))
+    if (!is.null(names(x))) {
+      m <- match(offspring, names(x))
+      if (anyNA(m))
+        stop_arg("'%s' has no category for offspring %s", what, show_value(offspring[is.na(m)]))
+      x <- x[m]
+    } else if (length(x) != length(offspring)) {
+      stop_arg("'%s' must have one category per offspring (%d), got %d values", what,
+               length(offspring), length(x))
+    }
+    f <- factor(x)
+    list(code = as.integer(f), levels = levels(f))
+  }
+  if (is.list(us_category)) {
+    bad <- setdiff(names(us_category), c("dam", "sire"))
+    if (length(bad) || is.null(names(us_category)))
+      stop_arg("'us_category' as a list must have elements dam and/or sire, got %s",
+               show_value(names(us_category)))
+    d <- one(us_category$dam, "us_category$dam")
+    s <- one(us_category$sire, "us_category$sire")
+  } else {
+    d <- s <- one(us_category, "us_category")
+  }
+  list(dam = d$code, dam_levels = d$levels, sire = s$code, sire_levels = s$levels)
+}
+
+# Covariate blocks of the parentage model: for dams (us block, s block), for
+# sires (us block, s block); rows per offspring are the kept candidates, the
+# unsampled slot, then the candidates dropped by screening.
+add_covariates <- function(dat, cand, lists, covariates, slot_values, share_beta) {
+  noff <- dat$noff
+  empty <- numeric(0)
+  dat$npar <- rep(0L, 6)
+  dat$beta_map <- integer(0)
+  dat$nbeta <- 0L
+  dat$beta_names <- character(0)
+  dat$X <- list(Dus = empty, Sus = empty, DSus = empty, Ds = empty, Ss = empty, DSs = empty)
+  if (is.null(covariates) || !length(covariates)) {
+    if (!is.null(slot_values)) stop_arg("'slot_values' given without 'covariates'")
+    return(dat)
+  }
+  if (!is.character(covariates) || anyNA(covariates) || anyDuplicated(covariates))
+    stop_arg("'covariates' must be distinct column names of the candidate table, got %s",
+             show_value(covariates))
+  miss <- setdiff(covariates, names(cand))
+  if (length(miss))
+    stop_arg("'covariates' names columns that are not in the candidate table: %s",
+             show_value(miss))
+  if (!is.null(slot_values)) {
+    if (!is.list(slot_values) || is.null(names(slot_values)))
+      stop_arg("'slot_values' must be a named list, e.g. list(age = 4), got %s",
+               show_value(slot_values))
+    bad <- setdiff(names(slot_values), covariates)
+    if (length(bad))
+      stop_arg("'slot_values' names covariates that are not in 'covariates': %s",
+               show_value(bad))
+  }
+  blocks <- list(dam = list(us = character(0), s = character(0)),
+                 sire = list(us = character(0), s = character(0)))
+  slot_val <- list()
+  for (v in covariates) {
+    x <- cand[[v]]
+    if (!is.numeric(x))
+      stop_arg("covariate '%s' must be a numeric column, got values %s", v, show_value(x))
+    if (any(is.infinite(x)))
+      stop_arg("covariate '%s' has infinite values (rows %s)", v, show_value(which(is.infinite(x))))
+    for (role in c("dam", "sire")) {
+      r <- cand$role == role
+      if (!any(r) || all(is.na(x[r]))) next
+      if (anyNA(x[r]))
+        stop_arg("covariate '%s' is missing for %d %s candidate%s (offspring %s)", v,
+                 sum(r & is.na(x)), role, if (sum(r & is.na(x)) > 1) "s" else "",
+                 show_value(unique(cand$offspring[r & is.na(x)])))
+      sv <- slot_values[[v]]
+      if (is.null(sv)) {
+        blocks[[role]]$us <- c(blocks[[role]]$us, v)
+        if (!dat$unsampled[[role]])
+          stop_arg("covariate '%s' has no value for the unsampled %s: it needs the unsampled %s slot (unsampled = TRUE) or a value in 'slot_values'",
+                   v, role, role)
+        nt <- lists[[role]]$nt
+        if (any(nt - 1L < 1L))
+          stop_arg("covariate '%s' needs at least one sampled %s per offspring to impute the unsampled %s; offspring without one: %s",
+                   v, role, role, show_value(dat$offspring[nt - 1L < 1L]))
+      } else {
+        if (!is.numeric(sv) || any(!is.finite(sv)) || !length(sv) %in% 1:2)
+          stop_arg("'slot_values$%s' must be one number or c(dam = , sire = ), got %s", v,
+                   show_value(sv))
+        val <- if (length(sv) == 2) (if (is.null(names(sv))) sv[match(role, c("dam", "sire"))]
+                                     else sv[[role]]) else sv
+        if (is.null(val) || is.na(val))
+          stop_arg("'slot_values$%s' has no value for the %s", v, role)
+        blocks[[role]]$s <- c(blocks[[role]]$s, v)
+        slot_val[[paste(role, v)]] <- unname(val)
+      }
+    }
+  }
+  # design rows: kept candidates, slot, dropped candidates
+  design <- function(role, vars, block) {
+    if (!length(vars)) return(empty)
+    rows <- cand[cand$role == role, , drop = FALSE]
+    vals <- as.matrix(rows[, vars, drop = FALSE])
+    by_off <- split(seq_len(nrow(rows)), factor(rows$off_index, levels = seq_len(noff)))
+    slot <- if (dat$unsampled[[role]]) {
+      if (block == "us") matrix(0, 1, length(vars))
+      else matrix(vapply(vars, function(v) slot_val[[paste(role, v)]], 0), 1)
+    }
+    unlist(lapply(by_off, function(r) {
+      ex <- rows$excluded[r]
+      m <- rbind(vals[r[!ex], , drop = FALSE], slot, vals[r[ex], , drop = FALSE])
+      as.numeric(t(m))
+    }), use.names = FALSE)
+  }
+  dat$X$Dus <- design("dam", blocks$dam$us, "us")
+  dat$X$Ds <- design("dam", blocks$dam$s, "s")
+  dat$X$Sus <- design("sire", blocks$sire$us, "us")
+  dat$X$Ss <- design("sire", blocks$sire$s, "s")
+  dat$npar <- as.integer(c(length(blocks$dam$us), length(blocks$dam$s), length(blocks$sire$us),
+                           length(blocks$sire$s), 0, 0))
+  lab <- function(role, v) if (length(v)) paste0(role, ":", v) else character(0)
+  pos_names <- c(lab("dam", blocks$dam$us), lab("dam", blocks$dam$s),
+                 lab("sire", blocks$sire$us), lab("sire", blocks$sire$s))
+  free <- if (share_beta) sub("^(dam|sire):", "", pos_names) else pos_names
+  dat$beta_names <- unique(free)
+  dat$beta_map <- as.integer(match(free, dat$beta_names) - 1L)
+  dat$nbeta <- length(dat$beta_names)
+  dat
+}
+
+#' @export
+print.deredov_data <- function(x, ...) {
+  cat("Parentage data:", x$noff, "offspring,", x$nind, "individuals,", x$nsamp,
+      "genotype samples,", x$nloci, x$genotypes$marker, "loci\n")
+  cat(sprintf("  candidate dams per offspring: %s (median), sires: %s\n",
+              stats::median(x$ndam - x$unsampled[["dam"]]),
+              stats::median(x$nsire - x$unsampled[["sire"]])))
+  cat(sprintf("  unsampled slot: dam %s, sire %s\n", if (x$unsampled[["dam"]]) "yes" else "no",
+              if (x$unsampled[["sire"]]) "yes" else "no"))
+  nd <- sum(x$candidates$excluded)
+  if (nd) cat(sprintf("  %d candidate%s dropped by screening\n", nd, if (nd > 1) "s" else ""))
+  if (x$nbeta) cat("  covariate coefficients:", paste(x$beta_names, collapse = ", "), "\n")
+  invisible(x)
+}
+
+# One genotype row per individual for the screening entry points: the first
+# non-missing sample at each locus.
+consensus_genotypes <- function(dat) {
+  w <- if (dat$mtype == 1L) 2L * dat$nloci else dat$nloci
+  obs <- matrix(dat$Gobs, ncol = w, byrow = TRUE)
+  out <- matrix(-999L, dat$nind, w)
+  ind <- dat$id + 1L
+  for (l in seq_len(dat$nloci)) {
+    cols <- if (dat$mtype == 1L) c(2L * l - 1L, 2L * l) else l
+    ok <- obs[, cols[1]] != -999L
+    first <- !duplicated(ind[ok])
+    rows <- which(ok)[first]
+    out[ind[rows], cols] <- obs[rows, cols]
+  }
+  out
+}
+
+# Mismatch counts for every row of a candidate table (offspring, candidate,
+# role), in row order.
+native_mismatches <- function(dat, cand) {
+  off <- match(cand$offspring, dat$offspring)
+  ci <- match(cand$candidate, dat$ind_ids) - 1L
+  G <- consensus_genotypes(dat)
+  res <- integer(nrow(cand))
+  dam_rows <- which(cand$role == "dam")
+  sire_rows <- which(cand$role == "sire")
+  # offspring without a candidate in one role get the unsampled id there
+  lists <- function(rows) {
+    by <- split(rows, factor(off[rows], levels = seq_len(dat$noff)))
+    by <- lapply(by, function(r) if (length(r)) r else NA_integer_)
+    r <- unlist(by, use.names = FALSE)
+    list(rows = r, ids = ifelse(is.na(r), dat$nind, ci[r]), n = lengths(by))
+  }
+  d <- lists(dam_rows)
+  s <- lists(sire_rows)
+  out <- .C("mismatches", nind = as.integer(dat$nind), noff = as.integer(dat$noff),
+            ndam = as.integer(d$n), nsire = as.integer(s$n), nloci = as.integer(dat$nloci),
+            offid = as.integer(dat$offid), damid = as.integer(d$ids), sireid = as.integer(s$ids),
+            mmD = integer(length(d$ids)), mmS = integer(length(s$ids)),
+            G = as.integer(t(G)), PACKAGE = "Deredov")
+  res[d$rows[!is.na(d$rows)]] <- out$mmD[!is.na(d$rows)]
+  res[s$rows[!is.na(s$rows)]] <- out$mmS[!is.na(s$rows)]
+  res
+}
+
+#' Count mismatching loci between offspring and candidate parents
+#'
+#' For every offspring and candidate, the number of loci at which they share
+#' no allele (loci where either is missing do not count).
+#'
+#' @param data a \code{"deredov_data"} object from \code{\link{prepare_data}}.
+#' @return The candidate table of \code{data} (offspring, candidate, role,
+#'   excluded) with a column \code{mismatches}.
+#' @examples
+#' sim <- simulate_parentage(n_offspring = 10, n_dams = 5, n_sires = 5,
+#'                           n_loci = 6, seed = 1)
+#' dat <- prepare_data(sim$genotypes, sim$candidates)
+#' head(count_mismatches(dat))
+#' @export
+count_mismatches <- function(data) {
+  check_data(data)
+  if (data$mtype != 1L)
+    stop_arg("mismatch counts need codominant markers; 'data' holds dominant markers")
+  cand <- data$candidates[, intersect(c("offspring", "candidate", "role", "excluded"),
+                                      names(data$candidates))]
+  cand$mismatches <- native_mismatches(data, cand)
+  cand
+}
+
+check_data <- function(data, name = "data") {
+  if (!inherits(data, "deredov_data"))
+    stop_arg("'%s' must be prepared by prepare_data(), got an object of class %s", name,
+             show_value(class(data)))
+  invisible(data)
+}

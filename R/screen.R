@@ -1,0 +1,366 @@
+# Pair likelihoods under the genotyping-error model, most likely pairs, LOD
+# scores and their confidence, calibrated by simulation.
+
+# Likelihood of every candidate pair of every offspring: a list of
+# ndam x nsire matrices (rows dams, columns sires, in candidate order).
+native_pair_lik <- function(dat, E1, E2, freqs = dat$A, G = consensus_genotypes(dat),
+                            nind = dat$nind, offid = dat$offid, ndam = dat$ndam,
+                            nsire = dat$nsire, damid = dat$damid, sireid = dat$sireid) {
+  noff <- length(offid)
+  npair <- ndam * nsire
+  if (dat$mtype != 1L)
+    return(dominant_pair_lik(dat, E1, E2, freqs, G, nind, offid, ndam, nsire, damid, sireid))
+  out <- .C("fillXG", nind = as.integer(nind), noff = as.integer(noff),
+            ndam = as.integer(ndam), nsire = as.integer(nsire), nloci = as.integer(dat$nloci),
+            nall = as.integer(dat$nall), maxall = as.integer(dat$maxall), npar = integer(6),
+            offid = as.integer(offid), damid = as.integer(damid), sireid = as.integer(sireid),
+            X = double(sum(npair)), A = as.double(freqs), E1 = as.double(E1),
+            E2 = as.double(E2), G = as.integer(t(G)), mtype = as.integer(dat$mtype),
+            PACKAGE = "Deredov")$X
+  ends <- cumsum(npair)
+  lapply(seq_len(noff), function(i)
+    matrix(out[(ends[i] - npair[i] + 1):ends[i]], ndam[i], nsire[i], byrow = TRUE))
+}
+
+# Dominant markers: the likelihood of the offspring's phenotype given the
+# parents' phenotypes, summing over true genotypes (0, 1, 2 copies of the
+# dominant allele) with Hardy-Weinberg priors, Mendelian transmission and
+# the error model. An untyped or unsampled parent transmits the dominant
+# allele with its population frequency. (The native Cervus-style dominant
+# factor scores pairs with and without typed parents on different scales,
+# so it cannot rank them against each other.)
+dominant_pair_lik <- function(dat, E1, E2, freqs, G, nind, offid, ndam, nsire, damid, sireid) {
+  ends <- cumsum(dat$nall)
+  q <- freqs[ends]                           # frequency of the dominant allele
+  # P(phenotype 1 | copies 0, 1, 2)
+  p1 <- c(E2 * (2 - E2), E1 * (E2 - 1) + 1, 1 - E1 * E1)
+  nl <- dat$nloci
+  # probability that each individual transmits the dominant allele, per locus
+  trans <- matrix(rep(q, each = nind + 1L), nind + 1L, nl)
+  for (l in seq_len(nl)) {
+    prior <- c((1 - q[l])^2, 2 * q[l] * (1 - q[l]), q[l]^2)
+    ph <- G[, l]
+    for (v in 0:1) {
+      lik <- if (v == 1) p1 else 1 - p1
+      post <- prior * lik / sum(prior * lik)
+      trans[which(ph == v), l] <- sum(post * c(0, 0.5, 1))
+    }
+  }
+  tr_row <- function(ids) pmin(ids, nind) + 1L
+  npair <- ndam * nsire
+  dstart <- cumsum(ndam) - ndam
+  sstart <- cumsum(nsire) - nsire
+  lapply(seq_along(offid), function(i) {
+    di <- tr_row(damid[dstart[i] + seq_len(ndam[i])])
+    si <- tr_row(sireid[sstart[i] + seq_len(nsire[i])])
+    out <- matrix(1, ndam[i], nsire[i])
+    og <- G[offid[i] + 1L, ]
+    for (l in which(og != -999L)) {
+      td <- trans[di, l]
+      ts <- trans[si, l]
+      pr <- if (og[l] == 1L) p1 else 1 - p1
+      out <- out * (outer(1 - td, 1 - ts) * pr[1] +
+                      (outer(td, 1 - ts) + outer(1 - td, ts)) * pr[2] + outer(td, ts) * pr[3])
+    }
+    out
+  })
+}
+
+# Likelihood of each offspring's genotype with both parents unknown.
+null_lik <- function(dat, E1, E2, freqs, G, nind, offid) {
+  n <- length(offid)
+  unlist(native_pair_lik(dat, E1, E2, freqs, G, nind, offid, rep(1L, n), rep(1L, n),
+                         rep(nind, n), rep(nind, n)))
+}
+
+# Best and second-best pair of each offspring, with natural-log LOD scores
+# against unrelated parents.
+# Ties (an ungenotyped candidate scores exactly like the unsampled parent)
+# go to the pair with fewer ungenotyped sampled candidates.
+best_pairs <- function(lik, lnull, untyped = NULL) {
+  res <- lapply(seq_along(lik), function(i) {
+    m <- lik[[i]]
+    o <- if (is.null(untyped)) order(m, decreasing = TRUE)
+         else order(-m, untyped[[i]])
+    b <- o[1]
+    lod1 <- log(m[b]) - log(lnull[i])
+    lod2 <- if (length(o) > 1) log(m[o[2]]) - log(lnull[i]) else -Inf
+    c(d = (b - 1) %% nrow(m) + 1, s = (b - 1) %/% nrow(m) + 1, lik = m[b], lod = lod1,
+      delta = lod1 - lod2)
+  })
+  as.data.frame(do.call(rbind, res))
+}
+
+#' Screen candidate pairs by their likelihood
+#'
+#' Computes, for every offspring, the likelihood of its observed genotype
+#' given every candidate dam-sire pair under the genotyping-error model (a
+#' genotype is wrong with probability \eqn{E2(2-E2)} and then replaced by a
+#' random genotype; dominant markers use the full error model with
+#' \code{E1} and \code{E2}), and reports the most likely pair, its LOD score
+#' (natural logarithm of its likelihood over the likelihood with two
+#' unrelated parents) and the LOD difference \code{delta} to the next best
+#' pair.
+#'
+#' The confidence of \code{delta} is calibrated by simulation: offspring are
+#' simulated from parents drawn among the real candidates (an unsampled
+#' parent with probability \code{1 - sampled}), their genotypes observed
+#' through the error model with the real offspring's missing loci, and the
+#' same screening applied. The threshold of a level is the smallest
+#' \code{delta} above which at least that share of the simulated pairs were
+#' assigned correctly.
+#'
+#' @param data a \code{"deredov_data"} object.
+#' @param E1,E2 error rates assumed.
+#' @param freqs optional allele frequencies (a list of vectors, one per
+#'   locus, or their concatenation); default: the estimates from the data.
+#' @param n_sim number of simulated offspring for the calibration (0 to
+#'   skip it).
+#' @param sampled assumed share of true parents that were sampled, for dams
+#'   and sires (one number or two).
+#' @param levels confidence levels.
+#' @param seed optional random seed (the caller's random state is restored).
+#' @return An object of class \code{"deredov_screen"}: a data frame with
+#'   one row per offspring (\code{offspring}, \code{dam}, \code{sire}
+#'   (\code{NA} = unsampled), \code{lod}, \code{delta}, \code{confidence})
+#'   and attributes \code{thresholds} (delta threshold per level),
+#'   \code{simulation} (the simulated deltas and whether they were right)
+#'   and \code{likelihoods} (per offspring, the likelihood of every
+#'   candidate pair: dams in rows, sires in columns).
+#' @examples
+#' sim <- simulate_parentage(n_offspring = 20, n_dams = 10, n_sires = 10,
+#'                           n_loci = 8, seed = 1)
+#' dat <- prepare_data(sim$genotypes, sim$candidates)
+#' scr <- screen_pairs(dat, n_sim = 200, seed = 1)
+#' scr
+#' @export
+screen_pairs <- function(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
+                         sampled = 0.8, levels = c(0.8, 0.95), seed = NULL) {
+  check_data(data)
+  check_prob(E1, "E1", len = 1)
+  check_prob(E2, "E2", len = 1)
+  A <- check_freqs(freqs, data)
+  check_count(n_sim, "n_sim", min = 0)
+  check_prob(sampled, "sampled")
+  if (!length(sampled) %in% 1:2) stop_arg("'sampled' must be one or two numbers, got %s",
+                                          show_value(sampled))
+  sampled <- rep(sampled, length.out = 2)
+  check_prob(levels, "levels")
+  if (!is.null(seed)) {
+    restore_seed <- save_seed()
+    on.exit(restore_seed(), add = TRUE)
+    set.seed(seed)
+  }
+
+  G <- consensus_genotypes(data)
+  lik <- native_pair_lik(data, E1, E2, A, G)
+  ln <- null_lik(data, E1, E2, A, G, data$nind, data$offid)
+  bp <- best_pairs(lik, ln, untyped_pairs(data, G))
+  cl <- candidate_labels(data)
+  res <- data.frame(offspring = data$offspring,
+                    dam = vapply(seq_len(data$noff), function(i) cl$dam[[i]][bp$d[i]], ""),
+                    sire = vapply(seq_len(data$noff), function(i) cl$sire[[i]][bp$s[i]], ""),
+                    lod = bp$lod, delta = bp$delta, stringsAsFactors = FALSE)
+  thr <- stats::setNames(rep(NA_real_, length(levels)), paste0(100 * levels, "%"))
+  simres <- NULL
+  if (n_sim > 0) {
+    simres <- simulate_screen(data, G, A, E1, E2, n_sim, sampled)
+    thr[] <- vapply(levels, function(lv) delta_threshold(simres$delta, simres$correct, lv), 0)
+  }
+  res$confidence <- confidence_label(res$delta, thr)
+  for (i in seq_len(data$noff))
+    dimnames(lik[[i]]) <- list(dam = ifelse(is.na(cl$dam[[i]]), "unsampled", cl$dam[[i]]),
+                               sire = ifelse(is.na(cl$sire[[i]]), "unsampled", cl$sire[[i]]))
+  names(lik) <- data$offspring
+  structure(res, class = c("deredov_screen", "data.frame"), thresholds = thr,
+            simulation = simres, likelihoods = lik, E = c(E1 = E1, E2 = E2))
+}
+
+#' @export
+print.deredov_screen <- function(x, n = 10, ...) {
+  thr <- attr(x, "thresholds")
+  cat(sprintf("Most likely parents of %d offspring (E1 = %g, E2 = %g)\n", nrow(x),
+              attr(x, "E")[1], attr(x, "E")[2]))
+  if (!all(is.na(thr))) {
+    for (k in seq_along(thr))
+      cat(sprintf("  %s confidence: delta >= %.2f, %d offspring\n", names(thr)[k], thr[k],
+                  sum(x$delta >= thr[k], na.rm = TRUE)))
+  }
+  df <- as.data.frame(unclass(x), stringsAsFactors = FALSE)
+  print(utils::head(df, n), row.names = FALSE, digits = 3)
+  if (nrow(x) > n) cat(sprintf("  ... %d more rows\n", nrow(x) - n))
+  invisible(x)
+}
+
+delta_threshold <- function(delta, correct, level) {
+  ok <- is.finite(delta) | delta == Inf
+  delta <- delta[ok]
+  correct <- correct[ok]
+  if (!length(delta)) return(NA_real_)
+  o <- order(delta, decreasing = TRUE)
+  prop <- cumsum(correct[o]) / seq_along(o)
+  d <- delta[o]
+  # the share among all pairs at or above each distinct delta
+  last <- !duplicated(d, fromLast = TRUE)
+  good <- which(last & prop >= level)
+  if (!length(good)) return(Inf)
+  # smallest delta such that every larger threshold also meets the level
+  bad <- which(last & prop < level)
+  if (length(bad)) good <- good[good < min(bad)]
+  if (!length(good)) return(Inf)
+  d[max(good)]
+}
+
+confidence_label <- function(delta, thr) {
+  out <- rep("", length(delta))
+  for (k in order(thr)) if (!is.na(thr[k])) out[!is.na(delta) & delta >= thr[k]] <- names(thr)[k]
+  out
+}
+
+candidate_labels <- function(data) {
+  lab <- function(n, ids) {
+    ends <- cumsum(n)
+    lapply(seq_along(n), function(i) {
+      x <- ids[(ends[i] - n[i] + 1):ends[i]]
+      ifelse(x >= data$nind, NA_character_, data$ind_ids[pmin(x, data$nind - 1L) + 1L])
+    })
+  }
+  list(dam = lab(data$ndam, data$damid), sire = lab(data$nsire, data$sireid))
+}
+
+check_freqs <- function(freqs, data) {
+  if (is.null(freqs)) return(data$A)
+  f <- if (is.list(freqs)) freqs else NULL
+  if (is.null(f)) {
+    if (!is.numeric(freqs) || length(freqs) != sum(data$nall))
+      stop_arg("'freqs' must be a list of one frequency vector per locus or %d numbers, got %s",
+               sum(data$nall), show_value(freqs))
+    ends <- cumsum(data$nall)
+    f <- lapply(seq_along(ends), function(l) freqs[(ends[l] - data$nall[l] + 1):ends[l]])
+  }
+  if (length(f) != data$nloci)
+    stop_arg("'freqs' must have one vector per locus (%d), got %d", data$nloci, length(f))
+  for (l in seq_along(f)) {
+    x <- f[[l]]
+    if (!is.numeric(x) || length(x) != data$nall[l] || anyNA(x) || any(x < 0))
+      stop_arg("'freqs' of locus %d must be %d non-negative numbers, got %s", l, data$nall[l],
+               show_value(x))
+    if (abs(sum(x) - 1) > 1e-6)
+      stop_arg("'freqs' of locus %d must sum to 1, sum to %g", l, sum(x))
+  }
+  as.numeric(unlist(f))
+}
+
+# Saves the caller's random-number state and returns a function restoring it.
+save_seed <- function() {
+  old <- if (exists(".Random.seed", envir = globalenv())) get(".Random.seed", envir = globalenv())
+  function() {
+    if (is.null(old)) {
+      if (exists(".Random.seed", envir = globalenv())) rm(".Random.seed", envir = globalenv())
+    } else {
+      assign(".Random.seed", old, envir = globalenv())
+    }
+  }
+}
+
+# Simulated offspring of real candidates, screened like the real ones.
+simulate_screen <- function(data, G, A, E1, E2, n_sim, sampled) {
+  dominant <- data$mtype != 1L
+  ends <- cumsum(data$nall)
+  fr <- lapply(seq_along(ends), function(l) A[(ends[l] - data$nall[l] + 1):ends[l]])
+  nl <- data$nloci
+  # true genotypes behind the observed ones: missing loci drawn from the
+  # frequencies, dominant phenotype 1 split into 1 or 2 copies
+  Gt <- G
+  for (l in seq_len(nl)) {
+    if (dominant) {
+      q <- fr[[l]][2]
+      v <- Gt[, l]
+      v[v == -999L] <- stats::rbinom(sum(v == -999L), 2, q)
+      one <- v == 1L
+      v[one] <- 1L + (stats::runif(sum(one)) < q^2 / (q^2 + 2 * q * (1 - q)))
+      Gt[, l] <- v
+    } else {
+      m <- Gt[, 2 * l - 1] == -999L
+      Gt[m, 2 * l - 1] <- sample.int(data$nall[l], sum(m), TRUE, fr[[l]]) - 1L
+      Gt[m, 2 * l] <- sample.int(data$nall[l], sum(m), TRUE, fr[[l]]) - 1L
+    }
+  }
+  # an observed genotype differs from the true one by the error process, so
+  # the parents' true genotypes are their observed ones passed through it
+  # once more
+  Gt <- observe_genotypes(Gt, integer(nrow(Gt)), E1, E2, data$nall, dominant, 0)
+  if (dominant) {
+    # phenotypes back to copy numbers
+    for (l in seq_len(nl)) {
+      q <- fr[[l]][2]
+      one <- Gt[, l] == 1L
+      Gt[one, l] <- 1L + (stats::runif(sum(one)) < q^2 / (q^2 + 2 * q * (1 - q)))
+    }
+  }
+  random_genotype <- function() {
+    if (dominant) vapply(fr, function(f) stats::rbinom(1, 2, f[2]), 1L)
+    else as.integer(unlist(lapply(seq_len(nl), function(l)
+      sample.int(data$nall[l], 2, TRUE, fr[[l]]) - 1L)))
+  }
+  cl <- list(dam = split_ids(data$ndam, data$damid), sire = split_ids(data$nsire, data$sireid))
+  templ <- sample.int(data$noff, n_sim, replace = TRUE)
+  nd <- data$ndam[templ]
+  ns <- data$nsire[templ]
+  slot <- data$unsampled
+  pick <- function(ids, has_slot, p) {
+    sampled_ids <- if (has_slot) ids[-length(ids)] else ids
+    if (length(sampled_ids) && (stats::runif(1) < p || !has_slot)) {
+      k <- sample.int(length(sampled_ids), 1)
+      return(c(k, sampled_ids[k]))
+    }
+    c(length(ids), -1L)
+  }
+  true_d <- true_s <- integer(n_sim)
+  Goff <- matrix(0L, n_sim, ncol(G))
+  for (k in seq_len(n_sim)) {
+    i <- templ[k]
+    pd <- pick(cl$dam[[i]], slot[["dam"]], sampled[1])
+    ps <- pick(cl$sire[[i]], slot[["sire"]], sampled[2])
+    true_d[k] <- pd[1]
+    true_s[k] <- ps[1]
+    gd <- if (pd[2] >= 0) Gt[pd[2] + 1, ] else random_genotype()
+    gs <- if (ps[2] >= 0) Gt[ps[2] + 1, ] else random_genotype()
+    if (dominant) {
+      Goff[k, ] <- stats::rbinom(nl, 1, gd / 2) + stats::rbinom(nl, 1, gs / 2)
+    } else {
+      kd <- stats::rbinom(nl, 1, 0.5)
+      ks <- stats::rbinom(nl, 1, 0.5)
+      Goff[k, 2 * seq_len(nl) - 1] <- gd[2 * seq_len(nl) - kd]
+      Goff[k, 2 * seq_len(nl)] <- gs[2 * seq_len(nl) - ks]
+    }
+  }
+  Gobs <- observe_genotypes(Goff, integer(n_sim), E1, E2, data$nall, dominant, 0)
+  # the template offspring's missing loci
+  Gtempl <- G[data$offid[templ] + 1L, , drop = FALSE]
+  Gobs[Gtempl == -999L] <- -999L
+  if (!dominant) for (l in seq_len(nl)) Gobs[Gobs[, 2 * l - 1] == -999L, 2 * l] <- -999L
+  nind2 <- data$nind + n_sim
+  remap <- function(ids) ifelse(ids >= data$nind, nind2, ids)
+  lik <- native_pair_lik(data, E1, E2, A, rbind(G, Gobs), nind2, data$nind + seq_len(n_sim) - 1L,
+                         nd, ns, remap(unlist(cl$dam[templ])), remap(unlist(cl$sire[templ])))
+  ln <- null_lik(data, E1, E2, A, rbind(G, Gobs), nind2, data$nind + seq_len(n_sim) - 1L)
+  bp <- best_pairs(lik, ln)
+  data.frame(delta = bp$delta, lod = bp$lod,
+             correct = bp$d == true_d & bp$s == true_s)
+}
+
+# Per offspring, the number of ungenotyped sampled candidates in each pair.
+untyped_pairs <- function(data, G = consensus_genotypes(data)) {
+  first <- if (data$mtype == 1L) seq(1, ncol(G), 2) else seq_len(ncol(G))
+  none <- c(rowSums(G[, first, drop = FALSE] != -999L) == 0, FALSE)
+  flag <- function(ids) none[pmin(ids, data$nind) + 1L]
+  dl <- split_ids(data$ndam, data$damid)
+  sl <- split_ids(data$nsire, data$sireid)
+  lapply(seq_len(data$noff), function(i) outer(flag(dl[[i]]), flag(sl[[i]]), "+"))
+}
+
+split_ids <- function(n, ids) {
+  ends <- cumsum(n)
+  lapply(seq_along(n), function(i) ids[(ends[i] - n[i] + 1):ends[i]])
+}

@@ -1,0 +1,453 @@
+# Simulation of parentage data sets with a known pedigree: the population,
+# Mendelian genotypes, the genotyping-error process, candidate lists and
+# candidate covariates. Used by the examples, the demo, the tests and the
+# power analysis.
+
+#' Simulate a parentage data set with a known pedigree
+#'
+#' Builds a population of sampled and unsampled dams and sires, draws one
+#' dam and one sire for every offspring (optionally depending on the distance
+#' between the offspring and the candidate, with a known effect), draws true
+#' genotypes under Mendelian inheritance, and observes them through the
+#' genotyping-error model used by the package (rates \code{E1} and \code{E2},
+#' per error category), with missing data and optional repeat samples.
+#'
+#' The probability that a dam is the mother of an offspring is proportional
+#' to \code{exp(beta[1] * distance)} over all dams, sampled or not (and
+#' likewise for sires with \code{beta[2]}); with \code{beta = NULL} every dam
+#' is equally likely. The number of unsampled dams and sires is therefore
+#' the true value of the unsampled-parent numbers that
+#' \code{\link{run_parentage}} estimates.
+#'
+#' Codominant observed genotypes are drawn from the full table of
+#' probabilities of every observed unordered genotype given the true one;
+#' dominant phenotypes (1 = the dominant allele is scored) from the
+#' probability of scoring given the number of copies of the dominant allele.
+#'
+#' @param n_offspring number of offspring (all genotyped).
+#' @param n_dams,n_sires numbers of sampled (genotyped) dams and sires.
+#' @param n_unsampled_dams,n_unsampled_sires numbers of dams and sires that
+#'   exist in the population but were not sampled.
+#' @param n_loci number of loci.
+#' @param n_alleles alleles per locus (recycled over loci); ignored for
+#'   dominant markers, which have two alleles.
+#' @param marker \code{"codominant"} or \code{"dominant"}.
+#' @param freqs optional list of allele-frequency vectors, one per locus
+#'   (for dominant markers: the frequency of the dominant allele per locus,
+#'   a numeric vector). By default codominant frequencies are drawn from a
+#'   Dirichlet(2, ..., 2) and dominant ones uniformly in [0.1, 0.4].
+#' @param E1,E2 error rates, one per error category.
+#' @param missing probability that a genotype is missing at a locus.
+#' @param repeat_rate proportion of genotyped individuals with a second,
+#'   independent sample.
+#' @param ungenotyped proportion of sampled adults that are in the
+#'   population table but have no genotype at all.
+#' @param beta optional effects of distance on being the dam and the sire
+#'   (length 1 or 2; \code{NULL} for no covariate).
+#' @param n_candidates optional number of sampled candidate dams and sires
+#'   per offspring (the true sampled parent is always among them); by
+#'   default every sampled dam and sire of the population.
+#' @param seed optional random seed; the caller's random-number state is
+#'   restored afterwards.
+#' @return An object of class \code{"deredov_sim"}, a list with
+#'   \describe{
+#'     \item{genotypes}{data frame: \code{id}, \code{category} (when there
+#'       are several error categories), then two columns per codominant
+#'       locus (\code{L01.1}, \code{L01.2}, ...) with allele sizes as labels,
+#'       or one 0/1 column per dominant locus; \code{NA} = missing; repeat
+#'       samples are extra rows.}
+#'     \item{population}{data frame of sampled individuals: \code{id},
+#'       \code{sex} (\code{"F"}, \code{"M"}), \code{birth}, \code{x},
+#'       \code{y}.}
+#'     \item{offspring}{ids of the offspring.}
+#'     \item{candidates}{long data frame \code{offspring}, \code{candidate},
+#'       \code{role} (and \code{distance} when \code{beta} is given) of the
+#'       sampled candidates; the unsampled slot is added by
+#'       \code{\link{prepare_data}}.}
+#'     \item{pedigree}{true parents: \code{offspring}, \code{dam},
+#'       \code{sire} (ids; unsampled parents have ids starting with
+#'       \code{"u"}), \code{dam_sampled}, \code{sire_sampled}.}
+#'     \item{truth}{list of \code{E1}, \code{E2}, \code{us} (unsampled dams,
+#'       unsampled sires), \code{beta}, \code{freqs}, \code{marker}.}
+#'     \item{true_genotypes}{matrix of the true genotypes of the sampled
+#'       individuals (rows named by id), allele labels as in
+#'       \code{genotypes}.}
+#'     \item{native}{flat 0-based vectors in the library's layout:
+#'       \code{nind}, \code{noff}, \code{nloci}, \code{nall}, \code{maxall},
+#'       \code{mtype}, \code{nsamp}, \code{id}, \code{categories},
+#'       \code{Gobs}, \code{G}, \code{A}, \code{offid}, \code{ndam},
+#'       \code{nsire}, \code{damid}, \code{sireid} (the last candidate of
+#'       each list is the unsampled parent, id \code{nind}), \code{dam},
+#'       \code{sire} (true parents by individual, \code{nind} =
+#'       unsampled or unknown), \code{distD}, \code{distS} (distance per
+#'       candidate row, 0 for the unsampled slot) and \code{ids}.}
+#'   }
+#' @examples
+#' sim <- simulate_parentage(n_offspring = 20, n_dams = 10, n_sires = 10,
+#'                           n_loci = 5, seed = 1)
+#' head(sim$genotypes)
+#' head(sim$pedigree)
+#' @export
+simulate_parentage <- function(n_offspring = 100, n_dams = 40, n_sires = 40,
+                               n_unsampled_dams = 10, n_unsampled_sires = 10,
+                               n_loci = 10, n_alleles = 8,
+                               marker = c("codominant", "dominant"),
+                               freqs = NULL, E1 = 0.02, E2 = 0.01,
+                               missing = 0.02, repeat_rate = 0,
+                               ungenotyped = 0, beta = NULL,
+                               n_candidates = NULL, seed = NULL) {
+  marker <- match.arg(marker)
+  check_count(n_offspring, "n_offspring", min = 1)
+  check_count(n_dams, "n_dams", min = 0)
+  check_count(n_sires, "n_sires", min = 0)
+  check_count(n_unsampled_dams, "n_unsampled_dams", min = 0)
+  check_count(n_unsampled_sires, "n_unsampled_sires", min = 0)
+  if (n_dams + n_unsampled_dams < 1)
+    stop("there must be at least one dam (n_dams + n_unsampled_dams is 0)", call. = FALSE)
+  if (n_sires + n_unsampled_sires < 1)
+    stop("there must be at least one sire (n_sires + n_unsampled_sires is 0)", call. = FALSE)
+  check_count(n_loci, "n_loci", min = 1)
+  check_prob(E1, "E1")
+  check_prob(E2, "E2")
+  if (length(E1) != length(E2))
+    stop(sprintf("'E1' and 'E2' must have one rate per error category: lengths %d and %d differ",
+                 length(E1), length(E2)), call. = FALSE)
+  check_prob(missing, "missing", len = 1)
+  check_prob(repeat_rate, "repeat_rate", len = 1)
+  check_prob(ungenotyped, "ungenotyped", len = 1)
+  if (!is.null(beta)) {
+    if (!is.numeric(beta) || !length(beta) %in% 1:2 || any(!is.finite(beta)))
+      stop(sprintf("'beta' must be NULL or 1 or 2 finite numbers, got %s", show_value(beta)),
+           call. = FALSE)
+    beta <- rep(beta, length.out = 2)
+    names(beta) <- c("dam", "sire")
+  }
+  if (!is.null(n_candidates)) check_count(n_candidates, "n_candidates", min = 1)
+  dominant <- marker == "dominant"
+  if (dominant) {
+    n_alleles <- rep(2L, n_loci)
+  } else {
+    if (!is.numeric(n_alleles) || any(is.na(n_alleles)) || any(n_alleles < 2) ||
+        any(n_alleles != round(n_alleles)))
+      stop(sprintf("'n_alleles' must be whole numbers of at least 2, got %s",
+                   show_value(n_alleles)), call. = FALSE)
+    n_alleles <- as.integer(rep(n_alleles, length.out = n_loci))
+  }
+
+  if (!is.null(seed)) {
+    restore_seed <- save_seed()
+    on.exit(restore_seed(), add = TRUE)
+    set.seed(seed)
+  }
+
+  ## allele frequencies: codominant, one vector per locus; dominant, the
+  ## frequencies (non-dominant, dominant) of each locus
+  freqs <- sim_frequencies(freqs, n_loci, n_alleles, dominant)
+  if (!dominant) n_alleles <- lengths(freqs)
+
+  ## the population
+  nD <- n_dams + n_unsampled_dams
+  nS <- n_sires + n_unsampled_sires
+  dam_ids <- c(sprintf("F%03d", seq_len(n_dams)), sprintf("uF%03d", seq_len(n_unsampled_dams)))
+  sire_ids <- c(sprintf("M%03d", seq_len(n_sires)), sprintf("uM%03d", seq_len(n_unsampled_sires)))
+  off_ids <- sprintf("O%03d", seq_len(n_offspring))
+  adult_xy <- matrix(stats::runif(2 * (nD + nS)), ncol = 2)
+  off_xy <- matrix(stats::runif(2 * n_offspring), ncol = 2)
+  dist_to <- function(rows) {
+    a <- adult_xy[rows, , drop = FALSE]
+    sqrt(outer(off_xy[, 1], a[, 1], "-")^2 + outer(off_xy[, 2], a[, 2], "-")^2)
+  }
+  distD <- dist_to(seq_len(nD))            # offspring x dams
+  distS <- dist_to(nD + seq_len(nS))       # offspring x sires
+
+  ## true parents
+  pick <- function(dist, b) {
+    w <- if (is.null(b)) matrix(1, nrow(dist), ncol(dist)) else exp(b * (dist - max(dist)))
+    vapply(seq_len(nrow(dist)), function(i) sample.int(ncol(dist), 1L, prob = w[i, ]), 1L)
+  }
+  true_dam <- pick(distD, beta[1])
+  true_sire <- pick(distS, beta[2])
+
+  ## true genotypes: founders from the frequencies, offspring by Mendel
+  if (dominant) {
+    founder <- function(n) sapply(seq_len(n_loci), function(l)
+      stats::rbinom(n, 2, freqs[[l]][2]))
+    Gd <- matrix(founder(nD), nD)
+    Gs <- matrix(founder(nS), nS)
+    Go <- matrix(0L, n_offspring, n_loci)
+    for (l in seq_len(n_loci)) {
+      Go[, l] <- stats::rbinom(n_offspring, 1, Gd[true_dam, l] / 2) +
+        stats::rbinom(n_offspring, 1, Gs[true_sire, l] / 2)
+    }
+  } else {
+    founder <- function(n) {
+      g <- matrix(0L, n, 2 * n_loci)
+      for (l in seq_len(n_loci)) {
+        g[, 2 * l - 1] <- sample.int(n_alleles[l], n, TRUE, freqs[[l]]) - 1L
+        g[, 2 * l] <- sample.int(n_alleles[l], n, TRUE, freqs[[l]]) - 1L
+      }
+      g
+    }
+    Gd <- founder(nD)
+    Gs <- founder(nS)
+    Go <- matrix(0L, n_offspring, 2 * n_loci)
+    for (l in seq_len(n_loci)) {
+      kd <- stats::rbinom(n_offspring, 1, 0.5)
+      ks <- stats::rbinom(n_offspring, 1, 0.5)
+      Go[, 2 * l - 1] <- Gd[cbind(true_dam, 2 * l - kd)]
+      Go[, 2 * l] <- Gs[cbind(true_sire, 2 * l - ks)]
+    }
+  }
+
+  ## sampled individuals: sampled dams, sampled sires, offspring
+  ids <- c(dam_ids[seq_len(n_dams)], sire_ids[seq_len(n_sires)], off_ids)
+  Gtrue <- rbind(Gd[seq_len(n_dams), , drop = FALSE], Gs[seq_len(n_sires), , drop = FALSE], Go)
+  storage.mode(Gtrue) <- "integer"
+  nind <- length(ids)
+  nadult <- n_dams + n_sires
+  typed <- rep(TRUE, nind)
+  if (ungenotyped > 0 && nadult > 0)
+    typed[seq_len(nadult)] <- stats::runif(nadult) >= ungenotyped
+
+  ## samples: one per genotyped individual, plus repeats
+  samp_ind <- which(typed)
+  if (repeat_rate > 0) {
+    rep_ind <- samp_ind[stats::runif(length(samp_ind)) < repeat_rate]
+    samp_ind <- c(samp_ind, rep_ind)
+  }
+  ncat <- length(E1)
+  samp_cat <- if (ncat > 1) sample.int(ncat, length(samp_ind), TRUE) - 1L
+              else integer(length(samp_ind))
+  Gobs <- observe_genotypes(Gtrue[samp_ind, , drop = FALSE], samp_cat, E1, E2, n_alleles,
+                            dominant, missing)
+  ord <- order(samp_ind, seq_along(samp_ind))
+
+  ## data frames with labels a user would have
+  locus_names <- sprintf("L%02d", seq_len(n_loci))
+  to_labels <- function(G) {
+    if (dominant) {
+      out <- as.data.frame(G)
+      names(out) <- locus_names
+    } else {
+      out <- as.data.frame(ifelse(G == -999L, NA_integer_, 100L + 2L * G))
+      names(out) <- paste0(rep(locus_names, each = 2), c(".1", ".2"))
+      # a missing locus is missing in both columns
+      for (l in seq_len(n_loci)) out[is.na(out[[2 * l - 1]]), 2 * l] <- NA
+    }
+    if (dominant) out[out == -999L] <- NA
+    out
+  }
+  genotypes <- data.frame(id = ids[samp_ind], stringsAsFactors = FALSE)
+  if (ncat > 1) genotypes$category <- samp_cat + 1L
+  genotypes <- cbind(genotypes, to_labels(Gobs))
+  rownames(genotypes) <- NULL
+
+  population <- data.frame(
+    id = ids, sex = c(rep("F", n_dams), rep("M", n_sires), rep(NA, n_offspring)),
+    birth = c(sample(1:8, nadult, TRUE), rep(10L, n_offspring)),
+    x = c(adult_xy[seq_len(n_dams), 1], adult_xy[nD + seq_len(n_sires), 1], off_xy[, 1]),
+    y = c(adult_xy[seq_len(n_dams), 2], adult_xy[nD + seq_len(n_sires), 2], off_xy[, 2]),
+    stringsAsFactors = FALSE)
+  population$sex[nadult + seq_len(n_offspring)] <- sample(c("F", "M"), n_offspring, TRUE)
+
+  ## candidate lists (sampled candidates only)
+  cand_sets <- function(n_sampled, truth) {
+    lapply(seq_len(n_offspring), function(i) {
+      all <- seq_len(n_sampled)
+      if (is.null(n_candidates) || n_candidates >= n_sampled) return(all)
+      t <- truth[i]
+      if (t <= n_sampled) sort(c(t, sample(setdiff(all, t), n_candidates - 1L)))
+      else sort(sample(all, n_candidates))
+    })
+  }
+  cD <- cand_sets(n_dams, true_dam)
+  cS <- cand_sets(n_sires, true_sire)
+  cand <- rbind(
+    data.frame(offspring = rep(off_ids, lengths(cD)), candidate = dam_ids[unlist(cD)],
+               role = "dam", distance = distD[cbind(rep(seq_len(n_offspring), lengths(cD)),
+                                                    unlist(cD))],
+               stringsAsFactors = FALSE),
+    data.frame(offspring = rep(off_ids, lengths(cS)), candidate = sire_ids[unlist(cS)],
+               role = "sire", distance = distS[cbind(rep(seq_len(n_offspring), lengths(cS)),
+                                                     unlist(cS))],
+               stringsAsFactors = FALSE))
+  if (is.null(beta)) cand$distance <- NULL
+  rownames(cand) <- NULL
+
+  pedigree <- data.frame(offspring = off_ids, dam = dam_ids[true_dam], sire = sire_ids[true_sire],
+                         dam_sampled = true_dam <= n_dams, sire_sampled = true_sire <= n_sires,
+                         stringsAsFactors = FALSE)
+
+  ## the library's flat layout (individuals in the order of 'ids')
+  w <- ncol(Gtrue)
+  dam_index <- ifelse(true_dam <= n_dams, true_dam - 1L, nind)
+  sire_index <- ifelse(true_sire <= n_sires, n_dams + true_sire - 1L, nind)
+  offid <- nadult + seq_len(n_offspring) - 1L
+  dam_all <- rep(nind, nind)
+  sire_all <- rep(nind, nind)
+  dam_all[offid + 1L] <- dam_index
+  sire_all[offid + 1L] <- sire_index
+  native <- list(
+    nind = nind, noff = n_offspring, nloci = n_loci, nall = as.integer(n_alleles),
+    maxall = max(n_alleles), mtype = if (dominant) 2L else 1L,
+    nsamp = length(samp_ind), id = samp_ind[ord] - 1L, categories = samp_cat[ord],
+    Gobs = as.integer(t(Gobs[ord, , drop = FALSE])), G = as.integer(t(Gtrue)),
+    A = unlist(freqs, use.names = FALSE), offid = offid,
+    ndam = lengths(cD) + 1L, nsire = lengths(cS) + 1L,
+    damid = unlist(lapply(cD, function(x) c(x - 1L, nind))),
+    sireid = unlist(lapply(cS, function(x) c(n_dams + x - 1L, nind))),
+    dam = dam_all, sire = sire_all,
+    distD = unlist(lapply(seq_len(n_offspring), function(i) c(distD[i, cD[[i]]], 0))),
+    distS = unlist(lapply(seq_len(n_offspring), function(i) c(distS[i, cS[[i]]], 0))),
+    ids = ids)
+  for (nm in c("nind", "noff", "nloci", "offid", "damid", "sireid", "dam", "sire", "id"))
+    native[[nm]] <- as.integer(native[[nm]])
+  # individuals without any sample get one all-missing row
+  if (any(!typed)) {
+    miss <- which(!typed)
+    native$id <- c(native$id, miss - 1L)
+    native$categories <- c(native$categories, integer(length(miss)))
+    native$Gobs <- c(native$Gobs, rep(-999L, w * length(miss)))
+    o <- order(native$id)
+    Gm <- matrix(native$Gobs, ncol = w, byrow = TRUE)[o, , drop = FALSE]
+    native$Gobs <- as.integer(t(Gm))
+    native$id <- native$id[o]
+    native$categories <- native$categories[o]
+    native$nsamp <- length(native$id)
+  }
+
+  true_labels <- if (dominant) Gtrue else 100L + 2L * Gtrue
+  rownames(true_labels) <- ids
+  colnames(true_labels) <- if (dominant) locus_names
+                           else paste0(rep(locus_names, each = 2), c(".1", ".2"))
+  names(freqs) <- locus_names
+  if (!dominant) for (l in seq_len(n_loci)) names(freqs[[l]]) <- 100L + 2L * (seq_len(n_alleles[l]) - 1L)
+  structure(list(
+    genotypes = genotypes, population = population, offspring = off_ids,
+    candidates = cand, pedigree = pedigree,
+    truth = list(E1 = E1, E2 = E2, us = c(dam = n_unsampled_dams, sire = n_unsampled_sires),
+                 beta = beta, freqs = freqs, marker = marker),
+    true_genotypes = true_labels, native = native), class = "deredov_sim")
+}
+
+#' @export
+print.deredov_sim <- function(x, ...) {
+  cat("Simulated parentage data (", x$truth$marker, " markers)\n", sep = "")
+  cat(sprintf("  %d offspring, %d sampled dams, %d sampled sires, %d + %d unsampled\n",
+              length(x$offspring), sum(x$population$sex == "F" &
+                                         !x$population$id %in% x$offspring, na.rm = TRUE),
+              sum(x$population$sex == "M" & !x$population$id %in% x$offspring, na.rm = TRUE),
+              x$truth$us[1], x$truth$us[2]))
+  cat(sprintf("  %d loci, %d genotype samples, E1 = %s, E2 = %s\n", length(x$truth$freqs),
+              nrow(x$genotypes), paste(format(x$truth$E1), collapse = ", "),
+              paste(format(x$truth$E2), collapse = ", ")))
+  cat(sprintf("  true parents sampled: %.0f%% of dams, %.0f%% of sires\n",
+              100 * mean(x$pedigree$dam_sampled), 100 * mean(x$pedigree$sire_sampled)))
+  invisible(x)
+}
+
+sim_frequencies <- function(freqs, n_loci, n_alleles, dominant) {
+  if (is.null(freqs)) {
+    if (dominant) {
+      q <- stats::runif(n_loci, 0.1, 0.4)
+      return(lapply(q, function(x) c(1 - x, x)))
+    }
+    return(lapply(n_alleles, function(n) {
+      g <- stats::rgamma(n, 2)
+      g / sum(g)
+    }))
+  }
+  if (dominant) {
+    if (is.list(freqs)) freqs <- unlist(freqs)
+    if (!is.numeric(freqs) || length(freqs) != n_loci || any(!is.finite(freqs)) ||
+        any(freqs < 0 | freqs > 1))
+      stop(sprintf("'freqs' must give one dominant-allele frequency in [0, 1] per locus (%d), got %s",
+                   n_loci, show_value(freqs)), call. = FALSE)
+    return(lapply(freqs, function(x) c(1 - x, x)))
+  }
+  if (!is.list(freqs) || length(freqs) != n_loci)
+    stop(sprintf("'freqs' must be a list of %d frequency vectors (one per locus)", n_loci),
+         call. = FALSE)
+  for (l in seq_len(n_loci)) {
+    f <- freqs[[l]]
+    if (!is.numeric(f) || length(f) < 2 || any(!is.finite(f)) || any(f < 0) ||
+        abs(sum(f) - 1) > 1e-8)
+      stop(sprintf("'freqs[[%d]]' must hold at least 2 non-negative frequencies summing to 1, got %s",
+                   l, show_value(f)), call. = FALSE)
+  }
+  lapply(freqs, as.numeric)
+}
+
+# Probability of each observed unordered codominant genotype (columns, in the
+# order (0,0), (0,1), ..., (n-1,n-1)) given each true one (rows), for rates
+# e1, e2 and n alleles.
+codominant_error_table <- function(e1, e2, n) {
+  d <- e1 / (e1 + 1)
+  m <- e2 / (n - 1)
+  c <- 1 - e2
+  p <- c(c * c, m * c + d * (c - m)^2, m * m, c * c + m * m - 2 * d * (c - m)^2,
+         2 * m * c, m * (m + c), 2 * m * m)
+  g <- unordered_genotypes(n)
+  k <- relation_class(g[, 1], g[, 2], rep(g[, 1], each = nrow(g)), rep(g[, 2], each = nrow(g)))
+  matrix(p[k + 1L], nrow(g), nrow(g), byrow = TRUE)
+}
+
+unordered_genotypes <- function(n) {
+  a <- sequence(n:1, from = 0:(n - 1))
+  cbind(rep(0:(n - 1), n:1), a)
+}
+
+# Relation class 0..6 of observed (o1, o2) against true (a1, a2), vectorised.
+relation_class <- function(o1, o2, a1, a2) {
+  n_true <- length(a1)
+  o1 <- rep(o1, length.out = n_true)
+  o2 <- rep(o2, length.out = n_true)
+  shared <- (o1 == a1 | o1 == a2) + (o2 == a1 | o2 == a2)
+  hom_obs <- o1 == o2
+  hom_true <- a1 == a2
+  same <- (o1 == a1 & o2 == a2) | (o1 == a2 & o2 == a1)
+  out <- integer(n_true)
+  # observed homozygote
+  inA <- (o1 == a1) + (o1 == a2)
+  out[hom_obs] <- ifelse(inA[hom_obs] == 2, 0L, ifelse(inA[hom_obs] == 1, 1L, 2L))
+  # observed heterozygote
+  het <- !hom_obs
+  k <- ifelse(same, 3L, ifelse(hom_true & shared > 0, 4L, ifelse(!hom_true & shared == 1, 5L, 6L)))
+  out[het] <- k[het]
+  out
+}
+
+observe_genotypes <- function(G, cat, E1, E2, n_alleles, dominant, missing) {
+  out <- G
+  n <- nrow(G)
+  nloci <- length(n_alleles)
+  for (l in seq_len(nloci)) {
+    for (k in unique(cat)) {
+      rows <- which(cat == k)
+      e1 <- E1[k + 1L]
+      e2 <- E2[k + 1L]
+      if (dominant) {
+        t <- G[rows, l]
+        p1 <- c(e2 * (2 - e2), e1 * (e2 - 1) + 1, 1 - e1 * e1)[t + 1L]
+        out[rows, l] <- as.integer(stats::runif(length(rows)) < p1)
+      } else {
+        tab <- codominant_error_table(e1, e2, n_alleles[l])
+        g <- unordered_genotypes(n_alleles[l])
+        a1 <- pmin(G[rows, 2 * l - 1], G[rows, 2 * l])
+        a2 <- pmax(G[rows, 2 * l - 1], G[rows, 2 * l])
+        ti <- a1 * n_alleles[l] - (a1 * (a1 + 1L)) %/% 2L + a2 + 1L
+        oi <- vapply(ti, function(r) sample.int(nrow(g), 1L, prob = tab[r, ]), 1L)
+        # allele order within an observed heterozygote is random
+        flip <- stats::runif(length(rows)) < 0.5
+        out[rows, 2 * l - 1] <- ifelse(flip, g[oi, 2], g[oi, 1])
+        out[rows, 2 * l] <- ifelse(flip, g[oi, 1], g[oi, 2])
+      }
+    }
+    if (missing > 0) {
+      miss <- stats::runif(n) < missing
+      if (dominant) out[miss, l] <- -999L
+      else out[miss, c(2 * l - 1, 2 * l)] <- -999L
+    }
+  }
+  out
+}

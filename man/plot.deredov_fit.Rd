@@ -1,0 +1,28 @@
+\name{plot.deredov_fit}
+\alias{plot.deredov_fit}
+\title{Plot a parentage analysis}
+\description{
+\code{type = "trace"} and \code{"density"} (or \code{"both"}) show the
+traces and posterior densities of \code{E1}, \code{E2}, \code{beta} and
+\code{us} (\code{coda}); \code{type = "assignment"} shows, for every
+offspring in order of decreasing confidence, the posterior probability of
+its most probable pair, dam and sire.
+}
+\usage{
+\method{plot}{deredov_fit}(x, type = c("both", "trace", "density", "assignment"), ...)
+}
+\arguments{
+  \item{x}{a \code{"deredov_fit"} object.}
+  \item{type}{\code{"both"}, \code{"trace"}, \code{"density"} or
+    \code{"assignment"}.}
+  \item{...}{passed to the underlying plot functions.}
+}
+\value{\code{x}, invisibly.}
+\examples{
+sim <- simulate_parentage(n_offspring = 10, n_dams = 6, n_sires = 6,
+                          n_loci = 6, seed = 3)
+dat <- prepare_data(sim$genotypes, sim$candidates)
+fit <- run_parentage(dat, nitt = 400, burnin = 100, thin = 3, seed = 1)
+plot(fit, type = "assignment")
+plot(fit, type = "trace")
+}

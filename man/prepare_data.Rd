@@ -1,0 +1,89 @@
+\name{prepare_data}
+\alias{prepare_data}
+\alias{print.deredov_data}
+\title{Prepare data for a parentage analysis}
+\description{
+Combines a genotype table and a long candidate table into the data of a
+parentage analysis. An unsampled dam and an unsampled sire are added to
+every offspring's candidates (by default), candidates can be screened by
+their number of mismatching loci, and numeric columns of the candidate table
+become covariates of the parentage model. Every input is checked here, so
+that nothing inconsistent reaches the native code.
+}
+\usage{
+prepare_data(genotypes, candidates, offspring = NULL, population = NULL,
+             unsampled = TRUE, us_category = NULL, covariates = NULL,
+             slot_values = NULL, share_beta = FALSE, max_mismatch = NULL,
+             marker = c("codominant", "dominant"), id = NULL,
+             category = NULL, na_codes = NULL)
+
+\method{print}{deredov_data}(x, ...)
+}
+\arguments{
+  \item{genotypes}{a genotype table (see \code{\link{read_genotypes}}) or
+    the result of \code{read_genotypes}.}
+  \item{candidates}{a data frame with columns \code{offspring},
+    \code{candidate}, \code{role} (\code{"dam"} or \code{"sire"}),
+    optionally \code{excluded} (logical) and covariate columns; typically
+    made by \code{\link{build_candidates}}.}
+  \item{offspring}{ids of the offspring to analyse (default: every offspring
+    of the candidate table, in order of appearance).}
+  \item{population}{optional population table whose \code{id} column lists
+    individuals that may have no genotype (they become individuals with an
+    all-missing genotype).}
+  \item{unsampled}{add an unsampled parent to every candidate list:
+    \code{TRUE}, \code{FALSE}, or \code{c(dam = TRUE, sire = FALSE)}.}
+  \item{us_category}{optional unsampled-parent category of every offspring
+    (a vector in offspring order or named by offspring id, or a list with
+    elements \code{dam} and \code{sire}): the number of unsampled parents is
+    estimated per category.}
+  \item{covariates}{names of numeric candidate-table columns used as
+    covariates of the parentage model.}
+  \item{slot_values}{values of covariates for the unsampled slot (see
+    Covariates).}
+  \item{share_beta}{one coefficient per covariate for both roles.}
+  \item{max_mismatch}{drop candidates with more than this many mismatching
+    loci (codominant markers).}
+  \item{marker, id, category, na_codes}{passed to
+    \code{\link{read_genotypes}} when \code{genotypes} is a table.}
+  \item{x}{a \code{"deredov_data"} object.}
+  \item{...}{unused.}
+}
+\section{Candidates dropped by screening}{
+A candidate that is dropped (\code{excluded = TRUE} in the candidate table,
+or more than \code{max_mismatch} mismatching loci) leaves the offspring's
+list of possible parents but is still counted among the sampled potential
+parents: the unsampled-parent model compares the number of unsampled parents
+with the number of sampled ones, and a candidate excluded by its genotype is
+still a sampled individual. Its covariate values therefore still enter the
+model.
+}
+\section{Covariates}{
+Each name in \code{covariates} is a numeric column of the candidate table.
+It gets one coefficient for dams and one for sires (a role whose rows are
+all \code{NA} for that column does not use it); \code{share_beta = TRUE}
+uses one coefficient for both roles. The probability that a candidate is the
+parent is proportional to \code{exp(sum(beta * x))} among the offspring's
+candidates. A covariate whose value for the unsampled parent is unknown (a
+distance, the age of an unknown parent) is imputed by the model for the
+unsampled slot; give the slot's value in \code{slot_values} when it is known
+(for example the mean age of the unsampled class), as \code{list(age = 4)}
+or \code{list(age = c(dam = 4, sire = 5))}.
+}
+\value{
+An object of class \code{"deredov_data"}: a list holding the genotypes, the
+ids of individuals and offspring, the candidate table (with the columns
+\code{excluded} and \code{mismatches}), and the flat 0-based vectors the
+native code reads (samples sorted by individual, one all-missing sample for
+every ungenotyped individual, unsampled parents coded as the number of
+individuals).
+}
+\seealso{\code{\link{build_candidates}}, \code{\link{run_parentage}},
+  \code{\link{screen_pairs}}, \code{\link{count_mismatches}}}
+\examples{
+sim <- simulate_parentage(n_offspring = 20, n_dams = 10, n_sires = 10,
+                          n_loci = 6, beta = -2, seed = 1)
+dat <- prepare_data(sim$genotypes, sim$candidates, covariates = "distance",
+                    max_mismatch = 2)
+dat
+}

@@ -1,0 +1,89 @@
+test_that("the simulated pedigree, genotypes and candidate lists are consistent", {
+  sim <- simulate_parentage(n_offspring = 60, n_dams = 10, n_sires = 8, n_unsampled_dams = 4,
+                            n_unsampled_sires = 3, n_loci = 6, n_alleles = c(2, 5, 9),
+                            repeat_rate = 0.3, ungenotyped = 0.2, beta = -1, seed = 3)
+  ped <- sim$pedigree
+  expect_equal(nrow(ped), 60)
+  expect_equal(ped$dam_sampled, !startsWith(ped$dam, "u"))
+  # the true genotypes follow Mendel at every locus
+  tg <- sim$true_genotypes
+  ok <- outer(seq_len(nrow(ped)), 1:6, Vectorize(function(i, l) {
+    o <- tg[ped$offspring[i], 2 * l - 1:0]
+    d <- if (ped$dam_sampled[i]) tg[ped$dam[i], 2 * l - 1:0]
+    s <- if (ped$sire_sampled[i]) tg[ped$sire[i], 2 * l - 1:0]
+    mendel_ok(o, d, s)
+  }))
+  expect_true(all(ok))
+  # every sampled true parent is among the offspring's candidates
+  key <- paste(sim$candidates$offspring, sim$candidates$candidate)
+  expect_true(all(paste(ped$offspring, ped$dam)[ped$dam_sampled] %in% key))
+  expect_true(all(paste(ped$offspring, ped$sire)[ped$sire_sampled] %in% key))
+  expect_true(all(is.finite(sim$candidates$distance)))
+  # library layout: samples sorted by individual, every individual present,
+  # candidate lists ending with the unsampled id nind
+  n <- sim$native
+  expect_false(is.unsorted(n$id))
+  expect_setequal(unique(n$id), 0:(n$nind - 1))
+  expect_equal(length(n$Gobs), n$nsamp * 2 * n$nloci)
+  ends <- cumsum(n$ndam)
+  expect_true(all(n$damid[ends] == n$nind))
+  expect_equal(sum(n$dam[n$offid + 1] < n$nind), sum(ped$dam_sampled))
+  expect_equal(n$ids[n$dam[n$offid + 1][ped$dam_sampled] + 1], ped$dam[ped$dam_sampled])
+  # repeat samples and ungenotyped adults
+  expect_gt(nrow(sim$genotypes), anyDuplicated(sim$genotypes$id))
+  expect_lt(length(unique(sim$genotypes$id)), nrow(sim$population))
+  expect_equal(lengths(sim$truth$freqs), rep(c(2, 5, 9), 2), ignore_attr = TRUE)
+})
+
+test_that("the codominant error table is a distribution with the relation classes", {
+  # relation classes of hand cases: observed (o1, o2) against true (a1, a2)
+  cases <- rbind(c(5, 5, 5, 5, 0), c(5, 5, 5, 7, 1), c(5, 5, 7, 5, 1), c(5, 5, 7, 9, 2),
+                 c(5, 7, 7, 5, 3), c(5, 7, 5, 5, 4), c(5, 7, 7, 7, 4), c(5, 7, 5, 9, 5),
+                 c(5, 7, 9, 7, 5), c(5, 7, 9, 9, 6), c(5, 7, 9, 11, 6))
+  expect_equal(Deredov:::relation_class(cases[, 1], cases[, 2], cases[, 3], cases[, 4]),
+               cases[, 5])
+  for (n in c(2, 3, 7)) {
+    tab <- Deredov:::codominant_error_table(0.1, 0.05, n)
+    expect_equal(rowSums(tab), rep(1, nrow(tab)))
+  }
+  expect_equal(Deredov:::codominant_error_table(0, 0, 4), diag(10))
+})
+
+test_that("observed genotypes follow the error model", {
+  set.seed(1)
+  n <- 20000
+  # true heterozygote (0, 1) at a locus with 3 alleles, E1 = 0.2, E2 = 0.1
+  G <- matrix(c(0L, 1L), n, 2, byrow = TRUE)
+  obs <- Deredov:::observe_genotypes(G, integer(n), 0.2, 0.1, 3L, FALSE, 0)
+  ug <- Deredov:::unordered_genotypes(3)
+  key <- paste(pmin(obs[, 1], obs[, 2]), pmax(obs[, 1], obs[, 2]))
+  counts <- table(factor(key, levels = paste(ug[, 1], ug[, 2])))
+  p <- Deredov:::codominant_error_table(0.2, 0.1, 3)[2, ]
+  expect_gt(suppressWarnings(chisq.test(counts, p = p))$p.value, 1e-6)
+  # dominant: phenotype 1 with probability E2(2 - E2), 1 - E1(1 - E2), 1 - E1^2
+  t <- rep(0:2, each = n)
+  ph <- Deredov:::observe_genotypes(matrix(t), integer(3 * n), 0.2, 0.1, 2L, TRUE, 0.1)
+  seen <- ph[ph != -999L]
+  tt <- t[ph != -999L]
+  expected <- c(0.1 * 1.9, 1 - 0.2 * 0.9, 1 - 0.04)
+  for (k in 0:2) {
+    x <- sum(seen[tt == k])
+    m <- sum(tt == k)
+    expect_gt(binom.test(x, m, expected[k + 1])$p.value, 1e-6)
+  }
+  expect_equal(mean(ph == -999L), 0.1, tolerance = 0.05)
+})
+
+test_that("the simulator is reproducible and leaves the caller's random state alone", {
+  set.seed(42)
+  before <- .Random.seed
+  a <- simulate_parentage(n_offspring = 5, n_dams = 3, n_sires = 3, n_loci = 3, seed = 9)
+  expect_identical(.Random.seed, before)
+  b <- simulate_parentage(n_offspring = 5, n_dams = 3, n_sires = 3, n_loci = 3, seed = 9)
+  expect_identical(a, b)
+  d <- simulate_parentage(n_offspring = 5, n_dams = 3, n_sires = 3, n_loci = 3,
+                          marker = "dominant", seed = 9)
+  expect_true(all(unlist(d$genotypes[-1]) %in% c(0, 1, NA)))
+  expect_equal(d$native$mtype, 2L)
+  expect_output(print(a), "Simulated parentage data")
+})
