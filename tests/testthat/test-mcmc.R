@@ -296,7 +296,7 @@ test_that("bad indices are refused with an error naming the argument, before any
   expect_silent(mcmc_run(a))
 })
 
-test_that("a long run can be interrupted: R error, generator state saved, session goes on", {
+test_that("a long run can be interrupted: R error, generator state saved, R carries on", {
   skip_if_not_installed("callr")
   helper <- normalizePath(test_path("helper-mcmc.R"))
   p <- callr::r_bg(function(helper) {
