@@ -383,8 +383,17 @@ test_that("on simulated data the chain recovers error rates, unsampled numbers a
   res <- mcmc_run(args)
   expect_equal(mean(res$post_E1P), 0.03, tolerance = 0.4)
   expect_equal(mean(res$post_E2P), 0.015, tolerance = 0.4)
-  us <- colMeans(matrix(res$post_usP, ncol = 2, byrow = TRUE))
-  expect_true(all(abs(log(us / 3)) < log(2)))
+  # the 95% posterior intervals of the unsampled numbers cover the value the
+  # true pedigree implies: k of n offspring with an unsampled parent among N
+  # sampled candidates give U = k N / (n - k)
+  us <- matrix(res$post_usP, ncol = 2, byrow = TRUE)
+  nat0 <- sim$native
+  implied <- vapply(list(nat0$dam, nat0$sire), function(par) {
+    k <- sum(par[nat0$offid + 1] >= nat0$nind)
+    k * (nat0$ndam[1] - 1) / (nat0$noff - k)
+  }, numeric(1))
+  lim <- apply(us, 2, quantile, c(0.025, 0.975))
+  expect_true(all(lim[1, ] < implied & implied < lim[2, ]))
   # most frequent dam and sire of every offspring against the truth
   nat <- sim$native
   cells <- split(res$post_PP, rep(seq_len(nat$noff), nat$ndam * nat$nsire))
