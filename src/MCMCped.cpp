@@ -21,6 +21,7 @@
 #include "calcX_G.h"
 #include "calcX_Gcervus.h"
 #include "matrixlib/matrix.h"
+#include "pair_scale.h"
 
 #include <Rmath.h>
 
@@ -278,6 +279,7 @@ struct Chain {
   int DSuu[2] = {0, 0};
 
   std::vector<Matrix<double>> X_design_G, XDus, XSus, XDSus, XDs, XSs, XDSs, mergeN;
+  PairScale pair_scale;  // keeps many-locus pair rows above underflow
   std::vector<Matrix<int>> Dams_vec, Sires_vec;
   std::vector<std::map<int, int>> Dams, Sires;
 
@@ -336,6 +338,8 @@ struct Chain {
   void design_matrix_mendelian() {
     calcX_G(X_design_G.data(), in.offid, in.noff, in.ndam, in.nsire, in.nind, Dams_vec.data(),
             Sires_vec.data(), G, in.nloci, A, in.mtype);
+    pair_scale.mendelian(X_design_G.data(), in.offid, in.noff, in.ndam, in.nsire, in.nind,
+                         Dams_vec.data(), Sires_vec.data(), G, in.nloci, A, in.mtype);
   }
 };
 
@@ -563,6 +567,9 @@ void run(Inputs& in) {
     calcX_Gcervus(c.X_design_G.data(), in.offid, in.noff, in.ndam, in.nsire, in.nind,
                   c.Dams_vec.data(), c.Sires_vec.data(), Gx, in.nloci, c.A, E_cervus, c.E_mat,
                   in.mtype);
+    c.pair_scale.cervus(c.X_design_G.data(), in.offid, in.noff, in.ndam, in.nsire, in.nind,
+                        c.Dams_vec.data(), c.Sires_vec.data(), Gx, in.nloci, c.A, E_cervus,
+                        c.E_mat, in.mtype);
   }
 
   if (in.estE1 || in.estE2) {
