@@ -116,8 +116,10 @@ best_pairs <- function(loglik, lnull, untyped = NULL) {
     b <- o[1]
     lod1 <- m[b] - lnull[i]
     lod2 <- if (length(o) > 1) m[o[2]] - lnull[i] else -Inf
+    # no compatible pair (error rates of 0): lod -Inf and no margin
+    delta <- if (lod1 == -Inf) 0 else lod1 - lod2
     c(d = (b - 1) %% nrow(m) + 1, s = (b - 1) %/% nrow(m) + 1, loglik = m[b], lod = lod1,
-      delta = lod1 - lod2)
+      delta = delta)
   })
   as.data.frame(do.call(rbind, res))
 }
@@ -189,6 +191,9 @@ screen_pairs <- function(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
   llik <- native_pair_loglik(data, E1, E2, A, G)
   ln <- null_loglik(data, E1, E2, A, G, data$nind, data$offid)
   bp <- best_pairs(llik, ln, untyped_pairs(data, G))
+  if (any(bp$lod == -Inf))
+    warning(sprintf("no candidate pair is compatible with the genotypes of offspring %s under the error rates given (E1 = %g, E2 = %g)",
+                    show_value(data$offspring[bp$lod == -Inf]), E1, E2), call. = FALSE)
   cl <- candidate_labels(data)
   res <- data.frame(offspring = data$offspring,
                     dam = vapply(seq_len(data$noff), function(i) cl$dam[[i]][bp$d[i]], ""),
@@ -281,6 +286,16 @@ check_freqs <- function(freqs, data) {
                show_value(x))
     if (abs(sum(x) - 1) > 1e-6)
       stop_arg("'freqs' of locus %d must sum to 1, sum to %g", l, sum(x))
+  }
+  # every allele of the data was observed: a frequency of 0 makes the data
+  # impossible (likelihoods of 0 for every pair and for unrelated parents)
+  for (l in seq_along(f)) {
+    if (any(f[[l]] <= 0)) {
+      a <- which(f[[l]] <= 0)[1]
+      lab <- if (data$mtype == 1L) data$genotypes$alleles[[l]][a] else c("absent", "present")[a]
+      stop_arg("'freqs' of locus %d give allele %s frequency 0, but it is observed in the data; frequencies must be positive",
+               l, show_value(lab))
+    }
   }
   as.numeric(unlist(f))
 }
