@@ -93,4 +93,25 @@ datx <- prepare_data(bad, sim$candidates, unsampled = FALSE)
 print(quiet_error(run_parentage(datx, nitt = 10, burnin = 2, thin = 1, tune = FALSE, seed = 1,
                                 start = list(E1 = 0, E2 = 0), estimate = "pedigree")))
 
+# an interrupted run: an elapsed-time limit, set just before the sampler is
+# called, is seen where it looks for a user interrupt; it unwinds and frees
+# everything before the R error
+real_native <- Deredov:::native_mcmc
+utils::assignInNamespace("native_mcmc", function(...) {
+  setTimeLimit(elapsed = 5, transient = TRUE)
+  on.exit(setTimeLimit(elapsed = Inf))
+  real_native(...)
+}, "Deredov")
+print(quiet_error(run_parentage(dat, nitt = 1e8, burnin = 10, thin = 1e6, tune = FALSE,
+                                seed = 1)))
+utils::assignInNamespace("native_mcmc", real_native, "Deredov")
+
+# pair rows on a power-of-two scale, rebuilt locus by locus
+G <- Deredov:::consensus_genotypes(datb)
+invisible(.C("dr_test_pair_scale", datb$nind, datb$noff, datb$ndam, datb$nsire, datb$nloci,
+             datb$nall, datb$maxall, datb$offid, datb$damid, datb$sireid, datb$A, 0.01, 0.01,
+             as.integer(t(G)), 1L, 1L, 2^-600, X = double(sum(datb$ndam * datb$nsire)),
+             e = integer(datb$noff), PACKAGE = "Deredov"))
+invisible(screen_pairs(datb, n_sim = 5, seed = 1))
+
 cat("memcheck script done\n")
