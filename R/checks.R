@@ -17,11 +17,11 @@ stop_arg <- function(...) stop(sprintf(...), call. = FALSE)
 
 check_count <- function(x, name, min = 0, len = 1, max = .Machine$integer.max) {
   if (!is.numeric(x) || length(x) != len || any(is.na(x)) || any(!is.finite(x)) ||
-      any(x != round(x)) || any(x < min) || any(x > max))
-    stop_arg("'%s' must be %s whole number%s of at least %d%s, got %s", name,
-             if (len == 1) "a" else len, if (len == 1) "" else "s", min,
-             if (max < .Machine$integer.max) sprintf(" and at most %d", as.integer(max)) else "",
-             show_value(x))
+      any(x != round(x)) || any(x < min) || any(x > .Machine$integer.max))
+    stop_arg("'%s' must be %s whole number%s of at least %d, got %s", name,
+             if (len == 1) "a" else len, if (len == 1) "" else "s", min, show_value(x))
+  if (any(x > max))
+    stop_arg("'%s' must be at most %d, got %s", name, as.integer(max), show_value(x))
   invisible(as.integer(x))
 }
 
