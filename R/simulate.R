@@ -128,9 +128,12 @@ simulate_parentage <- function(n_offspring = 100, n_dams = 40, n_sires = 40,
     n_alleles <- rep(2L, n_loci)
   } else {
     if (!is.numeric(n_alleles) || !length(n_alleles) || any(is.na(n_alleles)) ||
-        any(n_alleles < 2) || any(n_alleles > 1000) || any(n_alleles != round(n_alleles)))
-      stop(sprintf("'n_alleles' must be whole numbers from 2 to 1000, got %s",
+        any(n_alleles < 2) || any(n_alleles != round(n_alleles)))
+      stop(sprintf("'n_alleles' must be whole numbers of at least 2, got %s",
                    show_value(n_alleles)), call. = FALSE)
+    if (any(n_alleles > 1000))
+      stop(sprintf("'n_alleles' must be at most 1000, got %s", show_value(n_alleles)),
+           call. = FALSE)
     n_alleles <- as.integer(rep(n_alleles, length.out = n_loci))
   }
   # every genotype table is an R matrix of individuals x allele columns
