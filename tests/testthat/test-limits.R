@@ -151,35 +151,50 @@ test_that("an interrupted run ends in an R error and leaves the session usable",
 
 test_that("a failing chain is named and the other chains' samples are kept", {
   skip_on_os("windows")
-  sim <- rapi_sim(seed = 12)
-  dat <- prepare_data(sim$genotypes, sim$candidates)
-  real <- Deredov:::run_chain
-  on.exit(utils::assignInNamespace("run_chain", real, "Deredov"), add = TRUE)
-  # the second chain starts from dispersed error rates: it fails, or its
-  # worker process dies
-  for (fault in c("error", "crash")) {
+  # the second and third chains start from dispersed error rates: they fail
+  # with an error, or their worker process dies (in a separate R process, so
+  # that no dead worker is left behind in this one)
+  run_with_fault <- function(fault) {
+    sim <- rapi_sim(seed = 12)
+    dat <- prepare_data(sim$genotypes, sim$candidates)
+    real <- Deredov:::run_chain
     utils::assignInNamespace("run_chain", function(data, st, settings) {
       if (!identical(st$E1, 0.02)) {
         if (fault == "error") stop("injected fault") else tools::pskill(Sys.getpid(), tools::SIGKILL)
       }
       real(data, st, settings)
     }, "Deredov")
-    quiet_workers <- function(w)
-      if (grepl("did not deliver|encountered errors|resulted in an error", conditionMessage(w)))
-        invokeRestart("muffleWarning")
-    expect_warning(fit <- withCallingHandlers(
+    warn <- character(0)
+    fit <- withCallingHandlers(
       run_parentage(dat, nitt = 200, burnin = 50, thin = 2, chains = 3,
                     start = list(E1 = 0.02), tune = FALSE, seed = 4),
-      warning = quiet_workers), "chain 2 failed")
-    expect_equal(fit$nchain, 1)
-    expect_equal(names(fit$failed_chains), c("2", "3"))
-    if (fault == "error") expect_match(fit$failed_chains[["2"]], "injected fault")
-    else expect_match(fit$failed_chains[["2"]], "ended without a result")
-    expect_equal(nrow(as.matrix(fit$samples)), 75)
-    expect_equal(nrow(parentage(fit)), dat$noff)
+      warning = function(w) {
+        warn <<- c(warn, conditionMessage(w))
+        invokeRestart("muffleWarning")
+      })
+    all_fail <- tryCatch({
+      utils::assignInNamespace("run_chain", function(...) stop("injected fault"), "Deredov")
+      suppressWarnings(run_parentage(dat, nitt = 200, burnin = 50, thin = 2, chains = 2,
+                                     tune = FALSE))
+      "no error"
+    }, error = function(e) conditionMessage(e))
+    list(warn = warn, nchain = fit$nchain, failed = fit$failed_chains,
+         rows = nrow(as.matrix(fit$samples)), parents = nrow(parentage(fit)), noff = dat$noff,
+         all_fail = all_fail)
   }
-  utils::assignInNamespace("run_chain", function(...) stop("injected fault"), "Deredov")
-  expect_error(suppressWarnings(run_parentage(dat, nitt = 200, burnin = 50, thin = 2, chains = 2,
-                                              tune = FALSE)),
-               "all 2 chains failed:\n  chain 1 failed: injected fault")
+  helper <- normalizePath(test_path("helper-rapi.R"))
+  for (fault in c("error", "crash")) {
+    r <- callr::r(function(fault, helper, f) {
+      suppressMessages(library(Deredov))
+      source(helper)
+      f(fault)
+    }, list(fault, helper, run_with_fault), libpath = .libPaths())
+    expect_true(any(grepl("chain 2 failed", r$warn)), info = fault)
+    expect_equal(r$nchain, 1)
+    expect_equal(names(r$failed), c("2", "3"))
+    expect_match(r$failed[["2"]], if (fault == "error") "injected fault" else "ended without a result")
+    expect_equal(r$rows, 75)
+    expect_equal(r$parents, r$noff)
+    expect_match(r$all_fail, "all 2 chains failed:\n  chain 1 failed: injected fault")
+  }
 })
