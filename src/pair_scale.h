@@ -56,6 +56,27 @@ class PairScale {
             });
   }
 
+  // Builds the rows with calcX_G and keeps them on scale. When the last
+  // build had to rescale every offspring, as with panels of many loci, the
+  // plain build over all loci is skipped and every offspring is built locus
+  // by locus at once; rows that never fall below the floor come out exactly
+  // as the plain build makes them, since each receives the same factors in
+  // the same order.
+  void build_mendelian(MATLIB::Matrix<double>* X, int* offid, int noff, int* ndam, int* nsire,
+                       int nind, MATLIB::Matrix<int>* Dams_vec, MATLIB::Matrix<int>* Sires_vec,
+                       int** G, int nloci, double** A, int mtype,
+                       double floor = kPairScaleFloor) {
+    const bool direct = all_rescaled_ && noff > 0 && (mtype == 1 || mtype == 2);
+    if (!direct)
+      calcX_G(X, offid, noff, ndam, nsire, nind, Dams_vec, Sires_vec, G, nloci, A, mtype);
+    skip_scan_ = direct;
+    mendelian(X, offid, noff, ndam, nsire, nind, Dams_vec, Sires_vec, G, nloci, A, mtype, floor);
+    skip_scan_ = false;
+    int rescaled = 0;
+    for (int i = 0; i < noff; ++i) rescaled += exponent_[i] != 0;
+    all_rescaled_ = noff > 0 && rescaled == noff;
+  }
+
   // Offspring i's rows are its pair likelihoods times 2^exponent(i).
   int exponent(int i) const { return i < static_cast<int>(exponent_.size()) ? exponent_[i] : 0; }
 
@@ -69,6 +90,10 @@ class PairScale {
 
     low_.clear();
     for (int i = 0; i < noff; ++i) {
+      if (skip_scan_) {  // rows not built: rebuild every offspring
+        low_.push_back(i);
+        continue;
+      }
       const double* x = X[i].data();
       const double top = X[i].size() > 0 ? *std::max_element(x, x + X[i].size()) : 1.0;
       if (top < floor) low_.push_back(i);
@@ -97,7 +122,10 @@ class PairScale {
     }
 
     for (int j = 0; j < n; ++j) {
-      MATLIB::Matrix<double>& x = X[low_[j]];
+      const int i = low_[j];
+      MATLIB::Matrix<double>& x = X[i];
+      const long long m = static_cast<long long>(ndam[i]) * nsire[i];
+      if (x.rows() != m || x.cols() != 1) x = MATLIB::ones<double>(static_cast<int>(m), 1);
       std::fill(x.data(), x.data() + x.size(), 1.0);
     }
     const int step = mtype == 1 ? 2 : 1;
@@ -127,6 +155,7 @@ class PairScale {
     }
   }
 
+  bool all_rescaled_ = false, skip_scan_ = false;
   std::vector<int> low_, cached_, exponent_;
   std::vector<int> sub_offid_, sub_ndam_, sub_nsire_;
   std::vector<MATLIB::Matrix<int>> sub_dams_, sub_sires_;

@@ -15,7 +15,7 @@ using MATLIB::Matrix;
 
 // Builds the design matrix like fillXG (cervus = 1) or from true genotypes
 // (cervus = 0), then keeps the rows on a power-of-two scale with the given
-// floor. Writes the rows (dam-major, offspring after offspring) and each
+// floor; cervus = -k builds from true genotypes k times as a run does. Writes the rows (dam-major, offspring after offspring) and each
 // offspring's exponent.
 DR_EXPORT void dr_test_pair_scale(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nlociP,
                                   int* nallP, int* maxallP, int* offidP, int* damidP,
@@ -43,7 +43,7 @@ DR_EXPORT void dr_test_pair_scale(int* nindP, int* noffP, int* ndamP, int* nsire
     read_st(noff, ndamP, damidP, nsireP, sireidP, Dams.data(), Sires.data(), Dams_vec.data(),
             Sires_vec.data());
     PairScale scale;
-    if (cervusP[0]) {
+    if (cervusP[0] == 1) {
       const double E2 = E2P[0];
       Error_Mat(Matrix<double>(E1P[0]), Matrix<double>(E2), E_mat.rows(), 1, nallP, nloci,
                 false, false, mtype);
@@ -53,11 +53,16 @@ DR_EXPORT void dr_test_pair_scale(int* nindP, int* noffP, int* ndamP, int* nsire
       scale.cervus(X.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(),
                    Sires_vec.data(), G.rows(), nloci, A.rows(), E2 * (2 - E2), E_mat.rows(),
                    mtype, floorP[0]);
-    } else {
+    } else if (cervusP[0] == 0) {
       calcX_G(X.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(), Sires_vec.data(),
               G.rows(), nloci, A.rows(), mtype);
       scale.mendelian(X.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(),
                       Sires_vec.data(), G.rows(), nloci, A.rows(), mtype, floorP[0]);
+    } else {
+      // repeated builds, as in a run (-cervusP builds)
+      for (int b = 0; b < -cervusP[0]; ++b)
+        scale.build_mendelian(X.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(),
+                              Sires_vec.data(), G.rows(), nloci, A.rows(), mtype, floorP[0]);
     }
     long long pos = 0;
     for (int i = 0; i < noff; ++i) {

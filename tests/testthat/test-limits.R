@@ -32,6 +32,15 @@ test_that("rescaled pair rows are the plain rows times an exact power of two", {
     expect_true(all(plain$e == 0))
     expect_true(any(scaled$e != 0), info = paste(mtype, cervus))
     expect_identical(scaled$X, plain$X * 2^scaled$row_exp, info = paste(mtype, cervus))
+    if (cervus == 0) {
+      # repeated builds as in a run: once every offspring needed rescaling,
+      # the next build goes locus by locus directly, with the same rows
+      for (fl in c(0, 2^40)) {
+        again <- pair_rows(dat, G, mtype, -3L, floor = fl)
+        expect_identical(again$X, if (fl == 0) plain$X else scaled$X)
+        expect_identical(again$e, if (fl == 0) plain$e else scaled$e)
+      }
+    }
   }
 })
 
