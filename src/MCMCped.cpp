@@ -336,10 +336,9 @@ struct Chain {
   }
 
   void design_matrix_mendelian() {
-    calcX_G(X_design_G.data(), in.offid, in.noff, in.ndam, in.nsire, in.nind, Dams_vec.data(),
-            Sires_vec.data(), G, in.nloci, A, in.mtype);
-    pair_scale.mendelian(X_design_G.data(), in.offid, in.noff, in.ndam, in.nsire, in.nind,
-                         Dams_vec.data(), Sires_vec.data(), G, in.nloci, A, in.mtype);
+    // calcX_G, with the rows kept on a power-of-two scale
+    pair_scale.build_mendelian(X_design_G.data(), in.offid, in.noff, in.ndam, in.nsire, in.nind,
+                               Dams_vec.data(), Sires_vec.data(), G, in.nloci, A, in.mtype);
   }
 };
 
