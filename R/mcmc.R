@@ -152,7 +152,10 @@ codes_to_table <- function(data, codes) {
 #'   log of the median number of sampled candidates and 2). \code{NA}
 #'   switches a prior off.
 #' @param per_locus one error rate per category and locus.
-#' @param chains number of chains.
+#' @param chains number of chains. When some chains fail (an error, or a
+#'   worker process that dies), a warning names them and the fit is built
+#'   from the others, with the failures in \code{fit$failed_chains}; when
+#'   every chain fails, the error names each one.
 #' @param engine \code{"parallel"} or \code{"future"}.
 #' @param cores number of processes for the \code{"parallel"} engine.
 #' @param tune run pilot runs to tune the proposals.

@@ -45,7 +45,10 @@ run_parentage(data, nitt = 20000, burnin = 5000, thin = 10, estimate = NULL,
     of the median number of sampled candidates, and 2). \code{NA} switches a
     prior off.}
   \item{per_locus}{one error rate per category and locus.}
-  \item{chains}{number of chains.}
+  \item{chains}{number of chains. When some chains fail (an error, or a
+worker process that dies), a warning names them and the fit is built from
+the others, with the failures in \code{fit$failed_chains}; when every chain
+fails, the error names each one.}
   \item{engine}{\code{"parallel"} (forked processes) or \code{"future"}
     (\code{future.apply}, following the user's \code{future::plan}, a
     cluster included).}
