@@ -160,6 +160,7 @@ test_that("an interrupted run ends in an R error and leaves the session usable",
 
 test_that("a failing chain is named and the other chains' samples are kept", {
   skip_on_os("windows")
+  skip_if_not_installed("callr")
   # the second and third chains start from dispersed error rates: they fail
   # with an error, or their worker process dies (in a separate R process, so
   # that no dead worker is left behind in this one)
