@@ -187,3 +187,42 @@ hostile_run <- function(n, seed, log = NULL) {
   }
   do.call(rbind, out)
 }
+
+# Direct .C calls of the screening entry points with one index value broken
+# (an offspring or candidate id, an allele or genotype code, a parent, the
+# marker type); the vector lengths stay right, as the R layer guarantees.
+# Each call must end in an R error or return normally.
+hostile_native_run <- function(n, seed, log = NULL) {
+  set.seed(seed)
+  nind <- 10L; nloci <- 3L
+  junk <- c(-1L, -999L, 10L, 11L, 4L, 1000000L, .Machine$integer.max,
+            -.Machine$integer.max, 3L, 0L)
+  out <- character(n)
+  for (k in seq_len(n)) {
+    G <- matrix(sample(0:3, nind * 2 * nloci, TRUE), nind)
+    G[sample(length(G), 3)] <- -999L
+    a <- list(ndam = c(2L, 3L, 1L), nsire = c(1L, 2L, 2L), nall = rep(4L, nloci), maxall = 4L,
+              offid = c(7L, 8L, 9L), damid = c(0L, 1L, 2L, 3L, 10L, 4L),
+              sireid = c(5L, 6L, 10L, 5L, 6L), A = rep(0.25, 4 * nloci), G = as.integer(t(G)),
+              dam = c(rep(nind, 5), 0L, 1L, 2L, 3L, 4L),
+              sire = c(rep(nind, 5), 5L, 6L, 5L, 6L, 6L), mtype = 1L)
+    f <- sample(c("offid", "damid", "sireid", "G", "dam", "sire", "mtype", "maxall"), 1)
+    i <- sample.int(length(a[[f]]), 1)
+    a[[f]][i] <- sample(junk, 1)
+    fn <- sample(c("mismatches", "fillXG", "legalG"), 1)
+    if (!is.null(log)) cat(k, fn, f, i, a[[f]][i], "\n", file = log, append = TRUE)
+    dominant <- if (a$mtype == 2L) pmin(abs(a$G[seq_len(nind * nloci)]), 1L)
+    out[k] <- tryCatch({
+      switch(fn,
+        mismatches = .C("mismatches", nind, 3L, a$ndam, a$nsire, nloci, a$offid, a$damid,
+                        a$sireid, integer(6), integer(5), a$G, PACKAGE = "Deredov"),
+        fillXG = .C("fillXG", nind, 3L, a$ndam, a$nsire, nloci, a$nall, a$maxall, integer(6),
+                    a$offid, a$damid, a$sireid, double(sum(a$ndam * a$nsire)), a$A, 0.01, 0.01,
+                    if (a$mtype == 2L) dominant else a$G, a$mtype, PACKAGE = "Deredov"),
+        legalG = .C("legalG", nind, a$dam, a$sire, nloci, a$nall, a$maxall, a$A,
+                    if (a$mtype == 2L) dominant else a$G, TRUE, a$mtype, PACKAGE = "Deredov"))
+      "result"
+    }, error = function(e) "error")
+  }
+  out
+}

@@ -15,7 +15,7 @@ run_isolated <- function(code, timeout = 120) {
   list(status = status, output = readLines(out, warn = FALSE))
 }
 
-test_that("random malformed inputs end in clear errors or valid results", {
+test_that("random malformed inputs end in clear errors or valid results, never a crash", {
   skip_on_os("windows")
   log <- tempfile()
   res <- tempfile(fileext = ".rds")
@@ -23,6 +23,7 @@ test_that("random malformed inputs end in clear errors or valid results", {
             sprintf("source('%s'); source('%s')", normalizePath(test_path("helper-rapi.R")),
                     normalizePath(test_path("helper-hostile.R"))),
             sprintf("r <- hostile_run(400, seed = 20261212, log = '%s')", log),
+            sprintf("attr(r, 'native') <- hostile_native_run(600, seed = 1, log = '%s')", log),
             sprintf("saveRDS(r, '%s')", res))
   run <- run_isolated(code)
   last <- if (file.exists(log)) utils::tail(readLines(log), 1) else "(none)"
@@ -38,6 +39,10 @@ test_that("random malformed inputs end in clear errors or valid results", {
   # the mix reaches both outcomes
   expect_gt(sum(r$kind == "error"), 100)
   expect_gt(sum(r$kind == "result"), 20)
+  # broken index values through .C: every call returned or raised an R error
+  nat <- attr(r, "native")
+  expect_length(nat, 600)
+  expect_gt(sum(nat == "error"), 100)
 })
 
 test_that("inputs of the issue list are refused with the argument named", {
