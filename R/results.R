@@ -127,6 +127,8 @@ candidate_probs <- function(fit, offspring = NULL, min_prob = 0) {
   data <- fit$data
   idx <- seq_len(data$noff)
   if (!is.null(offspring)) {
+    if (!is.atomic(offspring))
+      stop_arg("'offspring' must be a vector of offspring ids, got %s", show_value(class(offspring)))
     idx <- match(as.character(offspring), data$offspring)
     if (anyNA(idx)) stop_arg("'offspring' has ids that were not analysed: %s",
                              show_value(offspring[is.na(idx)]))

@@ -58,7 +58,8 @@ hostile_fixture <- function() {
   dat <- prepare_data(g, cand, population = pop, covariates = "dist")
   ped <- data.frame(offspring = c("o1", "o2", "o3"), dam = c("d1", "d2", NA),
                     sire = c("s1", NA, "s2"), stringsAsFactors = FALSE)
-  list(g = g, cand = cand, pop = pop, dat = dat, ped = ped)
+  fit <- run_parentage(dat, nitt = 60, burnin = 10, thin = 1, tune = FALSE, seed = 1)
+  list(g = g, cand = cand, pop = pop, dat = dat, ped = ped, fit = fit)
 }
 
 # One random case: a description and a function that makes the call.
@@ -81,7 +82,10 @@ hostile_case <- function(fx) {
     build_candidates = function(a) do.call(build_candidates, c(list(population = fx$pop,
                                                                     offspring = c("o1", "o2")), a)),
     simulate_parentage = function(a) do.call(simulate_parentage, c(list(
-      n_offspring = 5, n_dams = 3, n_sires = 3, n_loci = 3, seed = 1), a)))
+      n_offspring = 5, n_dams = 3, n_sires = 3, n_loci = 3, seed = 1), a)),
+    candidate_probs = function(a) do.call(candidate_probs, c(list(fit = fx$fit), a)),
+    summary = function(a) do.call(summary, c(list(object = fx$fit), a)),
+    genotype_summary = function(a) do.call(genotype_summary, a))
   args <- list(
     read_genotypes = c("data", "id", "category", "loci", "marker", "na_codes"),
     prepare_data = c("genotypes", "candidates", "offspring", "population", "unsampled",
@@ -94,7 +98,9 @@ hostile_case <- function(fx) {
     build_candidates = c("population", "offspring", "id", "sex", "birth", "female", "min_age",
                          "coords", "max_mismatch"),
     simulate_parentage = c("n_offspring", "n_dams", "n_sires", "n_loci", "n_alleles", "E1",
-                           "E2", "missing", "freqs", "beta", "n_candidates"))
+                           "E2", "missing", "freqs", "beta", "n_candidates"),
+    candidate_probs = c("fit", "offspring", "min_prob"), summary = "object",
+    genotype_summary = "fit")
   kind <- sample(c("argument", "table", "data", "freqs", "start"), 1,
                  prob = c(0.35, 0.25, 0.25, 0.075, 0.075))
   if (kind == "argument") {
