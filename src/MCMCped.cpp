@@ -1,0 +1,803 @@
+// The MCMC run: argument checks, set-up of the starting state, the iteration
+// loop with its Metropolis-Hastings updates, and the posterior output.
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ErrorMat.h"
+#include "LikFunctions.h"
+#include "Read_in_data.h"
+#include "SampDomG.h"
+#include "SampG.h"
+#include "SampP.h"
+#include "SpecRand.h"
+#include "boundary.h"
+#include "calcX_G.h"
+#include "calcX_Gcervus.h"
+#include "matrixlib/matrix.h"
+
+#include <Rmath.h>
+
+using MATLIB::Matrix;
+
+namespace {
+
+constexpr int kMissing = -999;
+
+std::string text(const char* format, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(buf, sizeof buf, format, ap);
+  va_end(ap);
+  return buf;
+}
+
+[[noreturn]] void reject(const std::string& why) { throw dr_error(why); }
+
+// A prior is switched off by 999 in its first element, read with truncation
+// toward zero (999.7 switches it off, 998.9 does not). Non-finite values are
+// compared without the undefined int conversion.
+bool prior_switched_off(double first) {
+  return std::isfinite(first) && std::trunc(first) == 999.0;
+}
+
+// Everything the run reads from its 65 arguments, with the scalars copied out.
+struct Inputs {
+  int nind, noff, nsamp, nloci, maxall, maxrep, ncat, nusd, nuss, nbeta, nmerge;
+  int nitt, thin, burnin, mtype;
+  bool estP, estG, estA, estE1, estE2, estbeta, estUS, perlocus;
+  bool writeG, writeJP, verbose;
+  int writeA;
+  int w;          // genotype row width
+  int ncatnloci;  // length of E1 and E2
+  int tot_par;    // model coefficient positions
+  int nus;        // unsampled-parent categories, dams then sires
+  bool load_Gobs;
+
+  int *ndam, *nsire, *ntdam, *ntsire, *nall, *npar, *beta_map, *mergeV, *mergeUS;
+  int *id, *GobsP, *offid, *damid, *sireid, *st_GP, *st_dam, *st_sire, *categories;
+  int *usdamcat, *ussirecat, *post_GP, *post_PP;
+  double *mergeNP, *XDusP, *XSusP, *XDSusP, *XDsP, *XSsP, *XDSsP;
+  double *st_AP, *st_E1P, *st_E2P, *st_betaP, *st_usP;
+  double *post_AP, *post_E1P, *post_E2P, *post_betaP, *post_usP;
+  double *prior_E1P, *prior_E2P, *prior_beta_muP, *prior_beta_invsigmaP, *log_detP;
+  double *prior_us_muP, *prior_us_sigmaP, *int_E1P, *int_E2P, *int_betaP, *int_usP;
+};
+
+// ---- argument checks --------------------------------------------------------
+//
+// R's layer validates its inputs; this is a cheap second line of defence
+// over every index the run uses to address memory, in one linear pass and
+// before any random draw.
+
+void check_count(const char* name, long long value, long long least) {
+  if (value < least) reject(text("%s must be at least %lld, not %lld", name, least, value));
+}
+
+void check_index(const char* name, long long pos, long long value, long long lo, long long hi,
+                 const char* bound) {
+  if (value < lo || value >= hi)
+    reject(text("%s[%lld] = %lld is out of range: it must lie in %lld .. %s - 1 = %lld", name,
+                pos + 1, value, lo, bound, hi - 1));
+}
+
+// Genotype rows of one array: nrows rows of in.w codes. Missing codes are
+// allowed (first allele of a codominant pair, or a dominant phenotype) when
+// `missing_ok`; `maxcode` bounds dominant / other codes.
+void check_genotypes(const Inputs& in, const char* name, const int* g, long long nrows,
+                     bool missing_ok, int maxcode) {
+  for (long long r = 0; r < nrows; ++r) {
+    const int* row = g + r * in.w;
+    for (int l = 0; l < in.nloci; ++l) {
+      if (in.mtype == 1) {
+        const int a1 = row[2 * l], a2 = row[2 * l + 1];
+        if (missing_ok && a1 == kMissing) continue;
+        if (a1 < 0 || a1 >= in.nall[l] || a2 < 0 || a2 >= in.nall[l])
+          reject(text("%s: row %lld, locus %d holds alleles (%d, %d); codes must lie in 0 .. "
+                      "nall - 1 = %d%s",
+                      name, r + 1, l + 1, a1, a2, in.nall[l] - 1,
+                      missing_ok ? " (-999 in the first code marks a missing genotype)" : ""));
+      } else {
+        const int a = row[l];
+        if (missing_ok && a == kMissing) continue;
+        if (a < 0 || a > maxcode)
+          reject(text("%s: row %lld, locus %d holds code %d; codes must lie in 0 .. %d%s", name,
+                      r + 1, l + 1, a, maxcode, missing_ok ? " or be -999 (missing)" : ""));
+      }
+    }
+  }
+}
+
+void validate(const Inputs& in) {
+  check_count("nind", in.nind, 0);
+  check_count("noff", in.noff, 0);
+  check_count("nsamp", in.nsamp, 0);
+  check_count("nloci", in.nloci, 0);
+  check_count("maxall", in.maxall, 0);
+  check_count("maxrep", in.maxrep, 0);
+  check_count("ncat", in.ncat, 0);
+  check_count("nusd", in.nusd, 0);
+  check_count("nuss", in.nuss, 0);
+  check_count("nbeta", in.nbeta, 0);
+  check_count("nmerge", in.nmerge, 0);
+  if (in.nitt > 0) check_count("thin", in.thin, 1);
+  for (int k = 0; k < 6; ++k) {
+    if (in.npar[k] < 0) reject(text("npar[%d] must be at least 0, not %d", k + 1, in.npar[k]));
+  }
+  if (in.estbeta && in.nbeta == 0)
+    reject("estbeta is set but nbeta is 0: there is no coefficient to update");
+
+  // Starting error rates feed the error tables whenever these are built.
+  if (in.estG || in.estE1 || in.estE2 || in.estP) {
+    for (int k = 0; k < in.ncatnloci; ++k) {
+      if (!(in.st_E1P[k] >= 0.0 && in.st_E1P[k] <= 1.0))
+        reject(text("st_E1[%d] = %g is not a probability in [0, 1]", k + 1, in.st_E1P[k]));
+      if (!(in.st_E2P[k] >= 0.0 && in.st_E2P[k] <= 1.0))
+        reject(text("st_E2[%d] = %g is not a probability in [0, 1]", k + 1, in.st_E2P[k]));
+    }
+  }
+
+  // Loci and allele counts.
+  for (int l = 0; l < in.nloci; ++l) {
+    const int n = in.nall[l];
+    if (in.mtype == 1 && n < 2)
+      reject(text("nall[%d] = %d: a codominant locus needs at least 2 alleles", l + 1, n));
+    if (in.mtype == 2 && n != 2)
+      reject(text("nall[%d] = %d: a dominant locus has exactly 2 alleles", l + 1, n));
+    if (in.mtype != 1 && in.mtype != 2 && in.writeG && n != 2)
+      reject(text("nall[%d] = %d: genotype counts of marker type %d need 2 alleles per locus",
+                  l + 1, n, in.mtype));
+    if (n < 1) reject(text("nall[%d] must be at least 1, not %d", l + 1, n));
+    if (n > in.maxall)
+      reject(text("nall[%d] = %d exceeds maxall = %d", l + 1, n, in.maxall));
+  }
+
+  // Candidates and offspring.
+  long long dpos = 0, spos = 0;
+  for (int i = 0; i < in.noff; ++i) {
+    if (in.ndam[i] < 1) reject(text("ndam[%d] must be at least 1, not %d", i + 1, in.ndam[i]));
+    if (in.nsire[i] < 1)
+      reject(text("nsire[%d] must be at least 1, not %d", i + 1, in.nsire[i]));
+    if (in.ntdam[i] < in.ndam[i])
+      reject(text("ntdam[%d] = %d is below ndam[%d] = %d", i + 1, in.ntdam[i], i + 1,
+                  in.ndam[i]));
+    if (in.ntsire[i] < in.nsire[i])
+      reject(text("ntsire[%d] = %d is below nsire[%d] = %d", i + 1, in.ntsire[i], i + 1,
+                  in.nsire[i]));
+    check_index("offid", i, in.offid[i], 0, in.nind, "nind");
+    for (int e = 0; e < in.ndam[i]; ++e, ++dpos)
+      if (in.damid[dpos] < 0)
+        reject(text("damid[%lld] = %d: candidate identifiers cannot be negative", dpos + 1,
+                    in.damid[dpos]));
+    for (int e = 0; e < in.nsire[i]; ++e, ++spos)
+      if (in.sireid[spos] < 0)
+        reject(text("sireid[%lld] = %d: candidate identifiers cannot be negative", spos + 1,
+                    in.sireid[spos]));
+    const int o = in.offid[i];
+    if (in.st_dam[o] < 0 || in.st_sire[o] < 0)
+      reject(text("the starting parents of offspring %d (individual %d) are (%d, %d); "
+                  "identifiers cannot be negative",
+                  i + 1, o + 1, in.st_dam[o], in.st_sire[o]));
+    if (in.nusd > 0) check_index("usdamcat", i, in.usdamcat[i], 0, in.nusd, "nusd");
+    if (in.nuss > 0) check_index("ussirecat", i, in.ussirecat[i], 0, in.nuss, "nuss");
+  }
+
+  // Parentage model: coefficient map, us-block covariates and merging all
+  // read the unsampled numbers of an offspring's category.
+  for (int j = 0; j < in.tot_par; ++j)
+    check_index("beta_map", j, in.beta_map[j], 0, in.nbeta, "nbeta");
+  if (in.npar[0] > 0 && in.nusd < 1)
+    reject("npar[1] > 0 (dam covariates of the unsampled slot) needs nusd >= 1");
+  if (in.npar[2] > 0 && in.nuss < 1)
+    reject("npar[3] > 0 (sire covariates of the unsampled slot) needs nuss >= 1");
+  const int ndamcoef = in.npar[0] + in.npar[1];
+  const int nparentcoef = ndamcoef + in.npar[2] + in.npar[3];
+  for (int m = 0; m < in.nmerge; ++m) {
+    check_index("mergeV", m, in.mergeV[m], 0, nparentcoef,
+                "npar[1] + npar[2] + npar[3] + npar[4]");
+    if (in.mergeUS[m] == 0 || in.mergeUS[m] == 1) {
+      const bool dam_coef = in.mergeV[m] < ndamcoef;
+      if (dam_coef && in.nusd < 1)
+        reject(text("mergeUS[%d] adds unsampled dams to a population but nusd is 0", m + 1));
+      if (!dam_coef && in.nuss < 1)
+        reject(text("mergeUS[%d] adds unsampled sires to a population but nuss is 0", m + 1));
+    }
+  }
+
+  // Pedigree of every individual: the genotype samplers read it for all.
+  const bool samplers_run = in.estG && (in.mtype == 1 || in.mtype == 2);
+  if (samplers_run) {
+    for (int i = 0; i < in.nind; ++i)
+      if (in.st_dam[i] < 0 || in.st_sire[i] < 0)
+        reject(text("st_dam / st_sire of individual %d are (%d, %d); identifiers cannot be "
+                    "negative",
+                    i + 1, in.st_dam[i], in.st_sire[i]));
+  }
+
+  // Genotype samples.
+  const bool markers = in.mtype == 1 || in.mtype == 2;
+  if (in.load_Gobs) {
+    int prev = -1, run = 0;
+    for (int s = 0; s < in.nsamp; ++s) {
+      check_index("id", s, in.id[s], 0, in.nind, "nind");
+      check_index("categories", s, in.categories[s], 0, in.ncat, "ncat");
+      if (samplers_run) {
+        if (in.id[s] != prev && in.id[s] != prev + 1)
+          reject(text("id[%lld] = %d: samples must be grouped by individual in increasing order "
+                      "0, 1, ..., nind - 1 with every individual present",
+                      (long long)s + 1, in.id[s]));
+        run = (in.id[s] == prev) ? run + 1 : 1;
+        if (run > in.maxrep)
+          reject(text("individual %d has more than maxrep = %d samples", in.id[s] + 1,
+                      in.maxrep));
+        prev = in.id[s];
+      }
+    }
+    if (samplers_run && prev != in.nind - 1)
+      reject(text("id covers individuals 1 .. %d but nind is %d: every individual needs at "
+                  "least one sample when genotypes are sampled",
+                  prev + 1, in.nind));
+    if (markers) check_genotypes(in, "Gobs", in.GobsP, in.nsamp, true, 1);
+  }
+
+  // Starting genotypes: true genotypes wherever they are read as such; with
+  // only the pedigree sampled they are observations and may be missing.
+  // Other marker types read them only for the genotype counts.
+  if (markers && (in.estG || in.writeG || in.estE1 || in.estE2))
+    check_genotypes(in, "st_G", in.st_GP, in.nind, false, 2);
+  else if (markers && in.estP)
+    check_genotypes(in, "st_G", in.st_GP, in.nind, true, 2);
+  else if (in.writeG)
+    check_genotypes(in, "st_G", in.st_GP, in.nind, false, 2);
+}
+
+// ---- the chain --------------------------------------------------------------
+
+struct Chain {
+  const Inputs& in;
+  int** G;
+  int** Gobs;
+  double** A;
+  double** E_mat;
+  double** LE_mat;
+
+  Matrix<double> E1_0, E1_1, E2_0, E2_1, us_0, us_1, beta_0, beta_1, beta_mapped;
+  Matrix<double> ratio_0[2], ratio_1[2];
+  Matrix<double> int_E1, int_E2, int_beta, int_us;
+  Matrix<double> prior_beta_mu, prior_beta_invsigma, prior_us_mu, prior_us_sigma;
+  bool est_pE1 = false, est_pE2 = false, est_pbeta = false, est_pus = false;
+  double log_det = 0.0;
+  double llE_0 = 0.0, llB_0 = 0.0, llUS_0 = 0.0;
+  int DSuu[2] = {0, 0};
+
+  std::vector<Matrix<double>> X_design_G, XDus, XSus, XDSus, XDs, XSs, XDSs, mergeN;
+  std::vector<Matrix<int>> Dams_vec, Sires_vec;
+  std::vector<std::map<int, int>> Dams, Sires;
+
+  int acceptE1 = 1000, acceptE2 = 1000, acceptB = 1000, acceptUS = 1000;
+
+  Chain(const Inputs& inputs, int** g, int** gobs, double** a, double** e, double** le)
+      : in(inputs), G(g), Gobs(gobs), A(a), E_mat(e), LE_mat(le),
+        X_design_G(inputs.noff), XDus(inputs.noff), XSus(inputs.noff), XDSus(inputs.noff),
+        XDs(inputs.noff), XSs(inputs.noff), XDSs(inputs.noff), mergeN(inputs.nmerge),
+        Dams_vec(inputs.noff), Sires_vec(inputs.noff), Dams(inputs.noff), Sires(inputs.noff) {}
+
+  void map_beta(const Matrix<double>& beta) {
+    for (int j = 0; j < in.tot_par; ++j) beta_mapped[j] = beta[in.beta_map[j]];
+  }
+
+  double parentage_ll(const Matrix<double>& us, Matrix<double>* ratio) {
+    return LLP_B(in.offid, in.noff, in.nind, XDus.data(), XSus.data(), XDSus.data(), XDs.data(),
+                 XSs.data(), XDSs.data(), in.npar, DSuu, in.st_dam, in.st_sire, beta_mapped,
+                 in.ntdam, in.ntsire, in.ndam, in.nsire, Dams.data(), Sires.data(), in.nusd,
+                 in.usdamcat, in.nuss, in.ussirecat, us, ratio, in.nmerge, in.mergeV, in.mergeUS,
+                 mergeN.data());
+  }
+
+  double beta_prior(const Matrix<double>& beta) const {
+    return lmvnormM(beta, in.nbeta, prior_beta_mu, log_det, prior_beta_invsigma);
+  }
+
+  // Unsampled-parent log-likelihood plus its log-normal prior.
+  double unsampled_target(const Matrix<double>& us, Matrix<double>* ratio) {
+    double ll = LLN_P(in.offid, in.noff, in.nind, in.ntdam, in.ntsire, in.st_dam, in.st_sire,
+                      in.nusd, in.usdamcat, in.nuss, in.ussirecat, us, ratio);
+    if (est_pus)
+      for (int c = 0; c < in.nus; ++c)
+        ll += Rf_dlnorm(us[c], prior_us_mu[c], prior_us_sigma[c], 1);
+    return ll;
+  }
+
+  double error_prior(const Matrix<double>& E1, const Matrix<double>& E2) const {
+    double lp = 0.0;
+    const int n = in.ncatnloci;
+    if (est_pE1)
+      for (int c = 0; c < n; ++c) lp += Rf_dbeta(E1[c], in.prior_E1P[c], in.prior_E1P[c + n], 1);
+    if (est_pE2)
+      for (int c = 0; c < n; ++c) lp += Rf_dbeta(E2[c], in.prior_E2P[c], in.prior_E2P[c + n], 1);
+    return lp;
+  }
+
+  double error_ll() const {
+    return LLE_G(Gobs, G, in.nloci, in.id, in.nsamp, in.categories, LE_mat, in.mtype);
+  }
+
+  void error_tables(double** table, bool log_scale) {
+    Error_Mat(E1_0, E2_0, table, in.ncat, in.nall, in.nloci, log_scale, in.perlocus, in.mtype);
+  }
+
+  void design_matrix_mendelian() {
+    calcX_G(X_design_G.data(), in.offid, in.noff, in.ndam, in.nsire, in.nind, Dams_vec.data(),
+            Sires_vec.data(), G, in.nloci, A, in.mtype);
+  }
+};
+
+// Metropolis-Hastings acceptance with one uniform per update, drawn after the
+// proposal's target is known. The log ratio is capped at 1.0. A proposal
+// whose target is NaN (error rates above 1 without a prior give negative
+// probabilities) is rejected; the uniform is still drawn so the stream of
+// draws does not depend on it.
+bool mh_accept(double ll_new, double ll_old) {
+  const double diff = ll_new - ll_old;
+  const double r = diff < 1.0 ? diff : 1.0;
+  const double u = Rf_runif(0.0, 1.0);
+  if (std::isnan(ll_new)) return false;
+  return r >= std::log(u);
+}
+
+bool rates_are_probabilities(const Matrix<double>& e) {
+  for (int k = 0; k < e.size(); ++k)
+    if (!(e[k] >= 0.0 && e[k] <= 1.0)) return false;
+  return true;
+}
+
+// Random-walk update of E1 (first == true) or E2, reflected at 0.
+void update_error_rate(Chain& c, bool first) {
+  Matrix<double>& cur = first ? c.E1_1 : c.E2_1;
+  Matrix<double>& work = first ? c.E1_0 : c.E2_0;
+  const Matrix<double>& factor = first ? c.int_E1 : c.int_E2;
+  work = MATLIB::fabs(rmvnormM(cur, factor, c.in.ncatnloci));
+  c.error_tables(c.LE_mat, true);
+  double llE_1 = c.error_ll() + c.error_prior(c.E1_0, c.E2_0);
+  // A rate above 1 makes some error probabilities negative or above 1 even
+  // when the data never read them; its target is undefined, as a beta prior
+  // would also say.
+  if (!rates_are_probabilities(work)) llE_1 = std::numeric_limits<double>::quiet_NaN();
+  if (mh_accept(llE_1, c.llE_0)) {
+    c.error_tables(c.E_mat, false);
+  } else {
+    work = cur;
+    c.error_tables(c.LE_mat, true);
+    (first ? c.acceptE1 : c.acceptE2) -= 1;
+    llE_1 = c.llE_0;
+  }
+  cur = work;
+  c.llE_0 = llE_1;
+}
+
+// Random-walk update of beta; a new beta changes ratio, which the
+// unsampled-parent term reads.
+void update_beta(Chain& c) {
+  const Inputs& in = c.in;
+  c.beta_0 = rmvnormM(c.beta_1, c.int_beta, in.nbeta);
+  c.map_beta(c.beta_0);
+  double llB_1 = c.parentage_ll(c.us_0, c.ratio_0);
+  if (c.est_pbeta) llB_1 += c.beta_prior(c.beta_0);
+  if (!mh_accept(llB_1, c.llB_0)) {
+    c.beta_0 = c.beta_1;
+    c.ratio_0[0] = c.ratio_1[0];
+    c.ratio_0[1] = c.ratio_1[1];
+    c.acceptB -= 1;
+    llB_1 = c.llB_0;
+  }
+  c.beta_1 = c.beta_0;
+  c.ratio_1[0] = c.ratio_0[0];
+  c.ratio_1[1] = c.ratio_0[1];
+  if (in.estUS) c.llUS_0 = c.unsampled_target(c.us_1, c.ratio_1);
+  c.llB_0 = llB_1;
+}
+
+// Random-walk update of the unsampled-parent numbers, reflected at 0. The
+// parentage log-likelihood is not part of this target.
+void update_us(Chain& c) {
+  c.us_0 = MATLIB::fabs(rmvnormM(c.us_1, c.int_us, c.in.nus));
+  double llUS_1 = c.unsampled_target(c.us_0, c.ratio_1);
+  if (!mh_accept(llUS_1, c.llUS_0)) {
+    c.us_0 = c.us_1;
+    c.acceptUS -= 1;
+    llUS_1 = c.llUS_0;
+  }
+  c.us_1 = c.us_0;
+  c.llUS_0 = llUS_1;
+}
+
+void print_values(const char* heading, const Matrix<double>& v, int n) {
+  Rprintf("%s", heading);
+  for (int j = 0; j < n; ++j) Rprintf("                            %10.5f\n", v[j]);
+}
+
+const char* const kBetaHeading = "\n                      beta = \n";
+const char* const kUsHeading = "\n      unsampled population = \n";
+const char* const kE1Heading = "\n                        E1 = \n";
+const char* const kE2Heading = "\n                        E2 = \n";
+
+void print_rate(int accept) { Rprintf("\nMetropolis acceptance rate =%10.5f\n", accept / 1000.0); }
+
+// Number of unordered genotypes over all loci, and each locus's first slot.
+int genotype_slots(const Inputs& in, std::vector<int>& offG) {
+  int tall = 0;
+  for (int l = 0; l < in.nloci; ++l) {
+    offG[l] = tall;
+    const int n = in.nall[l];
+    tall += static_cast<int>(n * 0.5 * n + n * 0.5);
+  }
+  return tall;
+}
+
+void count_genotypes(const Inputs& in, int** G, int** post_G, const std::vector<int>& offG) {
+  for (int l = 0; l < in.nloci; ++l) {
+    if (in.mtype == 1) {
+      const int n = in.nall[l];
+      for (int i = 0; i < in.nind; ++i) {
+        int a1 = G[i][2 * l], a2 = G[i][2 * l + 1];
+        if (a1 > a2) std::swap(a1, a2);
+        const int slot = static_cast<int>(a1 * (n - 0.5 * (a1 + 1)) + offG[l] + a2);
+        post_G[i][slot] += 1;
+      }
+    } else {
+      for (int i = 0; i < in.nind; ++i) post_G[i][3 * l + G[i][l]] += 1;
+    }
+  }
+}
+
+void run(Inputs& in) {
+  validate(in);
+
+  const int k = error_table_width(in.mtype);
+  RowArray<int> Gs(in.nind, in.w, "G");
+  RowArray<int> Gobss(in.nsamp, in.w, "Gobs");
+  RowArray<double> As(in.nloci, in.maxall, "A");
+  RowArray<double> Es(in.nloci, (long long)in.ncat * k, "E_mat");
+  RowArray<double> LEs(in.nloci, (long long)in.ncat * k, "LE_mat");
+  std::vector<int> offG(in.nloci);
+  int tall = 0;
+  if (in.writeG) tall = genotype_slots(in, offG);
+  RowArray<int> post_Gs(in.writeG ? in.nind : 0, tall, "posterior_G");
+  int** post_G = post_Gs.rows();
+
+  std::vector<Matrix<int>> post_P;
+  if (!in.writeJP) {
+    post_P.resize(in.noff);
+    for (int i = 0; i < in.noff; ++i) post_P[i] = Matrix<int>(in.ndam[i] * in.nsire[i], 1);
+  }
+
+  Chain c(in, Gs.rows(), Gobss.rows(), As.rows(), Es.rows(), LEs.rows());
+  c.DSuu[0] = (in.npar[0] > 1 || (in.npar[4] > 0 && in.nusd > 0)) ? 1 : 0;
+  c.DSuu[1] = (in.npar[2] > 1 || (in.npar[4] > 0 && in.nuss > 0)) ? 1 : 0;
+
+  const int n = in.ncatnloci;
+  c.E1_0 = Matrix<double>(n, 1, in.st_E1P);
+  c.E1_1 = c.E1_0;
+  c.E2_0 = Matrix<double>(n, 1, in.st_E2P);
+  c.E2_1 = c.E2_0;
+  c.us_0 = Matrix<double>(in.nus, 1, in.st_usP);
+  c.us_1 = c.us_0;
+  c.beta_0 = Matrix<double>(in.nbeta, 1, in.st_betaP);
+  c.beta_1 = c.beta_0;
+  c.beta_mapped = Matrix<double>(in.tot_par, 1);
+  if (in.estE1) c.int_E1 = Matrix<double>(n, n, in.int_E1P);
+  if (in.estE2) c.int_E2 = Matrix<double>(n, n, in.int_E2P);
+  if (in.estbeta) c.int_beta = Matrix<double>(in.nbeta, in.nbeta, in.int_betaP);
+  if (in.estUS) c.int_us = Matrix<double>(in.nus, in.nus, in.int_usP);
+
+  // Priors. A vector of length 0 has no first element to switch it on.
+  c.est_pE1 = n > 0 && !prior_switched_off(in.prior_E1P[0]);
+  c.est_pE2 = n > 0 && !prior_switched_off(in.prior_E2P[0]);
+  if (in.nbeta > 0 && !prior_switched_off(in.prior_beta_muP[0])) {
+    c.prior_beta_mu = Matrix<double>(in.nbeta, 1, in.prior_beta_muP);
+    c.prior_beta_invsigma = Matrix<double>(in.nbeta, in.nbeta, in.prior_beta_invsigmaP);
+    c.est_pbeta = true;
+    c.log_det = in.log_detP[0];
+  }
+  if (in.nus > 0 && !prior_switched_off(in.prior_us_muP[0])) {
+    c.prior_us_mu = Matrix<double>(in.nus, 1, in.prior_us_muP);
+    c.prior_us_sigma = Matrix<double>(in.nus, 1, in.prior_us_sigmaP);
+    c.est_pus = true;
+  }
+
+  // Merge variables: one block of 2*noff sizes per variable, in order.
+  for (int m = 0; m < in.nmerge; ++m)
+    c.mergeN[m] = Matrix<double>(2, in.noff, in.mergeNP + (long long)m * 2 * in.noff);
+
+  if (in.noff > 0)
+    for (int r = 0; r < 2; ++r) {
+      c.ratio_0[r] = MATLIB::ones<double>(in.noff, 1);
+      c.ratio_1[r] = MATLIB::ones<double>(in.noff, 1);
+    }
+
+  RngScope rng;
+
+  if (in.nloci != 0) {
+    read_G(in.st_GP, in.nind, in.nloci, c.G, in.mtype);
+    read_A(in.st_AP, in.nloci, c.A, in.nall);
+  }
+  if (in.nsamp != 0 && in.load_Gobs) read_G(in.GobsP, in.nsamp, in.nloci, c.Gobs, in.mtype);
+  read_st(in.noff, in.ndam, in.damid, in.nsire, in.sireid, c.Dams.data(), c.Sires.data(),
+          c.Dams_vec.data(), c.Sires_vec.data());
+
+  if (in.nbeta > 0) {
+    read_X_beta(in.noff, in.ntdam, in.ntsire, in.npar, in.XDusP, in.XSusP, in.XDSusP, in.XDsP,
+                in.XSsP, in.XDSsP, c.XDus.data(), c.XSus.data(), c.XDSus.data(), c.XDs.data(),
+                c.XSs.data(), c.XDSs.data());
+    if (in.tot_par > 0) c.map_beta(c.beta_0);
+    c.llB_0 = c.parentage_ll(c.us_0, c.ratio_0);
+    if (c.est_pbeta) c.llB_0 += c.beta_prior(c.beta_0);
+    c.ratio_1[0] = c.ratio_0[0];
+    c.ratio_1[1] = c.ratio_0[1];
+  }
+  if (in.estUS) c.llUS_0 = c.unsampled_target(c.us_0, c.ratio_1);
+
+  if (in.estG) {
+    c.error_tables(c.E_mat, false);
+    c.design_matrix_mendelian();
+  } else if (in.estP) {
+    const double e = n > 0 ? c.E2_0[0] : 0.0;
+    const double E_cervus = e * (2.0 - e);
+    c.error_tables(c.E_mat, false);
+    // The Cervus model reads dominant phenotypes (0, 1, missing); a true
+    // genotype code 2 shows the dominant phenotype, so it is read as 1.
+    RowArray<int> phen(in.mtype == 2 ? in.nind : 0, in.w, "G");
+    int** Gx = c.G;
+    if (in.mtype == 2) {
+      for (int i = 0; i < in.nind; ++i)
+        for (int l = 0; l < in.nloci; ++l) phen.rows()[i][l] = c.G[i][l] == 2 ? 1 : c.G[i][l];
+      Gx = phen.rows();
+    }
+    calcX_Gcervus(c.X_design_G.data(), in.offid, in.noff, in.ndam, in.nsire, in.nind,
+                  c.Dams_vec.data(), c.Sires_vec.data(), Gx, in.nloci, c.A, E_cervus, c.E_mat,
+                  in.mtype);
+  }
+
+  if (in.estE1 || in.estE2) {
+    c.error_tables(c.LE_mat, true);
+    c.llE_0 = c.error_ll() + c.error_prior(c.E1_0, c.E2_0);
+  }
+
+  if (in.verbose) {
+    Rprintf("\n Starting parameterisation\n");
+    if (in.estbeta) print_values(kBetaHeading, c.beta_0, in.nbeta);
+    if (in.estUS) print_values(kUsHeading, c.us_0, in.nus);
+    if (in.estE1) print_values(kE1Heading, c.E1_0, n);
+    if (in.estE2) print_values(kE2Heading, c.E2_0, n);
+  }
+
+  // ---- iterations ----
+  long long write_postE = 0, write_postA = 0, write_postB = 0, write_postUS = 0;
+  long long write_postP = 0;
+  using clock = std::chrono::steady_clock;
+  auto last_check = clock::now();
+  const auto check_every = std::chrono::milliseconds(200);
+
+  for (int itt = 0; itt < in.nitt; ++itt) {
+    // A user interrupt is looked for at iteration boundaries, about every
+    // 0.2 s; the run then unwinds so that every array is freed and the
+    // generator's state is written back before R reports the interrupt.
+    const auto now = clock::now();
+    if (now - last_check >= check_every) {
+      last_check = now;
+      if (interrupt_pending()) throw dr_error("the MCMC run was interrupted");
+    }
+
+    if (in.estP) {
+      c.map_beta(c.beta_1);
+      sampP(in.offid, in.noff, c.X_design_G.data(), in.npar, c.DSuu, c.XDus.data(),
+            c.XSus.data(), c.XDSus.data(), c.XDs.data(), c.XSs.data(), c.XDSs.data(), in.st_dam,
+            in.st_sire, c.beta_mapped, c.us_1, in.usdamcat, in.ussirecat, in.nusd, in.nuss,
+            in.ndam, in.nsire, in.ntdam, in.ntsire, c.Dams_vec.data(), c.Sires_vec.data(),
+            in.nind, in.nmerge, in.mergeV, in.mergeUS, c.mergeN.data());
+      if (in.estbeta) {
+        c.llB_0 = c.parentage_ll(c.us_1, c.ratio_1);
+        if (c.est_pbeta) c.llB_0 += c.beta_prior(c.beta_1);
+      }
+      if (in.estUS) c.llUS_0 = c.unsampled_target(c.us_1, c.ratio_1);
+    }
+
+    if (in.estG) {
+      if (in.mtype == 1)
+        sampG(in.nsamp, c.Gobs, c.G, in.nall, in.nloci, in.id, c.A, in.categories, c.E_mat,
+              in.maxall, in.maxrep, in.st_dam, in.st_sire, in.nind, in.estA);
+      else if (in.mtype == 2)
+        sampDomG(in.nsamp, c.Gobs, c.G, in.nall, in.nloci, in.id, c.A, in.categories, c.E_mat,
+                 in.maxall, in.maxrep, in.st_dam, in.st_sire, in.nind, in.estA);
+      if (in.estP) c.design_matrix_mendelian();
+      if (in.estE1 || in.estE2) c.llE_0 = c.error_ll() + c.error_prior(c.E1_1, c.E2_1);
+    }
+
+    if (in.estE1) update_error_rate(c, true);
+    if (in.estE2) update_error_rate(c, false);
+    if (in.estbeta) update_beta(c);
+    if (in.estUS) update_us(c);
+
+    if (itt >= in.burnin && itt % in.thin == 0) {
+      if (n > 0) {
+        for (int j = 0; j < n; ++j) {
+          if (in.estE1) in.post_E1P[write_postE + j] = c.E1_0[j];
+          if (in.estE2) in.post_E2P[write_postE + j] = c.E2_0[j];
+        }
+        write_postE += n;
+      }
+      if (in.writeA != 0 && in.estA)
+        for (int l = 0; l < in.nloci; ++l)
+          for (int a = 0; a < in.nall[l]; ++a) in.post_AP[write_postA++] = c.A[l][a];
+      if (in.estbeta)
+        for (int j = 0; j < in.nbeta; ++j) in.post_betaP[write_postB++] = c.beta_0[j];
+      if (in.estUS)
+        for (int j = 0; j < in.nus; ++j) in.post_usP[write_postUS++] = c.us_0[j];
+      if (in.writeG) count_genotypes(in, c.G, post_G, offG);
+      if (in.estP) {
+        if (in.writeJP) {
+          const long long base = write_postP * 2 * in.noff;
+          for (int i = 0; i < in.noff; ++i) {
+            in.post_PP[base + i] = in.st_dam[in.offid[i]];
+            in.post_PP[base + in.noff + i] = in.st_sire[in.offid[i]];
+          }
+          write_postP += 1;
+        } else {
+          for (int i = 0; i < in.noff; ++i) {
+            const int d = c.Dams[i][in.st_dam[in.offid[i]]];
+            const int s = c.Sires[i][in.st_sire[in.offid[i]]];
+            post_P[i][d * in.nsire[i] + s] += 1;
+          }
+        }
+      }
+    }
+
+    if (itt % 1000 == 0 && itt != 0 && in.verbose) {
+      Rprintf("\n\nMCMC iteration %d of %d \n", itt + 1, in.nitt);
+      if (in.estbeta) {
+        print_values(kBetaHeading, c.beta_0, in.nbeta);
+        print_rate(c.acceptB);
+      }
+      if (in.estUS) {
+        print_values(kUsHeading, c.us_0, in.nus);
+        print_rate(c.acceptUS);
+      }
+      if (in.estE1) {
+        print_values(kE1Heading, c.E1_0, n);
+        print_rate(c.acceptE1);
+      }
+      if (in.estE2) {
+        print_values(kE2Heading, c.E2_0, n);
+        print_rate(c.acceptE2);
+      }
+      c.acceptE1 = c.acceptE2 = c.acceptB = c.acceptUS = 1000;
+    }
+  }
+
+  if (in.writeG) {
+    long long cnt = 0;
+    for (int j = 0; j < tall; ++j)
+      for (int i = 0; i < in.nind; ++i) in.post_GP[cnt++] = post_G[i][j];
+  }
+  if (in.estP && !in.writeJP) {
+    long long cnt = 0;
+    for (int i = 0; i < in.noff; ++i)
+      for (int e = 0; e < in.ndam[i] * in.nsire[i]; ++e) in.post_PP[cnt++] = post_P[i][e];
+  }
+}
+
+}  // namespace
+
+DR_EXPORT void MCMCped(
+    int* nindoffP, int* ndamP, int* nsireP, int* ntdamP, int* ntsireP, int* nsampP, int* nlociP,
+    int* nallP, int* maxallP, int* maxrepP, int* ncatP, int* nusdP, int* nussP, int* nparP,
+    int* beta_mapP, int* nbetaP, double* mergeNP, int* mergeVP, int* mergeUSP, int* nmergeP,
+    int* nittP, int* thinP, int* burninP, int* idP, int* GobsP, int* offidP, int* damidP,
+    int* sireidP, double* X_design_betaDusP, double* X_design_betaSusP,
+    double* X_design_betaDSusP, double* X_design_betaDsP, double* X_design_betaSsP,
+    double* X_design_betaDSsP, double* st_AP, double* st_E1P, double* st_E2P, double* st_betaP,
+    double* st_usP, int* st_GP, int* st_damP, int* st_sireP, double* post_AP, double* post_E1P,
+    double* post_E2P, double* post_betaP, double* post_usP, int* post_GP, int* post_PP,
+    double* prior_E1P, double* prior_E2P, double* prior_beta_muP, double* prior_beta_invsigmaP,
+    double* log_detP, double* prior_us_muP, double* prior_us_sigmaP, double* int_E1P,
+    double* int_E2P, double* int_betaP, double* int_usP, int* categoriesP, int* usdamcatP,
+    int* ussirecatP, int* estimatingP, int* store_postP) {
+  guarded_entry([&] {
+    Inputs in;
+    in.nind = nindoffP[0];
+    in.noff = nindoffP[1];
+    in.nsamp = nsampP[0];
+    in.nloci = nlociP[0];
+    in.nbeta = nbetaP[0];
+    in.maxall = maxallP[0];
+    in.maxrep = maxrepP[0];
+    in.ncat = ncatP[0];
+    in.nusd = nusdP[0];
+    in.nuss = nussP[0];
+    in.nitt = nittP[0];
+    in.thin = thinP[0];
+    in.burnin = burninP[0];
+    in.nmerge = nmergeP[0];
+
+    in.estP = estimatingP[0] != 0;
+    in.estG = estimatingP[1] != 0;
+    in.estA = estimatingP[2] != 0;
+    in.estE1 = estimatingP[3] != 0;
+    in.estE2 = estimatingP[4] != 0;
+    in.estbeta = estimatingP[5] != 0;
+    in.estUS = estimatingP[6] != 0;
+    in.perlocus = estimatingP[7] != 0;
+    in.mtype = estimatingP[8];
+    in.writeG = store_postP[0] != 0;
+    in.writeA = store_postP[1];
+    in.writeJP = store_postP[2] != 0;
+    in.verbose = store_postP[3] != 0;
+
+    in.w = in.mtype == 1 ? 2 * in.nloci : in.nloci;
+    in.ncatnloci = in.perlocus ? in.nloci * in.ncat : in.ncat;
+    in.tot_par = 0;
+    for (int j = 0; j < 6; ++j) in.tot_par += nparP[j];
+    in.nus = in.nusd + in.nuss;
+    // The error likelihood reads the observations as well as the samplers.
+    in.load_Gobs = in.estG || in.estE1 || in.estE2;
+
+    in.ndam = ndamP;
+    in.nsire = nsireP;
+    in.ntdam = ntdamP;
+    in.ntsire = ntsireP;
+    in.nall = nallP;
+    in.npar = nparP;
+    in.beta_map = beta_mapP;
+    in.mergeNP = mergeNP;
+    in.mergeV = mergeVP;
+    in.mergeUS = mergeUSP;
+    in.id = idP;
+    in.GobsP = GobsP;
+    in.offid = offidP;
+    in.damid = damidP;
+    in.sireid = sireidP;
+    in.XDusP = X_design_betaDusP;
+    in.XSusP = X_design_betaSusP;
+    in.XDSusP = X_design_betaDSusP;
+    in.XDsP = X_design_betaDsP;
+    in.XSsP = X_design_betaSsP;
+    in.XDSsP = X_design_betaDSsP;
+    in.st_AP = st_AP;
+    in.st_E1P = st_E1P;
+    in.st_E2P = st_E2P;
+    in.st_betaP = st_betaP;
+    in.st_usP = st_usP;
+    in.st_GP = st_GP;
+    in.st_dam = st_damP;
+    in.st_sire = st_sireP;
+    in.post_AP = post_AP;
+    in.post_E1P = post_E1P;
+    in.post_E2P = post_E2P;
+    in.post_betaP = post_betaP;
+    in.post_usP = post_usP;
+    in.post_GP = post_GP;
+    in.post_PP = post_PP;
+    in.prior_E1P = prior_E1P;
+    in.prior_E2P = prior_E2P;
+    in.prior_beta_muP = prior_beta_muP;
+    in.prior_beta_invsigmaP = prior_beta_invsigmaP;
+    in.log_detP = log_detP;
+    in.prior_us_muP = prior_us_muP;
+    in.prior_us_sigmaP = prior_us_sigmaP;
+    in.int_E1P = int_E1P;
+    in.int_E2P = int_E2P;
+    in.int_betaP = int_betaP;
+    in.int_usP = int_usP;
+    in.categories = categoriesP;
+    in.usdamcat = usdamcatP;
+    in.ussirecat = ussirecatP;
+    run(in);
+  });
+}

@@ -1,0 +1,211 @@
+# Builds the 65 arguments of .C("MCMCped", ...) from a small description.
+#
+#   G        true (starting) genotypes, one row per individual: 2 allele codes
+#            per locus (mtype 1) or one code per locus (otherwise)
+#   nall     alleles per locus
+#   offid    individual index of every offspring (0-based)
+#   dams, sires  lists of candidate identifiers per offspring (0-based; an
+#            identifier >= nind is the unsampled slot, normally the last)
+#   est      what to estimate: any of "P", "G", "A", "E1", "E2", "beta", "US"
+#   X        named list of flat covariate vectors (Dus, Sus, DSus, Ds, Ss, DSs)
+#
+# Everything else has a default that keeps the run small. Output vectors are
+# filled with a sentinel (-7) so that tests can see what was written.
+mcmc_sentinel <- -7
+
+mcmc_nstore <- function(nitt, burnin, thin) {
+  nitt <- as.numeric(nitt)
+  first <- ceiling(max(burnin, 0) / thin) * thin
+  if (nitt <= 0 || first > nitt - 1) return(0L)
+  as.integer(floor((nitt - 1 - first) / thin) + 1)
+}
+
+mcmc_tall <- function(nall) sum(as.integer(nall * 0.5 * nall + nall * 0.5))
+
+mcmc_setup <- function(G, nall, offid, dams, sires, mtype = 1L,
+                       Gobs = G, id = NULL, categories = NULL, ncat = 1L,
+                       A = NULL, st_dam = NULL, st_sire = NULL,
+                       est = character(), E1 = 0.01, E2 = 0.01, perlocus = FALSE,
+                       nitt = 10L, thin = 1L, burnin = 0L, maxrep = NULL,
+                       nusd = 0L, nuss = 0L, usdamcat = NULL, ussirecat = NULL,
+                       us = numeric(), npar = rep(0L, 6), X = list(),
+                       beta = numeric(), beta_map = NULL, ntdam = NULL, ntsire = NULL,
+                       mergeN = numeric(), mergeV = integer(), mergeUS = integer(),
+                       prior_E1 = 999, prior_E2 = 999, prior_beta_mu = 999,
+                       prior_beta_invsigma = NULL, log_det = 0,
+                       prior_us_mu = 999, prior_us_sigma = NULL,
+                       int_E1 = NULL, int_E2 = NULL, int_beta = NULL, int_us = NULL,
+                       writeG = FALSE, writeA = FALSE, writeJP = FALSE, verbose = FALSE) {
+  G <- as.matrix(G)
+  Gobs <- as.matrix(Gobs)
+  nind <- nrow(G)
+  noff <- length(offid)
+  nloci <- length(nall)
+  nsamp <- nrow(Gobs)
+  if (is.null(id)) id <- seq_len(nsamp) - 1L
+  if (is.null(categories)) categories <- rep(0L, nsamp)
+  if (is.null(A)) A <- unlist(lapply(nall, function(n) rep(1 / n, n)))
+  # unknown parents are nind; offspring start with their first candidates
+  if (is.null(st_dam)) {
+    st_dam <- rep(nind, nind)
+    st_dam[offid + 1] <- vapply(dams, `[`, 0, 1)
+  }
+  if (is.null(st_sire)) {
+    st_sire <- rep(nind, nind)
+    st_sire[offid + 1] <- vapply(sires, `[`, 0, 1)
+  }
+  if (is.null(maxrep)) maxrep <- max(c(1L, tabulate(id + 1L)))
+  ndam <- lengths(dams)
+  nsire <- lengths(sires)
+  if (is.null(ntdam)) ntdam <- ndam
+  if (is.null(ntsire)) ntsire <- nsire
+  if (is.null(usdamcat)) usdamcat <- rep(0L, noff)
+  if (is.null(ussirecat)) ussirecat <- rep(0L, noff)
+  nus <- nusd + nuss
+  nbeta <- length(beta)
+  tot_par <- sum(npar)
+  if (is.null(beta_map)) beta_map <- seq_len(tot_par) - 1L
+  ncatnloci <- if (perlocus) ncat * nloci else ncat
+  E1 <- rep_len(E1, ncatnloci)
+  E2 <- rep_len(E2, ncatnloci)
+  sq <- function(m, n, f) if (is.null(m)) diag(f, n) else as.matrix(m)
+  int_E1 <- sq(int_E1, ncatnloci, 0.01)
+  int_E2 <- sq(int_E2, ncatnloci, 0.01)
+  int_beta <- sq(int_beta, nbeta, 0.1)
+  int_us <- sq(int_us, nus, 0.5)
+  prior2 <- function(p) if (length(p) == 1) rep(p, 2 * ncatnloci) else as.vector(p)
+  if (is.null(prior_beta_invsigma)) prior_beta_invsigma <- diag(1, nbeta)
+  if (is.null(prior_us_sigma)) prior_us_sigma <- rep(1, nus)
+  flags <- c("P", "G", "A", "E1", "E2", "beta", "US")
+  estimating <- c(as.integer(flags %in% est), as.integer(perlocus), as.integer(mtype))
+  nstore <- mcmc_nstore(nitt, burnin, thin)
+  nP <- if (writeJP) nstore * 2 * noff else sum(ndam * nsire)
+  # .C hands over a pointer for every vector; keep none of length 0
+  i1 <- function(x) { x <- as.integer(x); if (length(x)) x else 0L }
+  d1 <- function(x) { x <- as.double(x); if (length(x)) x else 0 }
+  # outputs: sentinel-filled, with one sentinel when nothing is to be written
+  io <- function(n) rep(as.integer(mcmc_sentinel), max(n, 1))
+  do <- function(n) rep(mcmc_sentinel, max(n, 1))
+  # row-major R matrices for the square proposal factors and inverse covariance
+  rm <- function(m) as.vector(t(m))
+  Xv <- function(nm) d1(if (is.null(X[[nm]])) numeric() else X[[nm]])
+  list(
+    nindoffP = i1(c(nind, noff)), ndamP = i1(ndam), nsireP = i1(nsire),
+    ntdamP = i1(ntdam), ntsireP = i1(ntsire), nsampP = i1(nsamp), nlociP = i1(nloci),
+    nallP = i1(nall), maxallP = i1(max(c(nall, 1))), maxrepP = i1(maxrep), ncatP = i1(ncat),
+    nusdP = i1(nusd), nussP = i1(nuss), nparP = i1(npar), beta_mapP = i1(beta_map),
+    nbetaP = i1(nbeta), mergeNP = d1(mergeN), mergeVP = i1(mergeV), mergeUSP = i1(mergeUS),
+    nmergeP = i1(length(mergeV)), nittP = i1(nitt), thinP = i1(thin), burninP = i1(burnin),
+    idP = i1(id), GobsP = i1(t(Gobs)), offidP = i1(offid), damidP = i1(unlist(dams)),
+    sireidP = i1(unlist(sires)),
+    X_design_betaDusP = Xv("Dus"), X_design_betaSusP = Xv("Sus"), X_design_betaDSusP = Xv("DSus"),
+    X_design_betaDsP = Xv("Ds"), X_design_betaSsP = Xv("Ss"), X_design_betaDSsP = Xv("DSs"),
+    st_AP = d1(A), st_E1P = d1(E1), st_E2P = d1(E2), st_betaP = d1(beta), st_usP = d1(us),
+    st_GP = i1(t(G)), st_damP = i1(st_dam), st_sireP = i1(st_sire),
+    post_AP = do(nstore * sum(nall)), post_E1P = do(nstore * ncatnloci),
+    post_E2P = do(nstore * ncatnloci), post_betaP = do(nstore * nbeta),
+    post_usP = do(nstore * nus), post_GP = io(if (writeG) nind * mcmc_tall(nall) else 0),
+    post_PP = io(nP),
+    prior_E1P = d1(prior2(prior_E1)), prior_E2P = d1(prior2(prior_E2)),
+    prior_beta_muP = d1(rep_len(prior_beta_mu, nbeta)),
+    prior_beta_invsigmaP = d1(rm(prior_beta_invsigma)), log_detP = d1(log_det),
+    prior_us_muP = d1(rep_len(prior_us_mu, nus)), prior_us_sigmaP = d1(prior_us_sigma),
+    int_E1P = d1(rm(int_E1)), int_E2P = d1(rm(int_E2)), int_betaP = d1(rm(int_beta)),
+    int_usP = d1(rm(int_us)),
+    categoriesP = i1(categories), usdamcatP = i1(usdamcat), ussirecatP = i1(ussirecat),
+    estimatingP = i1(estimating),
+    store_postP = i1(c(writeG, writeA, writeJP, verbose))
+  )
+}
+
+# Runs the chain; the result is the list .C returns (named as the arguments)
+# with the number of stored samples attached.
+mcmc_run <- function(args) {
+  res <- do.call(.C, c(list("MCMCped"), args, list(PACKAGE = "Deredov")))
+  attr(res, "nstore") <- mcmc_nstore(args$nittP, args$burninP, args$thinP)
+  res
+}
+
+# A small codominant family: dams 0, 1; sires 2, 3; offspring 4, 5; two loci
+# with 3 alleles; each offspring's lists end with an unsampled slot (id 6).
+mcmc_family <- function() {
+  G <- rbind(c(0, 1, 2, 2),   # dam 0
+             c(1, 1, 0, 1),   # dam 1
+             c(2, 2, 0, 0),   # sire 2
+             c(0, 2, 1, 2),   # sire 3
+             c(0, 2, 2, 0),   # offspring 4: dam 0 x sire 2
+             c(1, 0, 0, 2))   # offspring 5: dam 1 x sire 3
+  list(G = G, nall = c(3L, 3L), offid = c(4L, 5L),
+       dams = list(c(0L, 1L, 6L), c(0L, 1L, 6L)),
+       sires = list(c(2L, 3L, 6L), c(2L, 3L, 6L)),
+       st_dam = c(6L, 6L, 6L, 6L, 0L, 1L), st_sire = c(6L, 6L, 6L, 6L, 2L, 3L))
+}
+
+# The family starting from its true pedigree, which its genotypes fit.
+mcmc_family_setup <- function(..., st_dam = NULL, st_sire = NULL) {
+  f <- mcmc_family()
+  mcmc_setup(f$G, f$nall, f$offid, f$dams, f$sires, ...,
+             st_dam = if (is.null(st_dam)) f$st_dam else st_dam,
+             st_sire = if (is.null(st_sire)) f$st_sire else st_sire)
+}
+
+# Pair likelihoods of every offspring under the Cervus error model, from the
+# fillXG entry point (dam-major per offspring, offspring concatenated).
+mcmc_have_fillXG <- function() is.loaded("fillXG", PACKAGE = "Deredov")
+
+mcmc_fillXG <- function(G, nall, A, offid, dams, sires, E1, E2, mtype = 1L) {
+  ndam <- lengths(dams)
+  nsire <- lengths(sires)
+  .C("fillXG", nindP = nrow(G), noffP = length(offid), ndamP = as.integer(ndam),
+     nsireP = as.integer(nsire), nlociP = length(nall), nallP = as.integer(nall),
+     maxallP = as.integer(max(nall)), nparP = 0L, offidP = as.integer(offid),
+     damidP = as.integer(unlist(dams)), sireidP = as.integer(unlist(sires)),
+     X_design_GP = double(sum(ndam * nsire)), AP = as.double(A), E1P = as.double(E1),
+     E2P = as.double(E2), GP = as.integer(t(G)), mtypeP = as.integer(mtype),
+     PACKAGE = "Deredov")$X_design_GP
+}
+
+# Normalised pair probabilities of one offspring without covariates: genetic
+# weights, the unsampled-dam row times Ud and the unsampled-sire column times Us.
+mcmc_pair_probs <- function(x, ndam, nsire, Ud, Us) {
+  w <- matrix(x, nrow = ndam, byrow = TRUE)
+  w[, nsire] <- w[, nsire] * Us
+  w[ndam, ] <- w[ndam, ] * Ud
+  p <- as.vector(t(w))
+  p / sum(p)
+}
+
+# Chi-square p-value of observed counts against probabilities; cells of
+# probability 0 must be empty.
+mcmc_gof <- function(counts, p) {
+  if (any(counts[p == 0] > 0)) return(0)
+  keep <- p > 0
+  e <- sum(counts) * p[keep]
+  stat <- sum((counts[keep] - e)^2 / e)
+  pchisq(stat, df = sum(keep) - 1, lower.tail = FALSE)
+}
+
+# MCMC arguments for a data set from the package's simulator: every block
+# estimated, the chain started with every parent unsampled and the true
+# genotypes replaced by the first observation (missing alleles drawn at
+# random), so nothing starts at the truth.
+mcmc_from_sim <- function(sim, ...) {
+  nat <- sim$native
+  w <- if (nat$mtype == 1) 2 * nat$nloci else nat$nloci
+  Gobs <- matrix(nat$Gobs, ncol = w, byrow = TRUE)
+  G <- matrix(0L, nat$nind, w)
+  first <- !duplicated(nat$id)
+  G[nat$id[first] + 1, ] <- Gobs[first, ]
+  for (l in seq_len(nat$nloci)) {
+    cols <- if (nat$mtype == 1) 2 * l - 1:0 else l
+    miss <- G[, cols[1]] < 0
+    G[miss, cols] <- sample.int(nat$nall[l], sum(miss) * length(cols), TRUE) - 1L
+  }
+  offs <- split(seq_along(nat$damid), rep(seq_len(nat$noff), nat$ndam))
+  dams <- lapply(offs, function(k) nat$damid[k])
+  offs <- split(seq_along(nat$sireid), rep(seq_len(nat$noff), nat$nsire))
+  sires <- lapply(offs, function(k) nat$sireid[k])
+  mcmc_setup(G, nat$nall, nat$offid, unname(dams), unname(sires), mtype = nat$mtype,
+             Gobs = Gobs, id = nat$id, categories = nat$categories, A = nat$A,
+             st_dam = rep(nat$nind, nat$nind), st_sire = rep(nat$nind, nat$nind), ...)
+}
