@@ -67,19 +67,24 @@ setup <- function(est, nitt)
              beta = c(0, 0), X = list(Ds = sc$Xd, Ss = sc$Xs), nitt = nitt,
              int_E1 = 0.003, int_E2 = 0.003, int_beta = diag(0.05, 2), int_us = diag(0.5, 2))
 
-per_iteration <- function(est, nitt) {
-  args <- setup(est, nitt)
-  set.seed(2)
-  base <- system.time(mcmc_run(setup(est, 0L)))[["elapsed"]]   # set-up alone
-  t <- system.time(mcmc_run(args))[["elapsed"]]
-  (t - base) / nitt
+# Seconds per iteration beyond the set-up, best of `reps` runs.
+per_iteration <- function(est, nitt, reps = 3) {
+  best <- Inf
+  for (r in seq_len(reps)) {
+    set.seed(2)
+    base <- system.time(mcmc_run(setup(est, 0L)))[["elapsed"]]   # set-up alone
+    set.seed(2)
+    t <- system.time(mcmc_run(setup(est, nitt)))[["elapsed"]]
+    best <- min(best, (t - base) / nitt)
+  }
+  best
 }
 
 npairs <- sum(lengths(sc$dams) * lengths(sc$sires))
 stream <- runif(npairs)
-ref <- system.time(for (k in 1:50) sum(stream))[["elapsed"]] / 50
+ref <- min(replicate(3, system.time(for (k in 1:50) sum(stream))[["elapsed"]])) / 50
 
-nitt <- 40L
+nitt <- 60L
 full <- per_iteration(all_est, nitt)
 parts <- c(
   "pedigree (sampP, LLP_B, LLN_P)"          = per_iteration("P", nitt),
@@ -95,5 +100,6 @@ cat(sprintf("full iteration (everything estimated): %.2f ms = %.0f x reference\n
             1000 * full, full / ref))
 share <- pmax(parts, 0) / sum(pmax(parts, 0))
 for (k in seq_along(parts))
-  cat(sprintf("  %-42s %8.2f ms  %5.1f%%\n", names(parts)[k], 1000 * parts[k], 100 * share[k]))
+  cat(sprintf("  %-42s %8.2f ms  %5.1f%%\n", names(parts)[k], 1000 * max(parts[k], 0),
+              100 * share[k]))
 cat("  (* calcX_G and LLE_G run inside the genotype step when P and E are estimated)\n")

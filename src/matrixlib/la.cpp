@@ -2,7 +2,6 @@
 // last error text and its terminate handler.
 #include <R_ext/Print.h>
 
-#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -16,15 +15,20 @@ std::string& last_error_storage() {
   static std::string text;
   return text;
 }
+
+// The handler that was in place before ours; it ends the process.
+std::terminate_handler previous_handler = nullptr;
 }  // namespace
 
 const std::string& last_error_text() { return last_error_storage(); }
 
 // Only reached by an exception that escaped every handler, which the entry
-// points rule out; a terminate handler must not return.
+// points rule out. A terminate handler must not return: after the report the
+// runtime's own handler ends the process.
 void matlib_terminate() {
   REprintf("%s\n\n", last_error_storage().c_str());
-  std::abort();
+  std::set_terminate(previous_handler);
+  std::terminate();
 }
 
 matlib_exception::matlib_exception(const std::string& head, const std::string& file,
@@ -32,7 +36,8 @@ matlib_exception::matlib_exception(const std::string& head, const std::string& f
                                    const std::string& message, const bool& halt)
     : head_(head), file_(file), function_(function), line_(line), message_(message) {
   last_error_storage() = format();
-  std::set_terminate(matlib_terminate);
+  const std::terminate_handler before = std::set_terminate(matlib_terminate);
+  if (before != matlib_terminate) previous_handler = before;
   if (halt) std::terminate();
 }
 
