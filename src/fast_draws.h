@@ -24,14 +24,17 @@ inline bool bernoulli(double pp) {
   if (pp == 1.0) return true;
   const double p = pp < 1.0 - pp ? pp : 1.0 - pp;
   const double q = 1.0 - p;
-  const double r = p / q;
-  const double f = q * ((r * 2.0) / 1.0 - r);  // probability of the rarer outcome
   const bool flip = pp > 0.5;
+  double u = unif_rand();
+  if (u < q) return flip;
+  // the rarer outcome: its probability as rbinom computes it
+  const double r = p / q;
+  const double f = q * ((r * 2.0) / 1.0 - r);
   for (;;) {
-    double u = unif_rand();
-    if (u < q) return flip;
     u -= q;
     if (u < f) return !flip;
+    u = unif_rand();
+    if (u < q) return flip;
   }
 }
 
@@ -42,7 +45,9 @@ inline int categorical_with_total(const double* w, int n, double p_tot) {
   if (!(p_tot > 0.0) || !std::isfinite(p_tot)) return -1;
   int last_positive = -1;
   for (int k = 0; k < n; ++k) {
-    if (w[k] > 0.0) last_positive = k;
+    // a zero weight has probability 0: no draw, and the total is unchanged
+    if (w[k] == 0.0) continue;
+    last_positive = k;
     double pp = w[k] / p_tot;
     if (pp >= 1.0) pp = 1.0;
     if (bernoulli(pp)) return k;
