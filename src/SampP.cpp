@@ -170,6 +170,22 @@ bool predictor_factors(const double* x, int n, double* f) {
   return true;
 }
 
+// Factors w[j] / max w of n weights already on the linear scale into f;
+// false when a weight is not finite and positive or a factor falls below
+// 1e-100.
+bool linear_factors(const double* w, int n, double* f) {
+  double mx = 0.0;
+  for (int j = 0; j < n; ++j) {
+    if (!(w[j] > 0.0) || !std::isfinite(w[j])) return false;
+    if (w[j] > mx) mx = w[j];
+  }
+  for (int j = 0; j < n; ++j) {
+    f[j] = w[j] / mx;
+    if (!(f[j] >= 1e-100)) return false;
+  }
+  return true;
+}
+
 // A count the unsampled slot's weights are multiplied by: 0, or well inside
 // the range of doubles.
 bool usable_count(double U) { return U == 0.0 || (U >= 1e-30 && U <= 1e30); }
@@ -186,59 +202,56 @@ bool usable_count(double U) { return U == 0.0 || (U >= 1e-30 && U <= 1e30); }
 // exactly the pairs with g == 0 get weight 0, as in the log form; otherwise
 // (or on any negative or non-finite input) it returns false and the caller
 // uses the log form. The total of the weights goes to *p_tot.
-bool product_weights(const double* g, int nd, int ns, const double* Dp, const double* Sp,
-                     double Us, double Ud, double* rowf, double* colf, double* w,
-                     double* p_tot) {
+// A predictor given on the linear scale (Dlin, Slin: the imputation's
+// weights exp(predictor - shift)) gives its factors by a division instead of
+// an exponential.
+bool product_weights(const double* g, int nd, int ns, const double* Dp, const double* Dlin,
+                     const double* Sp, const double* Slin, double Us, double Ud, double* rowf,
+                     double* colf, double* w, double* p_tot) {
   if (!usable_count(Us) || !usable_count(Ud)) return false;
-  if (Dp) {
+  if (Dlin) {
+    if (!linear_factors(Dlin, nd, rowf)) return false;
+  } else if (Dp) {
     if (!predictor_factors(Dp, nd, rowf)) return false;
   } else {
     std::fill(rowf, rowf + nd, 1.0);
   }
-  if (Sp) {
+  if (Slin) {
+    if (!linear_factors(Slin, ns, colf)) return false;
+  } else if (Sp) {
     if (!predictor_factors(Sp, ns, colf)) return false;
   } else {
     std::fill(colf, colf + ns, 1.0);
   }
   colf[ns - 1] *= Us;
   rowf[nd - 1] *= Ud;
-  // four partial sums, so that the loop is not one chain of additions
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  double min_pos = std::numeric_limits<double>::infinity();
-  bool bad = false;
+  // Four lanes of partial sums, smallest positive weights and checks, without
+  // branches, so that the loop is not one chain of additions.
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  double sum[4] = {0.0, 0.0, 0.0, 0.0};
+  double mn[4] = {inf, inf, inf, inf};
+  bool ok[4] = {true, true, true, true};
   for (int d = 0; d < nd; ++d) {
     const double rf = rowf[d];
     const double* gr = g + static_cast<long long>(d) * ns;
     double* wr = w + static_cast<long long>(d) * ns;
-    int s = 0;
-    for (; s + 4 <= ns; s += 4) {
-      const double w0 = gr[s] * (rf * colf[s]);
-      const double w1 = gr[s + 1] * (rf * colf[s + 1]);
-      const double w2 = gr[s + 2] * (rf * colf[s + 2]);
-      const double w3 = gr[s + 3] * (rf * colf[s + 3]);
-      wr[s] = w0;
-      wr[s + 1] = w1;
-      wr[s + 2] = w2;
-      wr[s + 3] = w3;
-      s0 += w0;
-      s1 += w1;
-      s2 += w2;
-      s3 += w3;
-    }
-    for (; s < ns; ++s) {
-      const double x = gr[s] * (rf * colf[s]);
-      wr[s] = x;
-      s0 += x;
+    for (int s0 = 0; s0 < ns; s0 += 4) {
+      const int lanes = ns - s0 < 4 ? ns - s0 : 4;
+      for (int j = 0; j < lanes; ++j) {
+        const double gk = gr[s0 + j];
+        // g must be a probability-like number: not negative, not NaN, finite
+        ok[j] &= (gk >= 0.0) & (gk <= 1e300);
+        const double x = gk * (rf * colf[s0 + j]);
+        wr[s0 + j] = x;
+        sum[j] += x;
+        const double pos = x > 0.0 ? x : inf;
+        mn[j] = pos < mn[j] ? pos : mn[j];
+      }
     }
   }
-  const int npairs = nd * ns;
-  for (int k = 0; k < npairs; ++k) {
-    const double x = w[k], gk = g[k];
-    // g must be a probability-like number: not negative, not NaN, finite
-    bad |= !(gk >= 0.0) || gk > 1e300;
-    if (x > 0.0 && x < min_pos) min_pos = x;
-  }
-  if (bad || min_pos < 1e-290) return false;
+  const double min_pos = std::min(std::min(mn[0], mn[1]), std::min(mn[2], mn[3]));
+  if (!(ok[0] & ok[1] & ok[2] & ok[3]) || min_pos < 1e-290) return false;
+  const double s0 = sum[0], s1 = sum[1], s2 = sum[2], s3 = sum[3];
   *p_tot = (s0 + s1) + (s2 + s3);
   return std::isfinite(*p_tot);
 }
@@ -384,8 +397,11 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
         product_form && nuss > 0 ? unsampled_count(us, nusd, nuss, ussirecat, i, "sire") : 1.0;
     const double Ud_w =
         product_form && nusd > 0 ? unsampled_count(us, 0, nusd, usdamcat, i, "dam") : 1.0;
-    if (product_form && product_weights(g, nd, ns, damV ? Dpreds.data() : nullptr,
-                                        sireV ? Spreds.data() : nullptr, Us_w, Ud_w,
+    // with only us-block covariates the imputation's weights are the factors
+    const double* Dlin = npar[0] > 0 && npar[1] == 0 ? Dpred.data() : nullptr;
+    const double* Slin = npar[2] > 0 && npar[3] == 0 ? Spred.data() : nullptr;
+    if (product_form && product_weights(g, nd, ns, damV ? Dpreds.data() : nullptr, Dlin,
+                                        sireV ? Spreds.data() : nullptr, Slin, Us_w, Ud_w,
                                         rowf.data(), colf.data(), lw, &p_tot)) {
       newpar = fast_draws::categorical_with_total(lw, npairs, p_tot);
     } else {
