@@ -72,11 +72,11 @@ make_scenario <- function(label, sim_args, covariates = NULL, marker = "codomina
 
 # The 65 vectors of an MCMCped call (as the package's R layer builds them),
 # built before the clock starts.
-mcmc_args <- function(sc, est, nitt, store = TRUE) {
+mcmc_args <- function(sc, est, nitt, store = TRUE, writeG = NULL) {
   dat <- sc$dat; st <- sc$st; pri <- sc$pri; prop <- sc$prop
   burnin <- if (store) 0L else as.integer(nitt)
   nstore <- ns$count_stored(nitt, burnin, 1L)
-  writeG <- store && est[["genotypes"]]
+  if (is.null(writeG)) writeG <- store && est[["genotypes"]]
   writeA <- store && est[["freqs"]]
   nus <- dat$nusd + dat$nuss
   ncn <- dat$ncat
@@ -129,12 +129,12 @@ only <- function(sc, blocks) {
 # Seconds per iteration of a run with the given blocks estimated, the set-up
 # (a run of 0 iterations) taken off. Cheap blocks get more iterations, so
 # that each timed run lasts at least min_time seconds.
-per_iteration <- function(sc, est, nitt, store = TRUE, min_time = 0.3) {
-  base <- best(function() run_mcmc(mcmc_args(sc, est, 0L, store)))
-  first <- run_mcmc(mcmc_args(sc, est, nitt, store)) - base
+per_iteration <- function(sc, est, nitt, store = TRUE, min_time = 0.3, writeG = NULL) {
+  base <- best(function() run_mcmc(mcmc_args(sc, est, 0L, store, writeG)))
+  first <- run_mcmc(mcmc_args(sc, est, nitt, store, writeG)) - base
   if (first < min_time)
     nitt <- as.integer(min(ceiling(nitt * min_time / max(first, 0.005)), 20000))
-  a1 <- mcmc_args(sc, est, nitt, store)
+  a1 <- mcmc_args(sc, est, nitt, store, writeG)
   full <- best(function() run_mcmc(a1))
   max(full - base, 0) / nitt
 }
@@ -167,6 +167,53 @@ sampp_alone <- function(nat, X, ncalls = 5L) {
        0L, 0L, 0L, 0, as.double(X), as.integer(ncalls), dam = integer(ncalls * noff),
        sire = integer(ncalls * noff), seconds = double(1), PACKAGE = "Deredov")$seconds / ncalls
   })
+}
+
+# The pedigree sampler as the full iteration runs it: on the Mendelian design
+# values X, with the scenario's covariates, coefficients and unsampled
+# numbers. Returns seconds per sweep over all offspring and the number of
+# uniforms a sweep draws (one per positive weight up to the drawn pair).
+sampp_model <- function(sc, nat, X, ncalls = 5L) {
+  dat <- sc$dat
+  st <- sc$st
+  noff <- as.integer(dat$noff)
+  nind <- as.integer(dat$nind)
+  one <- function(x) if (length(x)) as.double(x) else 0
+  cat_or_zero <- function(n, x) if (n > 0) as.integer(x) else integer(noff)
+  DSuu <- c(as.integer(dat$npar[1] > 1 || (dat$npar[5] > 0 && dat$nusd > 0)),
+            as.integer(dat$npar[3] > 1 || (dat$npar[5] > 0 && dat$nuss > 0)))
+  beta <- if (dat$nbeta > 0) st$beta[dat$beta_map + 1L] else numeric(0)
+  us <- if (length(st$us)) st$us else c(1, 1)
+  run <- function() {
+    set.seed(3)
+    .C("dr_test_sampp", noff, as.integer(dat$offid), integer(nind + 2L), integer(nind + 2L),
+       as.integer(dat$ndam), as.integer(dat$damid), as.integer(dat$nsire),
+       as.integer(dat$sireid), as.integer(dat$ntdam), as.integer(dat$ntsire),
+       as.integer(dat$npar), DSuu, one(dat$X$Dus), one(dat$X$Sus), one(dat$X$DSus),
+       one(dat$X$Ds), one(dat$X$Ss), one(dat$X$DSs), one(beta), length(beta), as.double(us),
+       length(us), as.integer(dat$nusd), cat_or_zero(dat$nusd, dat$usdamcat),
+       as.integer(dat$nuss), cat_or_zero(dat$nuss, dat$ussirecat), 0L, 0L, 0L, 0,
+       as.double(X), as.integer(ncalls), dam = integer(ncalls * noff),
+       sire = integer(ncalls * noff), seconds = double(1), PACKAGE = "Deredov")
+  }
+  runs <- lapply(seq_len(REPS), function(i) run())
+  r <- runs[[1]]
+  # uniforms: positive weights up to and including the drawn pair
+  npair <- as.numeric(dat$ndam) * dat$nsire
+  start <- c(0, cumsum(npair))
+  dstart <- c(0, cumsum(dat$ndam))
+  sstart <- c(0, cumsum(dat$nsire))
+  cpos <- c(0, cumsum(X > 0))
+  unif <- 0
+  for (i in seq_len(noff)) {
+    dl <- dat$damid[dstart[i] + seq_len(dat$ndam[i])]
+    sl <- dat$sireid[sstart[i] + seq_len(dat$nsire[i])]
+    j <- (seq_len(ncalls) - 1L) * noff + i
+    k <- (match(r$dam[j], dl) - 1) * dat$nsire[i] + match(r$sire[j], sl)
+    unif <- unif + sum(cpos[start[i] + k + 1] - cpos[start[i] + 1])
+  }
+  list(seconds = min(vapply(runs, function(x) x$seconds, 0)) / ncalls,
+       uniforms = unif / ncalls)
 }
 
 # ---- results table -------------------------------------------------------------
@@ -205,14 +252,15 @@ mcmc_scenario <- function(sc, nitt) {
   dm <- design(nat, Gt)
   ref_mult <- multiply_pass(npairs, L) / (npairs * L)      # per pair-locus
   ref_read_pair <- read_pass(npairs) / npairs               # per pair
-  ped <- per_iteration(sc, only(sc, "pedigree"), nitt)
+  ped <- per_iteration(sc, only(sc, "pedigree"), nitt)   # on the Cervus-model design
+  spm <- sampp_model(sc, nat, dm$X)
   gen <- per_iteration(sc, only(sc, c("genotypes", "freqs")), nitt)
   err <- per_iteration(sc, only(sc, c("E1", "E2")), nitt)
   bet <- if (sc$est[["beta"]]) per_iteration(sc, only(sc, "beta"), nitt) else NA
   uss <- if (sc$est[["us"]]) per_iteration(sc, only(sc, "us"), nitt) else NA
-  # output: storing every iteration against storing none
-  out <- max(per_iteration(sc, only(sc, c("pedigree", "genotypes")), nitt, TRUE) -
-             per_iteration(sc, only(sc, c("pedigree", "genotypes")), nitt, FALSE), 0)
+  # output: a run that updates nothing and stores the genotype counts of every
+  # iteration (the pair counts add two candidate look-ups per offspring)
+  out <- per_iteration(sc, only(sc, character(0)), nitt, TRUE, writeG = TRUE)
   ref_read <- function(n) read_pass(n) / n
   ncrow <- sum(as.numeric(dat$ntdam) + dat$ntsire)
   unif <- uniform_cost()
@@ -221,10 +269,13 @@ mcmc_scenario <- function(sc, nitt) {
       dm$seconds * 1e3, "<= 4", full <= 4 * dm$seconds)
   add(sc$label, "design matrix (calcX_G)", ns_(dm$seconds / (npairs * L)), "ns/pair-locus",
       "1 multiply/pair-locus", ns_(ref_mult), "<= 2", dm$seconds / (npairs * L) <= 2 * ref_mult)
-  add(sc$label, "pedigree sampler (sampP)", ns_(ped / npairs), "ns/pair",
-      "1 read/pair", ns_(ref_read_pair), "<= 5", ped / npairs <= 5 * ref_read_pair)
-  add(sc$label, "  its floor: one uniform per pair visited", ns_(unif / 2), "ns/pair",
-      "1 read/pair", ns_(ref_read_pair))
+  add(sc$label, "pedigree sampler (sampP, as in the iteration)", ns_(spm$seconds / npairs),
+      "ns/pair", "1 read/pair", ns_(ref_read_pair), "<= 5",
+      spm$seconds / npairs <= 5 * ref_read_pair)
+  add(sc$label, "  its uniforms alone (fixed draw order)", ns_(spm$uniforms * unif / npairs),
+      "ns/pair", "1 read/pair", ns_(ref_read_pair))
+  add(sc$label, "pedigree step, pedigree-only run (Cervus design)", ns_(ped / npairs),
+      "ns/pair", "1 read/pair", ns_(ref_read_pair))
   add(sc$label, "genotype sampler (+ frequencies)", ns_(gen / indloc), "ns/individual-locus",
       "1 read/ind-locus", ns_(ref_read(indloc)))
   add(sc$label, "error rates (E1 + E2 updates)", ns_(err / samploc), "ns/sample-locus",
@@ -235,14 +286,15 @@ mcmc_scenario <- function(sc, nitt) {
   if (!is.na(uss))
     add(sc$label, "unsampled numbers (us update)", ns_(uss / dat$noff), "ns/offspring",
         "1 read/offspring", ns_(ref_read(max(dat$noff, 1000)) ))
-  add(sc$label, "output (storage of one iteration)", ns_(out / indloc), "ns/individual-locus",
+  add(sc$label, "output (genotype counts of one iteration)", ns_(out / indloc),
+      "ns/individual-locus",
       "1 read/ind-locus", ns_(ref_read(indloc)))
-  parts <- c(design = dm$seconds, pedigree = ped, genotypes = gen, errors = err,
+  parts <- c(design = dm$seconds, pedigree = spm$seconds, genotypes = gen, errors = err,
              beta = if (is.na(bet)) 0 else bet, us = if (is.na(uss)) 0 else uss, output = out)
   cat(sprintf("  share of the iteration: %s (sum %.1f ms of %.1f ms)\n",
               paste(sprintf("%s %.0f%%", names(parts), 100 * parts / full), collapse = ", "),
               1e3 * sum(parts), 1e3 * full))
-  invisible(list(nat = nat, Gt = Gt, dm = dm, full = full, ped = ped))
+  invisible(list(nat = nat, Gt = Gt, dm = dm, full = full, ped = spm))
 }
 
 # ---- peak memory -------------------------------------------------------------------
@@ -289,12 +341,14 @@ pair_bytes <- 8 * S1$npairs
 cov_bytes <- 8 * sum(lengths(dat$X))
 geno_bytes <- 4 * (dat$nind + dat$nsamp) * ncol(S1$G) + 8 * length(S1$st$A)
 must <- pair_bytes + cov_bytes + geno_bytes
+tall <- sum(as.integer(dat$nall * 0.5 * dat$nall + dat$nall * 0.5))
+counts <- 4 * S1$npairs + 4 * dat$nind * tall   # pair and genotype counts returned
 peak <- peak_memory(S1)
 if (!is.na(peak)) {
   add("S1", "peak memory of a run", peak / 2^20, "MiB", "pair+cov+genotype arrays",
       must / 2^20, "<= 1.5", peak <= 1.5 * must)
-  add("S1", "  against those + the pair counts", peak / 2^20, "MiB",
-      "... + 1 int/pair", (must + 4 * S1$npairs) / 2^20)
+  add("S1", "  the same, the returned counts included", peak / 2^20, "MiB",
+      "... + pair/genotype counts", (must + counts) / 2^20)
 }
 
 # linearity: double offspring, pairs, loci in turn (design matrix and sampler)
