@@ -235,19 +235,24 @@ bool product_weights(const double* g, int nd, int ns, const double* Dp, const do
     const double rf = rowf[d];
     const double* gr = g + static_cast<long long>(d) * ns;
     double* wr = w + static_cast<long long>(d) * ns;
-    for (int s0 = 0; s0 < ns; s0 += 4) {
-      const int lanes = ns - s0 < 4 ? ns - s0 : 4;
-      for (int j = 0; j < lanes; ++j) {
-        const double gk = gr[s0 + j];
-        // g must be a probability-like number: not negative, not NaN, finite
-        ok[j] &= (gk >= 0.0) & (gk <= 1e300);
-        const double x = gk * (rf * colf[s0 + j]);
-        wr[s0 + j] = x;
-        sum[j] += x;
-        const double pos = x > 0.0 ? x : inf;
-        mn[j] = pos < mn[j] ? pos : mn[j];
-      }
+    // g must be a probability-like number: not negative, not NaN, finite
+    auto lane = [&](int j, int s) {
+      const double gk = gr[s];
+      ok[j] &= (gk >= 0.0) & (gk <= 1e300);
+      const double x = gk * (rf * colf[s]);
+      wr[s] = x;
+      sum[j] += x;
+      const double pos = x > 0.0 ? x : inf;
+      mn[j] = pos < mn[j] ? pos : mn[j];
+    };
+    int s = 0;
+    for (; s + 4 <= ns; s += 4) {
+      lane(0, s);
+      lane(1, s + 1);
+      lane(2, s + 2);
+      lane(3, s + 3);
     }
+    for (int j = 0; s < ns; ++s, ++j) lane(j, s);
   }
   const double min_pos = std::min(std::min(mn[0], mn[1]), std::min(mn[2], mn[3]));
   if (!(ok[0] & ok[1] & ok[2] & ok[3]) || min_pos < 1e-290) return false;
