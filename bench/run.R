@@ -391,11 +391,13 @@ lin <- function(what, n, G) {
   p <- sampp_alone(n, d$X)
   w <- work(n) / work(nat)
   pw <- sum(as.numeric(n$ndam) * n$nsire) / sum(as.numeric(nat$ndam) * nat$nsire)
+  # linear: the time grows at most as the work, within 10% (a per-unit cost
+  # that falls as fixed costs spread over more work also passes)
   add("S1", sprintf("design x2 %s", what), d$seconds / base_d, "time ratio",
-      "work ratio", w, "within 10%", abs(d$seconds / base_d / w - 1) <= 0.1)
+      "work ratio", w, "<= 1.1", d$seconds / base_d <= 1.1 * w)
   if (pw > 1.5)
     add("S1", sprintf("sampler x2 %s", what), p / base_p, "time ratio", "pair ratio", pw,
-        "within 10%", abs(p / base_p / pw - 1) <= 0.1)
+        "<= 1.1", p / base_p <= 1.1 * pw)
 }
 lin("offspring", twice_offspring, Gt)
 lin("pairs", twice_pairs, Gt)
