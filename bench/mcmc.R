@@ -4,64 +4,34 @@
 #   make install && R_LIBS=$PWD/.lib Rscript bench/mcmc.R
 #
 # Components are timed by runs that estimate one block at a time from the
-# same starting state (genotypes + design matrix, pedigree, error rates,
-# beta, us); their per-iteration costs are printed as shares of their sum
-# beside the cost of the full iteration. The reference is a plain streaming
-# pass (a sum) over as many doubles as the pair design matrix holds, timed in
-# the same run.
+# same starting state (set-up time subtracted, best of 3), the design matrix
+# through its test entry; what the full iteration costs beyond their sum is
+# the refresh of log-likelihoods after new draws (it can show as 0 when the
+# machine is noisy). The reference is a streaming pass in C over as many
+# doubles as the pair design matrix holds, timed in the same run.
 suppressPackageStartupMessages(library(Deredov))
 source(file.path("tests", "testthat", "helper-mcmc.R"))
 
-# Benchmark scenario: 60 sampled dams, 60 sampled sires, 240 offspring, 12
-# codominant loci of 8 alleles; every offspring's candidates are all dams and
-# all sires plus an unsampled slot; a fifth of the offspring have an
-# unsampled dam or sire; observations with errors and 5% missing; one dam and
-# one sire covariate.
-bench_scenario <- function(ndams = 60, nsires = 60, noff = 240, nloci = 12, nall = 8,
-                           err = 0.02, miss = 0.05, seed = 1) {
-  set.seed(seed)
-  A <- lapply(seq_len(nloci), function(l) { p <- rgamma(nall, 2); p / sum(p) })
-  draw <- function(n) {
-    g <- matrix(0L, n, 2 * nloci)
-    for (l in seq_len(nloci)) g[, 2 * l - 1:0] <- sample.int(nall, 2 * n, TRUE, A[[l]]) - 1L
-    g
-  }
-  nind <- ndams + nsires + noff
-  Gp <- draw(ndams + nsires)
-  unsampled <- draw(2)   # genotypes of the parents that were not sampled
-  tdam <- sample.int(ndams, noff, TRUE) - 1L
-  tsire <- ndams + sample.int(nsires, noff, TRUE) - 1L
-  ud <- runif(noff) < 0.1
-  us <- runif(noff) < 0.1
-  Go <- matrix(0L, noff, 2 * nloci)
-  for (i in seq_len(noff)) {
-    dg <- if (ud[i]) unsampled[1, ] else Gp[tdam[i] + 1, ]
-    sg <- if (us[i]) unsampled[2, ] else Gp[tsire[i] + 1, ]
-    for (l in seq_len(nloci))
-      Go[i, 2 * l - 1:0] <- c(dg[2 * l - sample(0:1, 1)], sg[2 * l - sample(0:1, 1)])
-  }
-  G <- rbind(Gp, Go)
-  obs <- G
-  flip <- matrix(runif(length(obs)) < err, nrow(obs))
-  obs[flip] <- sample.int(nall, sum(flip), TRUE) - 1L
-  for (l in seq_len(nloci)) obs[runif(nind) < miss, 2 * l - 1] <- -999L
-  tdam[ud] <- nind
-  tsire[us] <- nind
-  dams <- rep(list(c(seq_len(ndams) - 1L, nind)), noff)
-  sires <- rep(list(c(ndams + seq_len(nsires) - 1L, nind)), noff)
-  st_dam <- rep(nind, nind); st_sire <- rep(nind, nind)
-  offid <- ndams + nsires + seq_len(noff) - 1L
-  st_dam[offid + 1] <- tdam
-  st_sire[offid + 1] <- tsire
-  list(G = G, obs = obs, nall = rep(nall, nloci), A = unlist(A), offid = offid, dams = dams,
-       sires = sires, st_dam = st_dam, st_sire = st_sire,
-       Xd = rep(c(rnorm(ndams), 0), noff), Xs = rep(c(rnorm(nsires), 0), noff))
-}
+# Benchmark scenario from the package simulator: 60 sampled and 15 unsampled
+# dams, the same for sires, 240 offspring, 12 codominant loci of 8 alleles,
+# error rates 0.02 / 0.01, 2% missing; every offspring's candidates are all
+# sampled dams and sires plus the unsampled slots; the candidates' distance
+# to the offspring is a dam and a sire covariate with a known effect. The
+# chain starts from the true pedigree and genotypes.
+sim <- simulate_parentage(n_offspring = 240, n_dams = 60, n_sires = 60,
+                          n_unsampled_dams = 15, n_unsampled_sires = 15, n_loci = 12,
+                          n_alleles = 8, E1 = 0.02, E2 = 0.01, beta = c(-1, -1), seed = 1)
+nat <- sim$native
+w <- 2 * nat$nloci
+cands <- function(ids, n) unname(split(ids, rep(seq_along(n), n)))
+sc <- list(G = matrix(nat$G, ncol = w, byrow = TRUE), obs = matrix(nat$Gobs, ncol = w, byrow = TRUE),
+           id = nat$id, nall = nat$nall, A = nat$A, offid = nat$offid,
+           dams = cands(nat$damid, nat$ndam), sires = cands(nat$sireid, nat$nsire),
+           st_dam = nat$dam, st_sire = nat$sire, Xd = nat$distD, Xs = nat$distS)
 
-sc <- bench_scenario()
 all_est <- c("P", "G", "A", "E1", "E2", "beta", "US")
 setup <- function(est, nitt)
-  mcmc_setup(sc$G, sc$nall, sc$offid, sc$dams, sc$sires, Gobs = sc$obs, A = sc$A,
+  mcmc_setup(sc$G, sc$nall, sc$offid, sc$dams, sc$sires, Gobs = sc$obs, id = sc$id, A = sc$A,
              st_dam = sc$st_dam, st_sire = sc$st_sire, est = est, E1 = 0.02, E2 = 0.02,
              nusd = 1L, nuss = 1L, us = c(5, 5), npar = c(0L, 1L, 0L, 1L, 0L, 0L),
              beta = c(0, 0), X = list(Ds = sc$Xd, Ss = sc$Xs), nitt = nitt,
@@ -81,25 +51,39 @@ per_iteration <- function(est, nitt, reps = 3) {
 }
 
 npairs <- sum(lengths(sc$dams) * lengths(sc$sires))
-stream <- runif(npairs)
-ref <- min(replicate(3, system.time(for (k in 1:50) sum(stream))[["elapsed"]])) / 50
+
+# Reference: a streaming pass in C over as many doubles as the design matrix.
+stream <- function(passes = 20L) {
+  .C("dr_test_stream_pass", as.integer(npairs), passes, runif(npairs), seconds = 0,
+     PACKAGE = "Deredov")$seconds / passes
+}
+# calcX_G alone on the same genotypes and candidates (the genotype step
+# rebuilds it when the pedigree is estimated too).
+design <- function(reps = 20L) {
+  .C("dr_test_design", 0L, 0L, reps, nrow(sc$G), length(sc$offid), lengths(sc$dams),
+     lengths(sc$sires), length(sc$nall), as.integer(sc$nall), as.integer(max(sc$nall)),
+     as.integer(sc$offid), as.integer(unlist(sc$dams)), as.integer(unlist(sc$sires)),
+     as.double(sc$A), 0.02, 0.01, as.integer(t(sc$G)), 1L, out = double(npairs),
+     seconds = 0, PACKAGE = "Deredov")$seconds / reps
+}
 
 nitt <- 60L
+ref <- min(replicate(3, stream()))
 full <- per_iteration(all_est, nitt)
 parts <- c(
-  "pedigree (sampP, LLP_B, LLN_P)"          = per_iteration("P", nitt),
-  "genotypes + A (sampG, calcX_G*, LLE_G*)" = per_iteration(c("P", "G", "A"), nitt) -
-                                              per_iteration("P", nitt),
-  "error rates (E1, E2)"                    = per_iteration(c("E1", "E2"), nitt),
-  "beta"                                    = per_iteration("beta", nitt),
-  "us"                                      = per_iteration("US", nitt))
-cat(sprintf("scenario: %d individuals, %d offspring, %d loci, %d candidate pairs\n",
+  "pedigree draw (sampP)"                  = per_iteration("P", nitt),
+  "genotypes + frequencies (sampG)"        = per_iteration(c("G", "A"), nitt),
+  "design matrix (calcX_G)"                = min(replicate(3, design())),
+  "error rates (E1, E2: Error_Mat, LLE_G)" = per_iteration(c("E1", "E2"), nitt),
+  "beta (LLP_B per proposal)"              = per_iteration("beta", nitt),
+  "us (LLN_P per proposal)"                = per_iteration("US", nitt))
+parts <- c(parts, "refreshes after new draws (remainder)" = full - sum(parts))
+cat(sprintf("scenario (simulate_parentage): %d individuals, %d offspring, %d loci, %d candidate pairs\n",
             nrow(sc$G), length(sc$offid), length(sc$nall), npairs))
-cat(sprintf("reference: streaming sum over %d doubles: %.3f ms\n", npairs, 1000 * ref))
+cat(sprintf("reference: streaming pass over %d doubles: %.3f ms\n", npairs, 1000 * ref))
 cat(sprintf("full iteration (everything estimated): %.2f ms = %.0f x reference\n",
             1000 * full, full / ref))
 share <- pmax(parts, 0) / sum(pmax(parts, 0))
 for (k in seq_along(parts))
   cat(sprintf("  %-42s %8.2f ms  %5.1f%%\n", names(parts)[k], 1000 * max(parts[k], 0),
               100 * share[k]))
-cat("  (* calcX_G and LLE_G run inside the genotype step when P and E are estimated)\n")

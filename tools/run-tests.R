@@ -3,7 +3,7 @@
 suppressPackageStartupMessages(library(testthat))
 library(Deredov)
 res <- testthat::test_dir("tests/testthat", package = "Deredov", load_package = "installed",
-                          reporter = testthat::ProgressReporter$new(show_praise = FALSE),
+                          reporter = testthat::SummaryReporter$new(show_praise = FALSE),
                           stop_on_failure = FALSE)
 df <- as.data.frame(res)
 bad <- df$failed > 0 | df$error

@@ -296,7 +296,7 @@ test_that("bad indices are refused with an error naming the argument, before any
   expect_silent(mcmc_run(a))
 })
 
-test_that("a long run can be interrupted: R error, generator state saved, session goes on", {
+test_that("a long run can be interrupted: R error, generator state saved, R carries on", {
   skip_if_not_installed("callr")
   helper <- normalizePath(test_path("helper-mcmc.R"))
   p <- callr::r_bg(function(helper) {
@@ -373,18 +373,27 @@ test_that("each merge variable reads its own block of mergeNP", {
 
 test_that("on simulated data the chain recovers error rates, unsampled numbers and parents", {
   skip_if_not(exists("simulate_parentage"), "the simulator is not built")
-  sim <- simulate_parentage(n_offspring = 100, n_dams = 20, n_sires = 20,
-                            n_unsampled_dams = 5, n_unsampled_sires = 5, n_loci = 10,
-                            n_alleles = 8, E1 = 0.05, E2 = 0.02, missing = 0.02, seed = 3)
-  set.seed(3)
+  sim <- simulate_parentage(n_offspring = 60, n_dams = 12, n_sires = 12,
+                            n_unsampled_dams = 3, n_unsampled_sires = 3, n_loci = 15,
+                            n_alleles = 8, E1 = 0.03, E2 = 0.015, missing = 0.02, seed = 1)
+  set.seed(1)
   args <- mcmc_from_sim(sim, est = c("P", "G", "A", "E1", "E2", "US"), E1 = 0.01, E2 = 0.01,
                         nusd = 1L, nuss = 1L, us = c(1, 1), int_E1 = 0.01, int_E2 = 0.005,
-                        int_us = diag(2, 2), nitt = 2500L, burnin = 500L, thin = 5L)
+                        int_us = diag(2, 2), nitt = 4000L, burnin = 1000L, thin = 5L)
   res <- mcmc_run(args)
-  expect_equal(mean(res$post_E1P), 0.05, tolerance = 0.5)
-  expect_equal(mean(res$post_E2P), 0.02, tolerance = 0.5)
-  us <- colMeans(matrix(res$post_usP, ncol = 2, byrow = TRUE))
-  expect_true(all(us > 2 & us < 10))
+  expect_equal(mean(res$post_E1P), 0.03, tolerance = 0.4)
+  expect_equal(mean(res$post_E2P), 0.015, tolerance = 0.4)
+  # the 95% posterior intervals of the unsampled numbers cover the value the
+  # true pedigree implies: k of n offspring with an unsampled parent among N
+  # sampled candidates give U = k N / (n - k)
+  us <- matrix(res$post_usP, ncol = 2, byrow = TRUE)
+  nat0 <- sim$native
+  implied <- vapply(list(nat0$dam, nat0$sire), function(par) {
+    k <- sum(par[nat0$offid + 1] >= nat0$nind)
+    k * (nat0$ndam[1] - 1) / (nat0$noff - k)
+  }, numeric(1))
+  lim <- apply(us, 2, quantile, c(0.025, 0.975))
+  expect_true(all(lim[1, ] < implied & implied < lim[2, ]))
   # most frequent dam and sire of every offspring against the truth
   nat <- sim$native
   cells <- split(res$post_PP, rep(seq_len(nat$noff), nat$ndam * nat$nsire))

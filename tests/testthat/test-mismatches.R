@@ -29,7 +29,7 @@ test_that("counts agree with an independent count on random data", {
   }
 })
 
-test_that("errors become R errors with their full text and the session goes on", {
+test_that("errors become R errors with their full text and R carries on", {
   G <- rbind(c(1, 2), c(1, 3))
   expect_error(call_mismatches(G, 0L, dams = list(integer(0)), sires = list(1L)),
                "^MATLIB DIMENSION ERROR in .*, .*, [0-9]+: Improper row \\(0\\) or column \\(1\\) dimension!$")
