@@ -355,10 +355,6 @@ if (!is.na(peak)) {
 cat("\nS1 linearity: each of offspring, pairs, loci doubled\n")
 nat <- r1$nat
 Gt <- r1$Gt
-twice_offspring <- within(nat, {
-  noff <- 2L * noff; offid <- rep(offid, 2); ndam <- rep(ndam, 2); nsire <- rep(nsire, 2)
-  damid <- rep(damid, 2); sireid <- rep(sireid, 2)
-})
 more_pairs <- function(nat, extra = 25L) {
   set.seed(5)
   dams <- unique(nat$damid[nat$damid < nat$nind])
@@ -377,16 +373,24 @@ more_pairs <- function(nat, extra = 25L) {
     damid <- unlist(sd); sireid <- unlist(ss); ndam <- lengths(sd); nsire <- lengths(ss)
   })
 }
+# the base case with its lists mixed in the same way (no candidate added)
+nat <- more_pairs(nat, 0L)
+twice_offspring <- within(nat, {
+  noff <- 2L * noff; offid <- rep(offid, 2); ndam <- rep(ndam, 2); nsire <- rep(nsire, 2)
+  damid <- rep(damid, 2); sireid <- rep(sireid, 2)
+})
 twice_pairs <- more_pairs(nat)
 twice_loci <- within(nat, { nloci <- 2L * nloci; nall <- rep(nall, 2); A <- rep(A, 2) })
 Gt2 <- rbind(Gt, Gt)   # loci doubled: every row's genotype repeated
 work <- function(n) sum(as.numeric(n$ndam) * n$nsire) * n$nloci
-# the base case with its lists mixed in the same way (no candidate added)
-nat <- more_pairs(nat, 0L)
-base <- design(nat, Gt)
-base_d <- base$seconds
-base_p <- sampp_alone(nat, base$X)
 lin <- function(what, n, G) {
+  # base and doubled case timed back to back, best of 5 each, so that a
+  # change of the machine's load between them shows less
+  REPS <<- 5L
+  on.exit(REPS <<- as.integer(Sys.getenv("DEREDOV_BENCH_REPS", "3")))
+  base <- design(nat, Gt)
+  base_d <- base$seconds
+  base_p <- sampp_alone(nat, base$X)
   d <- design(n, G)
   p <- sampp_alone(n, d$X)
   w <- work(n) / work(nat)
