@@ -201,13 +201,15 @@ bool usable_count(double U) { return U == 0.0 || (U >= 1e-30 && U <= 1e30); }
 // positive weight stays far inside the range of normal doubles, so that
 // exactly the pairs with g == 0 get weight 0, as in the log form; otherwise
 // (or on any negative or non-finite input) it returns false and the caller
-// uses the log form. The total of the weights goes to *p_tot.
+// uses the log form. The total of the weights goes to *p_tot; the weights
+// themselves are not stored: the draw forms each again, by the same
+// expression, for the pairs it passes (product_draw).
 // A predictor given on the linear scale (Dlin, Slin: the imputation's
 // weights exp(predictor - shift)) gives its factors by a division instead of
 // an exponential.
 bool product_weights(const double* g, int nd, int ns, const double* Dp, const double* Dlin,
                      const double* Sp, const double* Slin, double Us, double Ud, double* rowf,
-                     double* colf, double* w, double* p_tot) {
+                     double* colf, double* p_tot) {
   if (!usable_count(Us) || !usable_count(Ud)) return false;
   if (Dlin) {
     if (!linear_factors(Dlin, nd, rowf)) return false;
@@ -234,13 +236,11 @@ bool product_weights(const double* g, int nd, int ns, const double* Dp, const do
   for (int d = 0; d < nd; ++d) {
     const double rf = rowf[d];
     const double* gr = g + static_cast<long long>(d) * ns;
-    double* wr = w + static_cast<long long>(d) * ns;
     // g must be a probability-like number: not negative, not NaN, finite
     auto lane = [&](int j, int s) {
       const double gk = gr[s];
       ok[j] &= (gk >= 0.0) & (gk <= 1e300);
       const double x = gk * (rf * colf[s]);
-      wr[s] = x;
       sum[j] += x;
       const double pos = x > 0.0 ? x : inf;
       mn[j] = pos < mn[j] ? pos : mn[j];
@@ -259,6 +259,30 @@ bool product_weights(const double* g, int nd, int ns, const double* Dp, const do
   const double s0 = sum[0], s1 = sum[1], s2 = sum[2], s3 = sum[3];
   *p_tot = (s0 + s1) + (s2 + s3);
   return std::isfinite(*p_tot);
+}
+
+// The categorical draw of fast_draws::categorical_with_total over the
+// weights g[k] * (rowf[d] * colf[s]) that product_weights summed.
+int product_draw(const double* g, int nd, int ns, const double* rowf, const double* colf,
+                 double p_tot) {
+  if (!(p_tot > 0.0) || !std::isfinite(p_tot)) return -1;
+  int last_positive = -1;
+  for (int d = 0; d < nd; ++d) {
+    const double rf = rowf[d];
+    const double* gr = g + static_cast<long long>(d) * ns;
+    for (int s = 0; s < ns; ++s) {
+      if (gr[s] == 0.0) continue;  // weight 0: no draw, the total unchanged
+      const double x = gr[s] * (rf * colf[s]);
+      if (x == 0.0) continue;  // a slot whose count is 0
+      const int k = d * ns + s;
+      last_positive = k;
+      double pp = x / p_tot;
+      if (pp >= 1.0) pp = 1.0;
+      if (fast_draws::bernoulli(pp)) return k;
+      p_tot -= x;
+    }
+  }
+  return last_positive;
 }
 }  // namespace
 
@@ -407,8 +431,8 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
     const double* Slin = npar[2] > 0 && npar[3] == 0 ? Spred.data() : nullptr;
     if (product_form && product_weights(g, nd, ns, damV ? Dpreds.data() : nullptr, Dlin,
                                         sireV ? Spreds.data() : nullptr, Slin, Us_w, Ud_w,
-                                        rowf.data(), colf.data(), lw, &p_tot)) {
-      newpar = fast_draws::categorical_with_total(lw, npairs, p_tot);
+                                        rowf.data(), colf.data(), &p_tot)) {
+      newpar = product_draw(g, nd, ns, rowf.data(), colf.data(), p_tot);
     } else {
       log_weights(g, nd, ns, nts, damV, sireV, joint, npar, Dpreds.data(), Spreds.data(),
                   DSpred_tmp.data(), joint && npar[5] > 0 ? X_design_betaDSs[i].data() : nullptr,
