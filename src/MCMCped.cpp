@@ -1,5 +1,6 @@
 // The MCMC run: argument checks, set-up of the starting state, the iteration
 // loop with its Metropolis-Hastings updates, and the posterior output.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
@@ -444,7 +445,12 @@ int genotype_slots(const Inputs& in, std::vector<int>& offG) {
   return tall;
 }
 
-void count_genotypes(const Inputs& in, int** G, int** post_G, const std::vector<int>& offG) {
+// Adds one to the count of every individual's genotype slot at every locus.
+// The counts are kept in the caller's post_GP (column j of individual i at
+// j*nind + i): the loop runs locus by locus, so the counts of one locus are a
+// block of nall*(nall+1)/2 columns.
+void count_genotypes(const Inputs& in, int** G, int* post_GP, const std::vector<int>& offG) {
+  const long long nind = in.nind;
   for (int l = 0; l < in.nloci; ++l) {
     if (in.mtype == 1) {
       const int n = in.nall[l];
@@ -452,10 +458,10 @@ void count_genotypes(const Inputs& in, int** G, int** post_G, const std::vector<
         int a1 = G[i][2 * l], a2 = G[i][2 * l + 1];
         if (a1 > a2) std::swap(a1, a2);
         const int slot = static_cast<int>(a1 * (n - 0.5 * (a1 + 1)) + offG[l] + a2);
-        post_G[i][slot] += 1;
+        post_GP[slot * nind + i] += 1;
       }
     } else {
-      for (int i = 0; i < in.nind; ++i) post_G[i][3 * l + G[i][l]] += 1;
+      for (int i = 0; i < in.nind; ++i) post_GP[(3LL * l + G[i][l]) * nind + i] += 1;
     }
   }
 }
@@ -472,13 +478,18 @@ void run(Inputs& in) {
   std::vector<int> offG(in.nloci);
   int tall = 0;
   if (in.writeG) tall = genotype_slots(in, offG);
-  RowArray<int> post_Gs(in.writeG ? in.nind : 0, tall, "posterior_G");
-  int** post_G = post_Gs.rows();
-
-  std::vector<Matrix<int>> post_P;
-  if (!in.writeJP) {
-    post_P.resize(in.noff);
-    for (int i = 0; i < in.noff; ++i) post_P[i] = Matrix<int>(in.ndam[i] * in.nsire[i], 1);
+  // Genotype and pair counts accumulate in the caller's vectors, which have
+  // exactly their layout: no second copy of them is held.
+  if (in.writeG) std::fill(in.post_GP, in.post_GP + static_cast<long long>(in.nind) * tall, 0);
+  std::vector<long long> pair_start;
+  if (in.estP && !in.writeJP) {
+    pair_start.resize(in.noff);
+    long long pos = 0;
+    for (int i = 0; i < in.noff; ++i) {
+      pair_start[i] = pos;
+      pos += static_cast<long long>(in.ndam[i]) * in.nsire[i];
+    }
+    std::fill(in.post_PP, in.post_PP + pos, 0);
   }
 
   Chain c(in, Gs.rows(), Gobss.rows(), As.rows(), Es.rows(), LEs.rows());
@@ -646,7 +657,7 @@ void run(Inputs& in) {
         for (int j = 0; j < in.nbeta; ++j) in.post_betaP[write_postB++] = c.beta_0[j];
       if (in.estUS)
         for (int j = 0; j < in.nus; ++j) in.post_usP[write_postUS++] = c.us_0[j];
-      if (in.writeG) count_genotypes(in, c.G, post_G, offG);
+      if (in.writeG) count_genotypes(in, c.G, in.post_GP, offG);
       if (in.estP) {
         if (in.writeJP) {
           const long long base = write_postP * 2 * in.noff;
@@ -659,7 +670,7 @@ void run(Inputs& in) {
           for (int i = 0; i < in.noff; ++i) {
             const int d = c.Dams[i][in.st_dam[in.offid[i]]];
             const int s = c.Sires[i][in.st_sire[in.offid[i]]];
-            post_P[i][d * in.nsire[i] + s] += 1;
+            in.post_PP[pair_start[i] + d * in.nsire[i] + s] += 1;
           }
         }
       }
@@ -687,16 +698,6 @@ void run(Inputs& in) {
     }
   }
 
-  if (in.writeG) {
-    long long cnt = 0;
-    for (int j = 0; j < tall; ++j)
-      for (int i = 0; i < in.nind; ++i) in.post_GP[cnt++] = post_G[i][j];
-  }
-  if (in.estP && !in.writeJP) {
-    long long cnt = 0;
-    for (int i = 0; i < in.noff; ++i)
-      for (int e = 0; e < in.ndam[i] * in.nsire[i]; ++e) in.post_PP[cnt++] = post_P[i][e];
-  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "SpecRand.h"
 #include "boundary.h"
 #include "genotype_common.h"
+#include "fast_draws.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ void sampDomG(int nsamp, int** Gobs, int** G, int* /*nall*/, int nloci, int* id,
         Ppart[2] *= e[2];
       }
 
-      const int t = rmultinom_size1(Ppart, 3);
+      const int t = fast_draws::categorical(Ppart, 3);
       if (t < 0) throw incompatible_genotype(ind, l);
       G[ind][l] = t;
 

@@ -19,6 +19,7 @@
 #include "SpecRand.h"
 #include "boundary.h"
 #include "genotype_common.h"
+#include "fast_draws.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ class LocusSweep {
   }
 
   int draw(const double* w, int size) const {
-    const int c = rmultinom_size1(w, size);
+    const int c = fast_draws::categorical(w, size);
     if (c < 0) throw incompatible_genotype(ind, l);
     return c;
   }
@@ -317,7 +318,7 @@ void LocusSweep::no_relatives(int gen_status) {
       samp_A[x] += 1;
       samp_A[y] += 1;
     } else if (c == 1) {
-      if (static_cast<int>(Rf_rbinom(1.0, px * px / (px * px + py * py))) == 1) {
+      if (fast_draws::bernoulli(px * px / (px * px + py * py))) {
         set(x, x);
         samp_A[x] += 2;
       } else {
@@ -328,7 +329,7 @@ void LocusSweep::no_relatives(int gen_status) {
       const int a = draw_allele();
       G[ind][2 * l] = a;
       samp_A[a] += 1;
-      const int b = static_cast<int>(Rf_rbinom(1.0, px / s)) == 1 ? x : y;
+      const int b = fast_draws::bernoulli(px / s) ? x : y;
       G[ind][2 * l + 1] = b;
       samp_A[b] += 1;
     } else {
@@ -490,7 +491,7 @@ void LocusSweep::no_relatives(int gen_status) {
 // No offspring, one sampled parent, nothing observed: one parental allele
 // and one allele from the base population.
 void LocusSweep::one_parent_no_data(const int* da) {
-  G[ind][2 * l] = da[static_cast<int>(Rf_rbinom(1.0, 0.5))];
+  G[ind][2 * l] = da[fast_draws::bernoulli(0.5) ? 1 : 0];
   const int a = draw_allele();
   G[ind][2 * l + 1] = a;
   samp_A[a] += 1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SpecRand.h"
+#include "fast_draws.h"
 #include "boundary.h"
 #include "pedigree_model.h"
 
@@ -102,6 +103,187 @@ void impute_slot_line(double* tmp, double* w, int nlines, int len, int slot, lon
   }
 }
 
+
+// Log weight of every pair into lw: dam-sire predictor, dam predictor, sire
+// predictor and genetic likelihood, added in that order; then the weights,
+// the largest exp(650).
+void log_weights(const double* g, int nd, int ns, int nts, bool damV, bool sireV, bool joint,
+                 const int* npar, const double* Dpreds, const double* Spreds,
+                 const double* DSpred_tmp, const double* xdss, const double* betaDSs,
+                 double* lw) {
+  for (int d = 0; d < nd; ++d) {
+    const double Dd = damV ? Dpreds[d] : 0.0;
+    for (int s = 0; s < ns; ++s) {
+      const int k = d * ns + s;
+      double x;
+      if (joint) {
+        const int r = d * nts + s;
+        if (npar[5] > 0) {
+          const double* xr = xdss + static_cast<long long>(r) * npar[5];
+          double acc = 0.0;
+          for (int b = 0; b < npar[5]; ++b) acc += xr[b] * betaDSs[b];
+          x = acc;
+          if (npar[4] > 0) x += DSpred_tmp[r];
+        } else {
+          x = DSpred_tmp[r];
+        }
+        if (damV) x += Dd;
+        if (sireV) x += Spreds[s];
+        x += std::log(g[k]);
+      } else if (damV || sireV) {
+        if (damV) {
+          x = Dd;
+          if (sireV) x += Spreds[s];
+        } else {
+          x = Spreds[s];
+        }
+        x += std::log(g[k]);
+      } else {
+        x = std::log(g[k]);
+      }
+      lw[k] = x;
+    }
+  }
+  const int npairs = nd * ns;
+  const double shift = max_of(lw, npairs) - 650;
+  for (int k = 0; k < npairs; ++k) lw[k] = std::exp(lw[k] - shift);
+}
+
+// Candidate lists with at least this many pairs get their weights as
+// products (product_weights); shorter ones keep the log form, where the
+// per-pair logarithm and exponential cost little beside the rest of the
+// offspring's work.
+constexpr int kProductPairs = 64;
+
+// Factors exp(x[j] - max x) of n predictors into f; false when a predictor is
+// not finite or a factor falls below 1e-100.
+bool predictor_factors(const double* x, int n, double* f) {
+  double mx = x[0];
+  for (int j = 0; j < n; ++j) {
+    if (!std::isfinite(x[j])) return false;
+    if (x[j] > mx) mx = x[j];
+  }
+  for (int j = 0; j < n; ++j) {
+    f[j] = std::exp(x[j] - mx);
+    if (!(f[j] >= 1e-100)) return false;
+  }
+  return true;
+}
+
+// Factors w[j] / max w of n weights already on the linear scale into f;
+// false when a weight is not finite and positive or a factor falls below
+// 1e-100.
+bool linear_factors(const double* w, int n, double* f) {
+  double mx = 0.0;
+  for (int j = 0; j < n; ++j) {
+    if (!(w[j] > 0.0) || !std::isfinite(w[j])) return false;
+    if (w[j] > mx) mx = w[j];
+  }
+  for (int j = 0; j < n; ++j) {
+    f[j] = w[j] / mx;
+    if (!(f[j] >= 1e-100)) return false;
+  }
+  return true;
+}
+
+// A count the unsampled slot's weights are multiplied by: 0, or well inside
+// the range of doubles.
+bool usable_count(double U) { return U == 0.0 || (U >= 1e-30 && U <= 1e30); }
+
+// Pair weights without a logarithm and an exponential per pair (no dam-sire
+// covariates). exp(D[d] + S[s] + log g) is g * exp(D[d] - max D) *
+// exp(S[s] - max S) times a constant, which the categorical draw does not
+// see; the slot counts multiply as in the log form. This is the same
+// distribution with different rounding (a few ulps per weight, and a
+// different summation order of the total), done because the per-pair log
+// and exp made up most of the sampler's time: the benchmark shows the gain.
+// The order of the random draws is unchanged. It applies only when every
+// positive weight stays far inside the range of normal doubles, so that
+// exactly the pairs with g == 0 get weight 0, as in the log form; otherwise
+// (or on any negative or non-finite input) it returns false and the caller
+// uses the log form. The total of the weights goes to *p_tot; the weights
+// themselves are not stored: the draw forms each again, by the same
+// expression, for the pairs it passes (product_draw).
+// A predictor given on the linear scale (Dlin, Slin: the imputation's
+// weights exp(predictor - shift)) gives its factors by a division instead of
+// an exponential.
+bool product_weights(const double* g, int nd, int ns, const double* Dp, const double* Dlin,
+                     const double* Sp, const double* Slin, double Us, double Ud, double* rowf,
+                     double* colf, double* p_tot) {
+  if (!usable_count(Us) || !usable_count(Ud)) return false;
+  if (Dlin) {
+    if (!linear_factors(Dlin, nd, rowf)) return false;
+  } else if (Dp) {
+    if (!predictor_factors(Dp, nd, rowf)) return false;
+  } else {
+    std::fill(rowf, rowf + nd, 1.0);
+  }
+  if (Slin) {
+    if (!linear_factors(Slin, ns, colf)) return false;
+  } else if (Sp) {
+    if (!predictor_factors(Sp, ns, colf)) return false;
+  } else {
+    std::fill(colf, colf + ns, 1.0);
+  }
+  colf[ns - 1] *= Us;
+  rowf[nd - 1] *= Ud;
+  // Four lanes of partial sums, smallest positive weights and checks, without
+  // branches, so that the loop is not one chain of additions.
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  double sum[4] = {0.0, 0.0, 0.0, 0.0};
+  double mn[4] = {inf, inf, inf, inf};
+  bool ok[4] = {true, true, true, true};
+  for (int d = 0; d < nd; ++d) {
+    const double rf = rowf[d];
+    const double* gr = g + static_cast<long long>(d) * ns;
+    // g must be a probability-like number: not negative, not NaN, finite
+    auto lane = [&](int j, int s) {
+      const double gk = gr[s];
+      ok[j] &= (gk >= 0.0) & (gk <= 1e300);
+      const double x = gk * (rf * colf[s]);
+      sum[j] += x;
+      const double pos = x > 0.0 ? x : inf;
+      mn[j] = pos < mn[j] ? pos : mn[j];
+    };
+    int s = 0;
+    for (; s + 4 <= ns; s += 4) {
+      lane(0, s);
+      lane(1, s + 1);
+      lane(2, s + 2);
+      lane(3, s + 3);
+    }
+    for (int j = 0; s < ns; ++s, ++j) lane(j, s);
+  }
+  const double min_pos = std::min(std::min(mn[0], mn[1]), std::min(mn[2], mn[3]));
+  if (!(ok[0] & ok[1] & ok[2] & ok[3]) || min_pos < 1e-290) return false;
+  const double s0 = sum[0], s1 = sum[1], s2 = sum[2], s3 = sum[3];
+  *p_tot = (s0 + s1) + (s2 + s3);
+  return std::isfinite(*p_tot);
+}
+
+// The categorical draw of fast_draws::categorical_with_total over the
+// weights g[k] * (rowf[d] * colf[s]) that product_weights summed.
+int product_draw(const double* g, int nd, int ns, const double* rowf, const double* colf,
+                 double p_tot) {
+  if (!(p_tot > 0.0) || !std::isfinite(p_tot)) return -1;
+  int last_positive = -1;
+  for (int d = 0; d < nd; ++d) {
+    const double rf = rowf[d];
+    const double* gr = g + static_cast<long long>(d) * ns;
+    for (int s = 0; s < ns; ++s) {
+      if (gr[s] == 0.0) continue;  // weight 0: no draw, the total unchanged
+      const double x = gr[s] * (rf * colf[s]);
+      if (x == 0.0) continue;  // a slot whose count is 0
+      const int k = d * ns + s;
+      last_positive = k;
+      double pp = x / p_tot;
+      if (pp >= 1.0) pp = 1.0;
+      if (fast_draws::bernoulli(pp)) return k;
+      p_tot -= x;
+    }
+  }
+  return last_positive;
+}
 }  // namespace
 
 void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSuu,
@@ -164,6 +346,7 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
   std::vector<double> DSpred_tmp(npar[4] > 0 ? maxrows : 0), DSpred(DSpred_tmp.size());
   std::vector<double> Dpreds(damV ? maxd : 0), Spreds(sireV ? maxs : 0);
   std::vector<double> DSpreds(maxpairs);  // log weights, then weights
+  std::vector<double> rowf(maxd), colf(maxs);
 
   for (int i = 0; i < noff; ++i) {
     const int nd = ndam[i], ns = nsire[i];
@@ -233,60 +416,38 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
     if (joint && npar[5] > 0)
       check_design(X_design_betaDSs[i], ntd * nts, npar[5], i, "X_design_betaDSs");
 
-    // log weight of every pair: dam-sire predictor, dam predictor, sire
-    // predictor and genetic likelihood, added in that order
-    double* lw = DSpreds.data();
     const double* g = X_design_G[i].data();
-    const double* xdss = joint && npar[5] > 0 ? X_design_betaDSs[i].data() : nullptr;
-    for (int d = 0; d < nd; ++d) {
-      const double Dd = damV ? Dpreds[d] : 0.0;
-      for (int s = 0; s < ns; ++s) {
-        const int k = d * ns + s;
-        double x;
-        if (joint) {
-          const int r = d * nts + s;
-          if (npar[5] > 0) {
-            const double* xr = xdss + static_cast<long long>(r) * npar[5];
-            double acc = 0.0;
-            for (int b = 0; b < npar[5]; ++b) acc += xr[b] * betaDSs[b];
-            x = acc;
-            if (npar[4] > 0) x += DSpred_tmp[r];
-          } else {
-            x = DSpred_tmp[r];
-          }
-          if (damV) x += Dd;
-          if (sireV) x += Spreds[s];
-          x += std::log(g[k]);
-        } else if (damV || sireV) {
-          if (damV) {
-            x = Dd;
-            if (sireV) x += Spreds[s];
-          } else {
-            x = Spreds[s];
-          }
-          x += std::log(g[k]);
-        } else {
-          x = std::log(g[k]);
-        }
-        lw[k] = x;
+    double* lw = DSpreds.data();
+    int newpar;
+    double p_tot = 0.0;
+    const bool product_form = !joint && npairs >= kProductPairs;
+    // slot counts: the sire's first, as the log form reads them
+    const double Us_w =
+        product_form && nuss > 0 ? unsampled_count(us, nusd, nuss, ussirecat, i, "sire") : 1.0;
+    const double Ud_w =
+        product_form && nusd > 0 ? unsampled_count(us, 0, nusd, usdamcat, i, "dam") : 1.0;
+    // with only us-block covariates the imputation's weights are the factors
+    const double* Dlin = npar[0] > 0 && npar[1] == 0 ? Dpred.data() : nullptr;
+    const double* Slin = npar[2] > 0 && npar[3] == 0 ? Spred.data() : nullptr;
+    if (product_form && product_weights(g, nd, ns, damV ? Dpreds.data() : nullptr, Dlin,
+                                        sireV ? Spreds.data() : nullptr, Slin, Us_w, Ud_w,
+                                        rowf.data(), colf.data(), &p_tot)) {
+      newpar = product_draw(g, nd, ns, rowf.data(), colf.data(), p_tot);
+    } else {
+      log_weights(g, nd, ns, nts, damV, sireV, joint, npar, Dpreds.data(), Spreds.data(),
+                  DSpred_tmp.data(), joint && npar[5] > 0 ? X_design_betaDSs[i].data() : nullptr,
+                  betaDSs, lw);
+      // each unsampled slot stands for Us (Ud) parents; the corner for both
+      if (nuss > 0) {
+        const double Us = unsampled_count(us, nusd, nuss, ussirecat, i, "sire");
+        for (int d = 0; d < nd; ++d) lw[d * ns + usl] *= Us;
       }
+      if (nusd > 0) {
+        const double Ud = unsampled_count(us, 0, nusd, usdamcat, i, "dam");
+        for (int s = 0; s < ns; ++s) lw[ud * ns + s] *= Ud;
+      }
+      newpar = fast_draws::categorical(lw, npairs);
     }
-
-    // weights, the largest exp(650)
-    const double shift = max_of(lw, npairs) - 650;
-    for (int k = 0; k < npairs; ++k) lw[k] = std::exp(lw[k] - shift);
-
-    // each unsampled slot stands for Us (Ud) parents; the corner for both
-    if (nuss > 0) {
-      const double Us = unsampled_count(us, nusd, nuss, ussirecat, i, "sire");
-      for (int d = 0; d < nd; ++d) lw[d * ns + usl] *= Us;
-    }
-    if (nusd > 0) {
-      const double Ud = unsampled_count(us, 0, nusd, usdamcat, i, "dam");
-      for (int s = 0; s < ns; ++s) lw[ud * ns + s] *= Ud;
-    }
-
-    const int newpar = rmultinom_size1(lw, npairs);
     if (newpar < 0)
       throw dr_error("no candidate pair is compatible with the data of offspring " +
                      std::to_string(i + 1) + " (individual " + std::to_string(offid[i] + 1) +

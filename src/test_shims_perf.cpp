@@ -1,0 +1,85 @@
+// Entry points for the tests of the inline draws and for the benchmark's
+// reference passes. Part of the library, not of its interface: the R API
+// never calls them.
+#include <R.h>
+#include <Rmath.h>
+
+#include <chrono>
+#include <vector>
+
+#include "SpecRand.h"
+#include "boundary.h"
+#include "fast_draws.h"
+
+// For each probability in turn, draws with Rf_rbinom(1, p) (method 0) or with
+// the inline Bernoulli draw (method 1), then one uniform, so that a draw that
+// consumed a different number of uniforms shows in the next value.
+DR_EXPORT void dr_test_bernoulli(int* method, double* prob, int* n, int* out, double* next_u) {
+  guarded_entry([&] {
+    RngScope rng;
+    for (int k = 0; k < n[0]; ++k) {
+      // a NaN from rbinom (probability outside [0, 1]) is not a success
+      out[k] = method[0] == 0 ? (Rf_rbinom(1.0, prob[k]) == 1.0 ? 1 : 0)
+                              : (fast_draws::bernoulli(prob[k]) ? 1 : 0);
+      next_u[k] = unif_rand();
+    }
+  });
+}
+
+// ndraws categorical draws over the same weights with rmultinom_size1
+// (method 0) or the inline version (method 1); after each draw one uniform.
+DR_EXPORT void dr_test_categorical(int* method, double* w, int* n, int* ndraws, int* out,
+                                   double* next_u) {
+  guarded_entry([&] {
+    RngScope rng;
+    for (int k = 0; k < ndraws[0]; ++k) {
+      out[k] = method[0] == 0 ? rmultinom_size1(w, n[0]) : fast_draws::categorical(w, n[0]);
+      next_u[k] = unif_rand();
+    }
+  });
+}
+
+// ---- benchmark references ----------------------------------------------------
+
+// Reads n doubles once per pass (a plain sum), `passes` times; seconds gets
+// the time per pass and sum the last pass's total (so the reads stay).
+DR_EXPORT void dr_test_read_pass(int* n, int* passes, double* x, double* seconds, double* sum) {
+  guarded_entry([&] {
+    std::vector<double> v(x, x + n[0]);
+    double total = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int p = 0; p < passes[0]; ++p) {
+      double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+      const double* a = v.data();
+      const int m = n[0];
+      int k = 0;
+      for (; k + 4 <= m; k += 4) {
+        s0 += a[k];
+        s1 += a[k + 1];
+        s2 += a[k + 2];
+        s3 += a[k + 3];
+      }
+      for (; k < m; ++k) s0 += a[k];
+      total = (s0 + s1) + (s2 + s3);
+      // keep the compiler from merging the passes
+      v[p % m] += 0.0 * total;
+    }
+    seconds[0] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+        passes[0];
+    sum[0] = total;
+  });
+}
+
+// Draws n uniforms from R's generator; seconds gets the time per uniform.
+DR_EXPORT void dr_test_uniform_pass(int* n, double* seconds, double* sum) {
+  guarded_entry([&] {
+    RngScope rng;
+    double total = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < n[0]; ++k) total += unif_rand();
+    seconds[0] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n[0];
+    sum[0] = total;
+  });
+}
