@@ -81,7 +81,7 @@ read_genotypes <- function(data, id = NULL, category = NULL, loci = NULL,
     stop_arg("the genotype table has repeated column names: %s",
              show_value(unique(cols[duplicated(cols)])))
   for (v in c(id_col, cat_col, loci_cols)) {
-    if (!is.atomic(data[[v]]) && !is.factor(data[[v]]))
+    if (!is.atomic(data[[v]]))
       stop_arg("column '%s' of the genotype table must hold plain values, got %s", v,
                show_value(class(data[[v]])))
   }
