@@ -54,10 +54,10 @@ void read_st(int noff, int* ndam, int* damid, int* nsire, int* sireid, std::map<
 
 void read_X_beta(int noff, int* ndam, int* nsire, int* npar, double* X_design_betaDusP,
                  double* X_design_betaSusP, double* X_design_betaDSusP, double* X_design_betaDsP,
-                 double* X_design_betaSsP, double* X_design_betaDSsP, Matrix<double>* X_design_betaDus,
-                 Matrix<double>* X_design_betaSus, Matrix<double>* X_design_betaDSus,
-                 Matrix<double>* X_design_betaDs, Matrix<double>* X_design_betaSs,
-                 Matrix<double>* X_design_betaDSs) {
+                 double* X_design_betaSsP, double* X_design_betaDSsP,
+                 Matrix<double>* X_design_betaDus, Matrix<double>* X_design_betaSus,
+                 Matrix<double>* X_design_betaDSus, Matrix<double>* X_design_betaDs,
+                 Matrix<double>* X_design_betaSs, Matrix<double>* X_design_betaDSs) {
   long long cntdus = 0, cntds = 0, cntsus = 0, cntss = 0, cntdsus = 0, cntdss = 0;
   for (int i = 0; i < noff; ++i) {
     const int rd = ndam[i], rs = nsire[i], rds = ndam[i] * nsire[i];

@@ -159,6 +159,19 @@ class LocusSweep {
   }
   int draw_allele() const { return draw(freq.data(), nall); }
 
+  // Position pos (0 or 1) gets an allele drawn from the working
+  // frequencies; it counts once for the base population.
+  void draw_base_allele(int pos) {
+    const int a = draw_allele();
+    G[ind][2 * l + pos] = a;
+    samp_A[a] += 1;
+  }
+  // Both positions drawn from the working frequencies, position 0 first.
+  void draw_base_pair() {
+    draw_base_allele(0);
+    draw_base_allele(1);
+  }
+
   void set(int a1, int a2) {
     G[ind][2 * l] = a1;
     G[ind][2 * l + 1] = a2;
@@ -285,12 +298,7 @@ void LocusSweep::all_genotypes(const int* da, const int* sa) {
 void LocusSweep::no_relatives(int gen_status) {
   double* P = Ppart.data();
   if (gen_status == 0) {
-    const int a1 = draw_allele();
-    G[ind][2 * l] = a1;
-    samp_A[a1] += 1;
-    const int a2 = draw_allele();
-    G[ind][2 * l + 1] = a2;
-    samp_A[a2] += 1;
+    draw_base_pair();
     return;
   }
   if (gen_status == 1) {
@@ -326,19 +334,12 @@ void LocusSweep::no_relatives(int gen_status) {
         samp_A[y] += 2;
       }
     } else if (c == 2) {
-      const int a = draw_allele();
-      G[ind][2 * l] = a;
-      samp_A[a] += 1;
+      draw_base_allele(0);
       const int b = fast_draws::bernoulli(px / s) ? x : y;
       G[ind][2 * l + 1] = b;
       samp_A[b] += 1;
     } else {
-      const int a1 = draw_allele();
-      G[ind][2 * l] = a1;
-      samp_A[a1] += 1;
-      const int a2 = draw_allele();
-      G[ind][2 * l + 1] = a2;
-      samp_A[a2] += 1;
+      draw_base_pair();
     }
     freq[x] = px;
     freq[y] = py;
@@ -363,16 +364,9 @@ void LocusSweep::no_relatives(int gen_status) {
     } else if (c == 1) {
       G[ind][2 * l] = x;
       samp_A[x] += 1;
-      const int a = draw_allele();
-      G[ind][2 * l + 1] = a;
-      samp_A[a] += 1;
+      draw_base_allele(1);
     } else {
-      const int a1 = draw_allele();
-      G[ind][2 * l] = a1;
-      samp_A[a1] += 1;
-      const int a2 = draw_allele();
-      G[ind][2 * l + 1] = a2;
-      samp_A[a2] += 1;
+      draw_base_pair();
     }
     freq[x] = px;
     return;
@@ -434,16 +428,9 @@ void LocusSweep::no_relatives(int gen_status) {
       const int h = c == 3 ? S1 : S2;
       G[ind][2 * l] = h;
       samp_A[h] += 1;
-      const int a = draw_allele();
-      G[ind][2 * l + 1] = a;
-      samp_A[a] += 1;
+      draw_base_allele(1);
     } else {
-      const int a1 = draw_allele();
-      G[ind][2 * l] = a1;
-      samp_A[a1] += 1;
-      const int a2 = draw_allele();
-      G[ind][2 * l + 1] = a2;
-      samp_A[a2] += 1;
+      draw_base_pair();
     }
     freq[S1] = p1;
     freq[S2] = p2;
@@ -473,12 +460,7 @@ void LocusSweep::no_relatives(int gen_status) {
   for (int i = 0; i < ns; ++i) freq[Sset[i]] = 0.0;
   const int c = draw(P, static_cast<int>(last + 1));
   if (c == last) {
-    const int a1 = draw_allele();
-    G[ind][2 * l] = a1;
-    samp_A[a1] += 1;
-    const int a2 = draw_allele();
-    G[ind][2 * l + 1] = a2;
-    samp_A[a2] += 1;
+    draw_base_pair();
   } else {
     const int a1 = Sset[c / nall], a2 = c % nall;
     set(a1, a2);
@@ -492,9 +474,7 @@ void LocusSweep::no_relatives(int gen_status) {
 // and one allele from the base population.
 void LocusSweep::one_parent_no_data(const int* da) {
   G[ind][2 * l] = da[fast_draws::bernoulli(0.5) ? 1 : 0];
-  const int a = draw_allele();
-  G[ind][2 * l + 1] = a;
-  samp_A[a] += 1;
+  draw_base_allele(1);
 }
 
 // Both parents sampled: the four ordered combinations of one allele of each.

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "ErrorMat.h"
-#include "Read_in_data.h"
 #include "boundary.h"
+#include "pair_inputs.h"
 #include "pair_tables.h"
 #include "validate.h"
 
@@ -258,25 +258,17 @@ DR_EXPORT void fillXG(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nloc
     check_fillxg_input(nind, noff, ndamP, nsireP, nloci, nallP, maxall, offidP, damidP, sireidP,
                        GP, mtype);
 
-    RowArray<int> G(nind, mtype == 1 ? 2LL * nloci : nloci, "G");
-    RowArray<double> A(nloci, maxall, "A");
-    RowArray<double> E_mat(nloci, error_table_width(mtype), "E_mat");
-    std::vector<Matrix<double>> X_design_G(noff);
-    std::vector<Matrix<int>> Dams_vec(noff), Sires_vec(noff);
-    std::vector<std::map<int, int>> Dams(noff), Sires(noff);
-
-    read_G(GP, nind, nloci, G.rows(), mtype);
-    read_A(AP, nloci, A.rows(), nallP);
-    read_st(noff, ndamP, damidP, nsireP, sireidP, Dams.data(), Sires.data(), Dams_vec.data(),
-            Sires_vec.data());
-    Error_Mat(Matrix<double>(E1P[0]), Matrix<double>(E2), E_mat.rows(), 1, nallP, nloci, false,
-              false, mtype);
-    calcX_Gcervus(X_design_G.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(),
-                  Sires_vec.data(), G.rows(), nloci, A.rows(), E2 * (2 - E2), E_mat.rows(), mtype);
+    PairInputs in(nind, noff, nloci, maxall, mtype, GP, AP, nallP, ndamP, damidP, nsireP,
+                  sireidP);
+    Error_Mat(Matrix<double>(E1P[0]), Matrix<double>(E2), in.E_mat.rows(), 1, nallP, nloci,
+              false, false, mtype);
+    calcX_Gcervus(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
+                  in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), E2 * (2 - E2),
+                  in.E_mat.rows(), mtype);
 
     long long pos = 0;
     for (int i = 0; i < noff; ++i) {
-      const Matrix<double>& x = X_design_G[i];
+      const Matrix<double>& x = in.X[i];
       for (int k = 0; k < x.size(); ++k) X_design_GP[pos++] = x[k];
     }
   });

@@ -12,6 +12,7 @@
 #include "ErrorMat.h"
 #include "Read_in_data.h"
 #include "boundary.h"
+#include "pair_inputs.h"
 #include "calcX_G.h"
 #include "calcX_Gcervus.h"
 #include "matrixlib/matrix.h"
@@ -218,41 +219,34 @@ DR_EXPORT void dr_test_design(int* which, int* plain, int* reps, int* nindP, int
                               double* E2P, int* GP, int* mtypeP, double* out, double* seconds) {
   guarded_entry([&] {
     const int nind = nindP[0], noff = noffP[0], nloci = nlociP[0], mtype = mtypeP[0];
-    RowArray<int> G(nind, mtype == 1 ? 2LL * nloci : nloci, "G");
-    RowArray<double> A(nloci, maxallP[0], "A");
-    RowArray<double> E_mat(nloci, error_table_width(mtype), "E_mat");
-    std::vector<Matrix<double>> X(noff);
-    std::vector<Matrix<int>> Dams_vec(noff), Sires_vec(noff);
-    std::vector<std::map<int, int>> Dams(noff), Sires(noff);
-    read_G(GP, nind, nloci, G.rows(), mtype);
-    read_A(AP, nloci, A.rows(), nallP);
-    read_st(noff, ndamP, damidP, nsireP, sireidP, Dams.data(), Sires.data(), Dams_vec.data(),
-            Sires_vec.data());
-    Error_Mat(Matrix<double>(E1P[0]), Matrix<double>(E2P[0]), E_mat.rows(), 1, nallP, nloci,
+    PairInputs in(nind, noff, nloci, maxallP[0], mtype, GP, AP, nallP, ndamP, damidP, nsireP,
+                  sireidP);
+    Error_Mat(Matrix<double>(E1P[0]), Matrix<double>(E2P[0]), in.E_mat.rows(), 1, nallP, nloci,
               false, false, mtype);
     const double E_cervus = E2P[0] * (2 - E2P[0]);
 
     const auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < reps[0]; ++r) {
       if (which[0] == 0 && plain[0])
-        plain_calcX_G(X.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(),
-                      Sires_vec.data(), G.rows(), nloci, A.rows(), mtype);
+        plain_calcX_G(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
+                      in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), mtype);
       else if (which[0] == 0)
-        calcX_G(X.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(), Sires_vec.data(),
-                G.rows(), nloci, A.rows(), mtype);
+        calcX_G(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
+                in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), mtype);
       else if (plain[0])
-        plain_calcX_Gcervus(X.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(),
-                            Sires_vec.data(), G.rows(), nloci, A.rows(), E_cervus, E_mat.rows(),
-                            mtype);
+        plain_calcX_Gcervus(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
+                            in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), E_cervus,
+                            in.E_mat.rows(), mtype);
       else
-        calcX_Gcervus(X.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(),
-                      Sires_vec.data(), G.rows(), nloci, A.rows(), E_cervus, E_mat.rows(), mtype);
+        calcX_Gcervus(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
+                      in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), E_cervus,
+                      in.E_mat.rows(), mtype);
     }
     seconds[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     long long pos = 0;
     for (int i = 0; i < noff; ++i)
-      for (int k = 0; k < X[i].size(); ++k) out[pos++] = X[i][k];
+      for (int k = 0; k < in.X[i].size(); ++k) out[pos++] = in.X[i][k];
   });
 }
 

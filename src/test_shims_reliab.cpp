@@ -7,6 +7,7 @@
 #include "ErrorMat.h"
 #include "Read_in_data.h"
 #include "boundary.h"
+#include "pair_inputs.h"
 #include "matrixlib/matrix.h"
 #include "pair_scale.h"
 #include "validate.h"
@@ -15,13 +16,12 @@ using MATLIB::Matrix;
 
 // Builds the design matrix like fillXG (cervus = 1) or from true genotypes
 // (cervus = 0), then keeps the rows on a power-of-two scale with the given
-// floor; cervus = -k builds from true genotypes k times as a run does. Writes the rows (dam-major, offspring after offspring) and each
-// offspring's exponent.
+// floor; cervus = -k builds from true genotypes k times as a run does. Writes the rows (dam-major,
+// offspring after offspring) and each offspring's exponent.
 DR_EXPORT void dr_test_pair_scale(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nlociP,
-                                  int* nallP, int* maxallP, int* offidP, int* damidP,
-                                  int* sireidP, double* AP, double* E1P, double* E2P, int* GP,
-                                  int* mtypeP, int* cervusP, double* floorP, double* XP,
-                                  int* expP) {
+                                  int* nallP, int* maxallP, int* offidP, int* damidP, int* sireidP,
+                                  double* AP, double* E1P, double* E2P, int* GP, int* mtypeP,
+                                  int* cervusP, double* floorP, double* XP, int* expP) {
   guarded_entry([&] {
     const int nind = nindP[0], noff = noffP[0], nloci = nlociP[0], maxall = maxallP[0];
     const int mtype = mtypeP[0];
@@ -32,41 +32,33 @@ DR_EXPORT void dr_test_pair_scale(int* nindP, int* noffP, int* ndamP, int* nsire
     check_range(offidP, noff, 0, nind - 1LL, "offid");
     check_range(damidP, checked_total(ndamP, noff, 1, "ndam"), 0, INT_MAX, "damid");
     check_range(sireidP, checked_total(nsireP, noff, 1, "nsire"), 0, INT_MAX, "sireid");
-    RowArray<int> G(nind, mtype == 1 ? 2LL * nloci : nloci, "G");
-    RowArray<double> A(nloci, maxall, "A");
-    RowArray<double> E_mat(nloci, error_table_width(mtype), "E_mat");
-    std::vector<Matrix<double>> X(noff);
-    std::vector<Matrix<int>> Dams_vec(noff), Sires_vec(noff);
-    std::vector<std::map<int, int>> Dams(noff), Sires(noff);
-    read_G(GP, nind, nloci, G.rows(), mtype);
-    read_A(AP, nloci, A.rows(), nallP);
-    read_st(noff, ndamP, damidP, nsireP, sireidP, Dams.data(), Sires.data(), Dams_vec.data(),
-            Sires_vec.data());
+    PairInputs in(nind, noff, nloci, maxall, mtype, GP, AP, nallP, ndamP, damidP, nsireP, sireidP);
     PairScale scale;
     if (cervusP[0] == 1) {
       const double E2 = E2P[0];
-      Error_Mat(Matrix<double>(E1P[0]), Matrix<double>(E2), E_mat.rows(), 1, nallP, nloci,
-                false, false, mtype);
-      calcX_Gcervus(X.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(),
-                    Sires_vec.data(), G.rows(), nloci, A.rows(), E2 * (2 - E2), E_mat.rows(),
-                    mtype);
-      scale.cervus(X.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(),
-                   Sires_vec.data(), G.rows(), nloci, A.rows(), E2 * (2 - E2), E_mat.rows(),
-                   mtype, floorP[0]);
+      Error_Mat(Matrix<double>(E1P[0]), Matrix<double>(E2), in.E_mat.rows(), 1, nallP, nloci, false,
+                false, mtype);
+      calcX_Gcervus(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
+                    in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), E2 * (2 - E2),
+                    in.E_mat.rows(), mtype);
+      scale.cervus(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
+                   in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), E2 * (2 - E2),
+                   in.E_mat.rows(), mtype, floorP[0]);
     } else if (cervusP[0] == 0) {
-      calcX_G(X.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(), Sires_vec.data(),
-              G.rows(), nloci, A.rows(), mtype);
-      scale.mendelian(X.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(),
-                      Sires_vec.data(), G.rows(), nloci, A.rows(), mtype, floorP[0]);
+      calcX_G(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
+              in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), mtype);
+      scale.mendelian(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
+                      in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), mtype, floorP[0]);
     } else {
       // repeated builds, as in a run (-cervusP builds)
       for (int b = 0; b < -cervusP[0]; ++b)
-        scale.build_mendelian(X.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(),
-                              Sires_vec.data(), G.rows(), nloci, A.rows(), mtype, floorP[0]);
+        scale.build_mendelian(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
+                              in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), mtype,
+                              floorP[0]);
     }
     long long pos = 0;
     for (int i = 0; i < noff; ++i) {
-      for (int k = 0; k < X[i].size(); ++k) XP[pos++] = X[i][k];
+      for (int k = 0; k < in.X[i].size(); ++k) XP[pos++] = in.X[i][k];
       expP[i] = scale.exponent(i);
     }
   });
