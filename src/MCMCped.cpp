@@ -466,6 +466,87 @@ void count_genotypes(const Inputs& in, int** G, int* post_GP, const std::vector<
   }
 }
 
+// Writes stored iterations into the caller's vectors. Genotype and pair
+// counts accumulate in the caller's vectors, which have exactly their
+// layout: no second copy of them is held.
+struct SampleWriter {
+  long long postE = 0, postA = 0, postB = 0, postUS = 0, postP = 0;  // write positions
+  std::vector<int> offG;               // first genotype slot of each locus
+  std::vector<long long> pair_start;   // first pair count of each offspring
+
+  explicit SampleWriter(Inputs& in) : offG(in.nloci) {
+    int tall = 0;
+    if (in.writeG) tall = genotype_slots(in, offG);
+    if (in.writeG) std::fill(in.post_GP, in.post_GP + static_cast<long long>(in.nind) * tall, 0);
+    if (in.estP && !in.writeJP) {
+      pair_start.resize(in.noff);
+      long long pos = 0;
+      for (int i = 0; i < in.noff; ++i) {
+        pair_start[i] = pos;
+        pos += static_cast<long long>(in.ndam[i]) * in.nsire[i];
+      }
+      std::fill(in.post_PP, in.post_PP + pos, 0);
+    }
+  }
+
+  void store(Inputs& in, Chain& c) {
+    const int n = in.ncatnloci;
+    if (n > 0) {
+      for (int j = 0; j < n; ++j) {
+        if (in.estE1) in.post_E1P[postE + j] = c.E1_0[j];
+        if (in.estE2) in.post_E2P[postE + j] = c.E2_0[j];
+      }
+      postE += n;
+    }
+    if (in.writeA != 0 && in.estA)
+      for (int l = 0; l < in.nloci; ++l)
+        for (int a = 0; a < in.nall[l]; ++a) in.post_AP[postA++] = c.A[l][a];
+    if (in.estbeta)
+      for (int j = 0; j < in.nbeta; ++j) in.post_betaP[postB++] = c.beta_0[j];
+    if (in.estUS)
+      for (int j = 0; j < in.nus; ++j) in.post_usP[postUS++] = c.us_0[j];
+    if (in.writeG) count_genotypes(in, c.G, in.post_GP, offG);
+    if (!in.estP) return;
+    if (in.writeJP) {
+      const long long base = postP * 2 * in.noff;
+      for (int i = 0; i < in.noff; ++i) {
+        in.post_PP[base + i] = in.st_dam[in.offid[i]];
+        in.post_PP[base + in.noff + i] = in.st_sire[in.offid[i]];
+      }
+      postP += 1;
+    } else {
+      for (int i = 0; i < in.noff; ++i) {
+        const int d = c.Dams[i][in.st_dam[in.offid[i]]];
+        const int s = c.Sires[i][in.st_sire[in.offid[i]]];
+        in.post_PP[pair_start[i] + d * in.nsire[i] + s] += 1;
+      }
+    }
+  }
+};
+
+// Progress report after iteration itt; the acceptance counters start again.
+void report_progress(const Inputs& in, Chain& c, int itt) {
+  const int n = in.ncatnloci;
+  Rprintf("\n\nMCMC iteration %d of %d \n", itt + 1, in.nitt);
+  if (in.estbeta) {
+    print_values(kBetaHeading, c.beta_0, in.nbeta);
+    print_rate(c.acceptB);
+  }
+  if (in.estUS) {
+    print_values(kUsHeading, c.us_0, in.nus);
+    print_rate(c.acceptUS);
+  }
+  if (in.estE1) {
+    print_values(kE1Heading, c.E1_0, n);
+    print_rate(c.acceptE1);
+  }
+  if (in.estE2) {
+    print_values(kE2Heading, c.E2_0, n);
+    print_rate(c.acceptE2);
+  }
+  c.acceptE1 = c.acceptE2 = c.acceptB = c.acceptUS = 1000;
+}
+
 void run(Inputs& in) {
   validate(in);
 
@@ -475,23 +556,7 @@ void run(Inputs& in) {
   RowArray<double> As(in.nloci, in.maxall, "A");
   RowArray<double> Es(in.nloci, (long long)in.ncat * k, "E_mat");
   RowArray<double> LEs(in.nloci, (long long)in.ncat * k, "LE_mat");
-  std::vector<int> offG(in.nloci);
-  int tall = 0;
-  if (in.writeG) tall = genotype_slots(in, offG);
-  // Genotype and pair counts accumulate in the caller's vectors, which have
-  // exactly their layout: no second copy of them is held.
-  if (in.writeG) std::fill(in.post_GP, in.post_GP + static_cast<long long>(in.nind) * tall, 0);
-  std::vector<long long> pair_start;
-  if (in.estP && !in.writeJP) {
-    pair_start.resize(in.noff);
-    long long pos = 0;
-    for (int i = 0; i < in.noff; ++i) {
-      pair_start[i] = pos;
-      pos += static_cast<long long>(in.ndam[i]) * in.nsire[i];
-    }
-    std::fill(in.post_PP, in.post_PP + pos, 0);
-  }
-
+  SampleWriter writer(in);
   Chain c(in, Gs.rows(), Gobss.rows(), As.rows(), Es.rows(), LEs.rows());
   c.DSuu[0] = (in.npar[0] > 1 || (in.npar[4] > 0 && in.nusd > 0)) ? 1 : 0;
   c.DSuu[1] = (in.npar[2] > 1 || (in.npar[4] > 0 && in.nuss > 0)) ? 1 : 0;
@@ -596,8 +661,6 @@ void run(Inputs& in) {
   }
 
   // ---- iterations ----
-  long long write_postE = 0, write_postA = 0, write_postB = 0, write_postUS = 0;
-  long long write_postP = 0;
   using clock = std::chrono::steady_clock;
   auto last_check = clock::now();
   const auto check_every = std::chrono::milliseconds(200);
@@ -642,62 +705,9 @@ void run(Inputs& in) {
     if (in.estbeta) update_beta(c);
     if (in.estUS) update_us(c);
 
-    if (itt >= in.burnin && itt % in.thin == 0) {
-      if (n > 0) {
-        for (int j = 0; j < n; ++j) {
-          if (in.estE1) in.post_E1P[write_postE + j] = c.E1_0[j];
-          if (in.estE2) in.post_E2P[write_postE + j] = c.E2_0[j];
-        }
-        write_postE += n;
-      }
-      if (in.writeA != 0 && in.estA)
-        for (int l = 0; l < in.nloci; ++l)
-          for (int a = 0; a < in.nall[l]; ++a) in.post_AP[write_postA++] = c.A[l][a];
-      if (in.estbeta)
-        for (int j = 0; j < in.nbeta; ++j) in.post_betaP[write_postB++] = c.beta_0[j];
-      if (in.estUS)
-        for (int j = 0; j < in.nus; ++j) in.post_usP[write_postUS++] = c.us_0[j];
-      if (in.writeG) count_genotypes(in, c.G, in.post_GP, offG);
-      if (in.estP) {
-        if (in.writeJP) {
-          const long long base = write_postP * 2 * in.noff;
-          for (int i = 0; i < in.noff; ++i) {
-            in.post_PP[base + i] = in.st_dam[in.offid[i]];
-            in.post_PP[base + in.noff + i] = in.st_sire[in.offid[i]];
-          }
-          write_postP += 1;
-        } else {
-          for (int i = 0; i < in.noff; ++i) {
-            const int d = c.Dams[i][in.st_dam[in.offid[i]]];
-            const int s = c.Sires[i][in.st_sire[in.offid[i]]];
-            in.post_PP[pair_start[i] + d * in.nsire[i] + s] += 1;
-          }
-        }
-      }
-    }
-
-    if (itt % 1000 == 0 && itt != 0 && in.verbose) {
-      Rprintf("\n\nMCMC iteration %d of %d \n", itt + 1, in.nitt);
-      if (in.estbeta) {
-        print_values(kBetaHeading, c.beta_0, in.nbeta);
-        print_rate(c.acceptB);
-      }
-      if (in.estUS) {
-        print_values(kUsHeading, c.us_0, in.nus);
-        print_rate(c.acceptUS);
-      }
-      if (in.estE1) {
-        print_values(kE1Heading, c.E1_0, n);
-        print_rate(c.acceptE1);
-      }
-      if (in.estE2) {
-        print_values(kE2Heading, c.E2_0, n);
-        print_rate(c.acceptE2);
-      }
-      c.acceptE1 = c.acceptE2 = c.acceptB = c.acceptUS = 1000;
-    }
+    if (itt >= in.burnin && itt % in.thin == 0) writer.store(in, c);
+    if (itt % 1000 == 0 && itt != 0 && in.verbose) report_progress(in, c, itt);
   }
-
 }
 
 }  // namespace
