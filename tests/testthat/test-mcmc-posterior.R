@@ -4,12 +4,12 @@
 # posterior is enumerated over the pair and the five true genotypes.
 
 # unordered codominant genotypes of n alleles, in genotype-slot order
-unordered_genotypes <- function(n) {
+genotypes_in_slot_order <- function(n) {
   g <- which(upper.tri(diag(n), diag = TRUE), arr.ind = TRUE) - 1L
   unname(g[order(g[, 1], g[, 2]), , drop = FALSE])
 }
 
-codominant_error_table <- function(e1, e2, n) {
+class_probabilities <- function(e1, e2, n) {
   d <- e1 / (e1 + 1); m <- e2 / (n - 1); c <- 1 - e2
   c(c * c, m * c + d * (c - m)^2, m * m, c * c + m * m - 2 * d * (c - m)^2, 2 * m * c,
     m * (m + c), 2 * m * m)
@@ -48,10 +48,10 @@ exact_joint_posterior <- function(gs, prior, lik, trans, us) {
 
 test_that("pedigree and genotype sampling together reach the exact joint posterior", {
   A <- c(0.5, 0.3, 0.2); E1 <- 0.05; E2 <- 0.1; us <- c(2, 3)
-  gs <- unordered_genotypes(3)
+  gs <- genotypes_in_slot_order(3)
   ng <- nrow(gs)
   prior <- apply(gs, 1, function(g) if (g[1] == g[2]) A[g[1] + 1]^2 else 2 * prod(A[g + 1]))
-  tab <- codominant_error_table(E1, E2, 3)
+  tab <- class_probabilities(E1, E2, 3)
   # individuals 0, 1 candidate dams (1 not genotyped), 2, 3 candidate sires, 4 the offspring
   obs <- rbind(c(0, 1), c(-999, -999), c(1, 1), c(0, 2), c(1, 1))
   lik <- sapply(1:5, function(i) apply(gs, 1, function(g)
