@@ -46,6 +46,21 @@ exact_joint_posterior <- function(gs, prior, lik, trans, us) {
   list(pair = pair / z, geno = geno / z)
 }
 
+# Stored pair and genotype frequencies of a chain on the tiny problem.
+chain_frequencies <- function(args, seed) {
+  set.seed(seed)
+  res <- mcmc_run(args)
+  n <- attr(res, "nstore")
+  list(pair = matrix(res$post_PP, 3, 3, byrow = TRUE) / n,
+       geno = matrix(res$post_GP, nrow = 5) / n)
+}
+
+# Monte Carlo error of these runs is about 0.002; the bound is several times that.
+expect_close_to_exact <- function(chain, exact) {
+  expect_lt(max(abs(chain$pair - exact$pair)), 0.015)
+  expect_lt(max(abs(chain$geno - exact$geno)), 0.015)
+}
+
 test_that("pedigree and genotype sampling together reach the exact joint posterior", {
   A <- c(0.5, 0.3, 0.2); E1 <- 0.05; E2 <- 0.1; us <- c(2, 3)
   gs <- genotypes_in_slot_order(3)
@@ -68,14 +83,7 @@ test_that("pedigree and genotype sampling together reach the exact joint posteri
                      sires = list(c(2L, 3L, 5L)), Gobs = obs, A = A, est = c("P", "G"),
                      E1 = E1, E2 = E2, nusd = 1L, nuss = 1L, us = us, nitt = 600000L,
                      thin = 3L, burnin = 1000L, writeG = TRUE)
-  set.seed(5)
-  res <- mcmc_run(args)
-  n <- attr(res, "nstore")
-  pair <- matrix(res$post_PP, 3, 3, byrow = TRUE) / n
-  geno <- matrix(res$post_GP, nrow = 5) / n
-  # Monte Carlo error here is about 0.002; the bound is several times that
-  expect_lt(max(abs(pair - exact$pair)), 0.015)
-  expect_lt(max(abs(geno - exact$geno)), 0.015)
+  expect_close_to_exact(chain_frequencies(args, 5), exact)
 })
 
 test_that("the same holds for dominant markers", {
@@ -98,11 +106,5 @@ test_that("the same holds for dominant markers", {
                      sires = list(c(2L, 3L, 5L)), mtype = 2L, Gobs = matrix(obs, ncol = 1),
                      A = c(p, q), est = c("P", "G"), E1 = E1, E2 = E2, nusd = 1L, nuss = 1L,
                      us = us, nitt = 600000L, thin = 3L, burnin = 1000L, writeG = TRUE)
-  set.seed(6)
-  res <- mcmc_run(args)
-  n <- attr(res, "nstore")
-  pair <- matrix(res$post_PP, 3, 3, byrow = TRUE) / n
-  geno <- matrix(res$post_GP, nrow = 5) / n
-  expect_lt(max(abs(pair - exact$pair)), 0.015)
-  expect_lt(max(abs(geno - exact$geno)), 0.015)
+  expect_close_to_exact(chain_frequencies(args, 6), exact)
 })
