@@ -186,6 +186,47 @@ bool linear_factors(const double* w, int n, double* f) {
   return true;
 }
 
+// Lanes of partial sums, minima and maxima in the weight pass: fixed-size
+// blocks of independent operations that the compiler turns into vector
+// instructions instead of one chain of dependent additions.
+constexpr int kLanes = 2;
+
+// One row of pair weights x = g[s] * (rf * cf[s]): returns their sum and
+// lowers, lane by lane, the smallest positive weight (mnp) and the smallest
+// g (gmn), and raises the largest g (gmx). A NaN g is passed over by the
+// minimum and maximum but makes the sum NaN.
+double row_pass(const double* __restrict g, const double* __restrict cf, double rf, int ns,
+                double* __restrict mnp, double* __restrict gmn, double* __restrict gmx) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  double sm[kLanes], lmn[kLanes], lgmn[kLanes], lgmx[kLanes];
+  for (int j = 0; j < kLanes; ++j) {
+    sm[j] = 0.0;
+    lmn[j] = mnp[j];
+    lgmn[j] = gmn[j];
+    lgmx[j] = gmx[j];
+  }
+  auto lane = [&](int j, double gk, double c) {
+    lgmn[j] = gk < lgmn[j] ? gk : lgmn[j];
+    lgmx[j] = gk > lgmx[j] ? gk : lgmx[j];
+    const double x = gk * (rf * c);
+    sm[j] += x;
+    const double pos = x > 0.0 ? x : inf;
+    lmn[j] = pos < lmn[j] ? pos : lmn[j];
+  };
+  int s = 0;
+  for (; s + kLanes <= ns; s += kLanes)
+    for (int j = 0; j < kLanes; ++j) lane(j, g[s + j], cf[s + j]);
+  for (int j = 0; s < ns; ++s, ++j) lane(j, g[s], cf[s]);
+  double sum = 0.0;
+  for (int j = 0; j < kLanes; ++j) {
+    mnp[j] = lmn[j];
+    gmn[j] = lgmn[j];
+    gmx[j] = lgmx[j];
+    sum += sm[j];
+  }
+  return sum;
+}
+
 // A count the unsampled slot's weights are multiplied by: 0, or well inside
 // the range of doubles.
 bool usable_count(double U) { return U == 0.0 || (U >= 1e-30 && U <= 1e30); }
@@ -195,21 +236,24 @@ bool usable_count(double U) { return U == 0.0 || (U >= 1e-30 && U <= 1e30); }
 // exp(S[s] - max S) times a constant, which the categorical draw does not
 // see; the slot counts multiply as in the log form. This is the same
 // distribution with different rounding (a few ulps per weight, and a
-// different summation order of the total), done because the per-pair log
-// and exp made up most of the sampler's time: the benchmark shows the gain.
+// different summation order of the total: lanes within each row, then the
+// rows in order), done because the per-pair log and exp, and then the
+// per-pair checks and the one chain of additions, made up most of the
+// sampler's time: the benchmark shows the gain.
 // The order of the random draws is unchanged. It applies only when every
 // positive weight stays far inside the range of normal doubles, so that
 // exactly the pairs with g == 0 get weight 0, as in the log form; otherwise
 // (or on any negative or non-finite input) it returns false and the caller
-// uses the log form. The total of the weights goes to *p_tot; the weights
-// themselves are not stored: the draw forms each again, by the same
-// expression, for the pairs it passes (product_draw).
+// uses the log form. The total of the weights goes to *p_tot and each row's
+// sum to rowsum; the weights themselves are not stored: the draw forms each
+// again, by the same expression, for the pairs it passes in rows whose sum is
+// not 0 (product_draw).
 // A predictor given on the linear scale (Dlin, Slin: the imputation's
 // weights exp(predictor - shift)) gives its factors by a division instead of
 // an exponential.
 bool product_weights(const double* g, int nd, int ns, const double* Dp, const double* Dlin,
                      const double* Sp, const double* Slin, double Us, double Ud, double* rowf,
-                     double* colf, double* p_tot) {
+                     double* colf, double* rowsum, double* p_tot) {
   if (!usable_count(Us) || !usable_count(Ud)) return false;
   if (Dlin) {
     if (!linear_factors(Dlin, nd, rowf)) return false;
@@ -227,47 +271,42 @@ bool product_weights(const double* g, int nd, int ns, const double* Dp, const do
   }
   colf[ns - 1] *= Us;
   rowf[nd - 1] *= Ud;
-  // Four lanes of partial sums, smallest positive weights and checks, without
-  // branches, so that the loop is not one chain of additions.
   constexpr double inf = std::numeric_limits<double>::infinity();
-  double sum[4] = {0.0, 0.0, 0.0, 0.0};
-  double mn[4] = {inf, inf, inf, inf};
-  bool ok[4] = {true, true, true, true};
+  double lanes[3][kLanes];
+  std::fill(lanes[0], lanes[0] + kLanes, inf);   // smallest positive weight
+  std::fill(lanes[1], lanes[1] + kLanes, inf);   // smallest g
+  std::fill(lanes[2], lanes[2] + kLanes, -inf);  // largest g
+  double tot = 0.0;
   for (int d = 0; d < nd; ++d) {
-    const double rf = rowf[d];
-    const double* gr = g + static_cast<long long>(d) * ns;
-    // g must be a probability-like number: not negative, not NaN, finite
-    auto lane = [&](int j, int s) {
-      const double gk = gr[s];
-      ok[j] &= (gk >= 0.0) & (gk <= 1e300);
-      const double x = gk * (rf * colf[s]);
-      sum[j] += x;
-      const double pos = x > 0.0 ? x : inf;
-      mn[j] = pos < mn[j] ? pos : mn[j];
-    };
-    int s = 0;
-    for (; s + 4 <= ns; s += 4) {
-      lane(0, s);
-      lane(1, s + 1);
-      lane(2, s + 2);
-      lane(3, s + 3);
-    }
-    for (int j = 0; s < ns; ++s, ++j) lane(j, s);
+    const double rs =
+        row_pass(g + static_cast<long long>(d) * ns, colf, rowf[d], ns, lanes[0], lanes[1],
+                 lanes[2]);
+    rowsum[d] = rs;
+    tot += rs;
   }
-  const double min_pos = std::min(std::min(mn[0], mn[1]), std::min(mn[2], mn[3]));
-  if (!(ok[0] & ok[1] & ok[2] & ok[3]) || min_pos < 1e-290) return false;
-  const double s0 = sum[0], s1 = sum[1], s2 = sum[2], s3 = sum[3];
-  *p_tot = (s0 + s1) + (s2 + s3);
-  return std::isfinite(*p_tot);
+  double min_pos = inf, gmin = inf, gmax = -inf;
+  for (int j = 0; j < kLanes; ++j) {
+    min_pos = std::min(min_pos, lanes[0][j]);
+    gmin = std::min(gmin, lanes[1][j]);
+    gmax = std::max(gmax, lanes[2][j]);
+  }
+  // g must be a probability-like number: not negative and finite (a NaN g
+  // makes its weight and so the total NaN)
+  if (!(gmin >= 0.0) || !(gmax <= 1e300) || min_pos < 1e-290) return false;
+  *p_tot = tot;
+  return std::isfinite(tot);
 }
 
 // The categorical draw of fast_draws::categorical_with_total over the
-// weights g[k] * (rowf[d] * colf[s]) that product_weights summed.
+// weights g[k] * (rowf[d] * colf[s]) that product_weights summed. A row
+// whose sum is 0 holds only weights 0, which draw nothing and leave the
+// total unchanged: it is skipped whole.
 int product_draw(const double* g, int nd, int ns, const double* rowf, const double* colf,
-                 double p_tot) {
+                 const double* rowsum, double p_tot) {
   if (!(p_tot > 0.0) || !std::isfinite(p_tot)) return -1;
   int last_positive = -1;
   for (int d = 0; d < nd; ++d) {
+    if (rowsum[d] == 0.0) continue;
     const double rf = rowf[d];
     const double* gr = g + static_cast<long long>(d) * ns;
     for (int s = 0; s < ns; ++s) {
@@ -346,7 +385,7 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
   std::vector<double> DSpred_tmp(npar[4] > 0 ? maxrows : 0), DSpred(DSpred_tmp.size());
   std::vector<double> Dpreds(damV ? maxd : 0), Spreds(sireV ? maxs : 0);
   std::vector<double> DSpreds(maxpairs);  // log weights, then weights
-  std::vector<double> rowf(maxd), colf(maxs);
+  std::vector<double> rowf(maxd), colf(maxs), rowsum(maxd);
 
   for (int i = 0; i < noff; ++i) {
     const int nd = ndam[i], ns = nsire[i];
@@ -431,8 +470,8 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
     const double* Slin = npar[2] > 0 && npar[3] == 0 ? Spred.data() : nullptr;
     if (product_form && product_weights(g, nd, ns, damV ? Dpreds.data() : nullptr, Dlin,
                                         sireV ? Spreds.data() : nullptr, Slin, Us_w, Ud_w,
-                                        rowf.data(), colf.data(), &p_tot)) {
-      newpar = product_draw(g, nd, ns, rowf.data(), colf.data(), p_tot);
+                                        rowf.data(), colf.data(), rowsum.data(), &p_tot)) {
+      newpar = product_draw(g, nd, ns, rowf.data(), colf.data(), rowsum.data(), p_tot);
     } else {
       log_weights(g, nd, ns, nts, damV, sireV, joint, npar, Dpreds.data(), Spreds.data(),
                   DSpred_tmp.data(), joint && npar[5] > 0 ? X_design_betaDSs[i].data() : nullptr,
