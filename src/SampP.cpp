@@ -186,45 +186,57 @@ bool linear_factors(const double* w, int n, double* f) {
   return true;
 }
 
-// Lanes of partial sums, minima and maxima in the weight pass: fixed-size
-// blocks of independent operations that the compiler turns into vector
-// instructions instead of one chain of dependent additions.
+// Lanes of partial sums and minima in the weight pass: fixed-size blocks of
+// independent operations that the compiler turns into vector instructions
+// instead of one chain of dependent additions.
 constexpr int kLanes = 2;
 
 // One row of pair weights x = g[s] * (rf * cf[s]): returns their sum and
-// lowers, lane by lane, the smallest positive weight (mnp) and the smallest
-// g (gmn), and raises the largest g (gmx). A NaN g is passed over by the
-// minimum and maximum but makes the sum NaN.
-double row_pass(const double* __restrict g, const double* __restrict cf, double rf, int ns,
-                double* __restrict mnp, double* __restrict gmn, double* __restrict gmx) {
-  constexpr double inf = std::numeric_limits<double>::infinity();
-  double sm[kLanes], lmn[kLanes], lgmn[kLanes], lgmx[kLanes];
+// lowers, lane by lane, the smallest g (gmn). A NaN g is passed over by the
+// minimum but makes the sum NaN.
+double row_sum(const double* __restrict g, const double* __restrict cf, double rf, int ns,
+               double* __restrict gmn) {
+  // two sets (A, B) of kLanes lanes: two independent chains of additions
+  double smA[kLanes], smB[kLanes], gmnA[kLanes], gmnB[kLanes];
   for (int j = 0; j < kLanes; ++j) {
-    sm[j] = 0.0;
-    lmn[j] = mnp[j];
-    lgmn[j] = gmn[j];
-    lgmx[j] = gmx[j];
+    smA[j] = smB[j] = 0.0;
+    gmnA[j] = gmn[j];
+    gmnB[j] = gmn[kLanes + j];
   }
-  auto lane = [&](int j, double gk, double c) {
-    lgmn[j] = gk < lgmn[j] ? gk : lgmn[j];
-    lgmx[j] = gk > lgmx[j] ? gk : lgmx[j];
-    const double x = gk * (rf * c);
-    sm[j] += x;
-    const double pos = x > 0.0 ? x : inf;
-    lmn[j] = pos < lmn[j] ? pos : lmn[j];
+  auto lane = [rf](double gk, double c, double& sm, double& lgmn) {
+    lgmn = gk < lgmn ? gk : lgmn;
+    sm += gk * (rf * c);
   };
   int s = 0;
-  for (; s + kLanes <= ns; s += kLanes)
-    for (int j = 0; j < kLanes; ++j) lane(j, g[s + j], cf[s + j]);
-  for (int j = 0; s < ns; ++s, ++j) lane(j, g[s], cf[s]);
+  for (; s + 2 * kLanes <= ns; s += 2 * kLanes) {
+    for (int j = 0; j < kLanes; ++j) lane(g[s + j], cf[s + j], smA[j], gmnA[j]);
+    for (int j = 0; j < kLanes; ++j)
+      lane(g[s + kLanes + j], cf[s + kLanes + j], smB[j], gmnB[j]);
+  }
+  // the last ns % (2 * kLanes) pairs in scalars of their own, so that the
+  // lanes above stay in registers
+  double tail = 0.0, tail_min = gmn[0];
+  for (; s < ns; ++s) lane(g[s], cf[s], tail, tail_min);
   double sum = 0.0;
   for (int j = 0; j < kLanes; ++j) {
-    mnp[j] = lmn[j];
-    gmn[j] = lgmn[j];
-    gmx[j] = lgmx[j];
-    sum += sm[j];
+    gmn[j] = gmnA[j];
+    gmn[kLanes + j] = gmnB[j];
+    sum += smA[j] + smB[j];
   }
+  gmn[0] = std::min(gmn[0], tail_min);
+  sum += tail;
   return sum;
+}
+
+// The largest g and the smallest positive weight g[s] * (rf * cf[s]) of one
+// row, into *gmax and *min_pos.
+void row_extremes(const double* g, const double* cf, double rf, int ns, double* gmax,
+                  double* min_pos) {
+  for (int s = 0; s < ns; ++s) {
+    if (g[s] > *gmax) *gmax = g[s];
+    const double x = g[s] * (rf * cf[s]);
+    if (x > 0.0 && x < *min_pos) *min_pos = x;
+  }
 }
 
 // A count the unsampled slot's weights are multiplied by: 0, or well inside
@@ -271,30 +283,35 @@ bool product_weights(const double* g, int nd, int ns, const double* Dp, const do
   }
   colf[ns - 1] *= Us;
   rowf[nd - 1] *= Ud;
+  // Sums and the smallest g in one pass over all pairs; the largest g and
+  // the smallest positive weight are then found only in the rows whose sum is
+  // not 0. That covers every pair they concern: once no g is negative, every
+  // weight is >= 0, so a row with a positive weight has a positive sum, and a
+  // g above 1e300 gives a positive weight unless its factor is 0, which only
+  // the slot row and column can have (a count of 0): those two are checked
+  // whole. A NaN g makes the total NaN.
   constexpr double inf = std::numeric_limits<double>::infinity();
-  double lanes[3][kLanes];
-  std::fill(lanes[0], lanes[0] + kLanes, inf);   // smallest positive weight
-  std::fill(lanes[1], lanes[1] + kLanes, inf);   // smallest g
-  std::fill(lanes[2], lanes[2] + kLanes, -inf);  // largest g
+  double gmn[2 * kLanes];
+  std::fill(gmn, gmn + 2 * kLanes, inf);
   double tot = 0.0;
   for (int d = 0; d < nd; ++d) {
-    const double rs =
-        row_pass(g + static_cast<long long>(d) * ns, colf, rowf[d], ns, lanes[0], lanes[1],
-                 lanes[2]);
+    const double rs = row_sum(g + static_cast<long long>(d) * ns, colf, rowf[d], ns, gmn);
     rowsum[d] = rs;
     tot += rs;
   }
-  double min_pos = inf, gmin = inf, gmax = -inf;
-  for (int j = 0; j < kLanes; ++j) {
-    min_pos = std::min(min_pos, lanes[0][j]);
-    gmin = std::min(gmin, lanes[1][j]);
-    gmax = std::max(gmax, lanes[2][j]);
-  }
-  // g must be a probability-like number: not negative and finite (a NaN g
-  // makes its weight and so the total NaN)
-  if (!(gmin >= 0.0) || !(gmax <= 1e300) || min_pos < 1e-290) return false;
+  if (!std::isfinite(tot)) return false;
+  for (int j = 0; j < 2 * kLanes; ++j)
+    if (!(gmn[j] >= 0.0)) return false;  // g must not be negative
+  double gmax = -inf, min_pos = inf;
+  for (int d = 0; d < nd; ++d)
+    if (rowsum[d] != 0.0 || d == nd - 1)
+      row_extremes(g + static_cast<long long>(d) * ns, colf, rowf[d], ns, &gmax, &min_pos);
+  for (int d = 0; d < nd; ++d) gmax = std::max(gmax, g[static_cast<long long>(d) * ns + ns - 1]);
+  // g must be finite (and far from overflow), every positive weight a normal
+  // double far from underflow
+  if (!(gmax <= 1e300) || min_pos < 1e-290) return false;
   *p_tot = tot;
-  return std::isfinite(tot);
+  return true;
 }
 
 // The categorical draw of fast_draws::categorical_with_total over the

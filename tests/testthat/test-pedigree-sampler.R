@@ -148,3 +148,28 @@ test_that("no offspring draws and writes nothing", {
   set.seed(4)
   expect_identical(u, runif(1))
 })
+
+test_that("long candidate lists (product weights) draw by weight and reject bad likelihoods", {
+  # one offspring, 8 + 1 dams x 8 + 1 sires: most rows hold only zeros
+  dams <- c(1:8, 90L); sires <- c(11:18, 91L)
+  g <- numeric(81)
+  g[c(3, 7, 9, 30, 36, 77, 81)] <- c(0.2, 0.05, 0.1, 0.3, 1e-6, 0.15, 0.02)
+  p <- ped_problem(offid = 10L, dams = list(dams), sires = list(sires), XG = g,
+                   us = c(3, 2), nusd = 1L, usdamcat = 0L, nuss = 1L, ussirecat = 0L)
+  set.seed(21)
+  r <- sampp(p, 20000)
+  k <- pair_index(list(dam = r$dam[, 1], sire = r$sire[, 1]), dams, sires)
+  expect_gt(pair_fit(k, with_slots(g, 9, 9, 3, 2)), 1e-7)
+  # a negative likelihood anywhere is an error: a tiny one, one in a row of
+  # zeros, one in the slot corner
+  for (bad in list(c(2, -1e-300), c(45, -0.5), c(81, -2))) {
+    p$XG <- replace(g, bad[1], bad[2])
+    expect_error(sampp(p, 1), "no candidate pair is compatible", info = bad[1])
+  }
+  # a huge likelihood in the slot column of 0 unsampled sires is never drawn
+  p$us <- c(3, 0)
+  p$XG <- replace(g, 18, 1e305)
+  set.seed(22)
+  r <- sampp(p, 2000)
+  expect_false(any(r$sire[, 1] == 91L))
+})
