@@ -482,13 +482,13 @@ disperse_start <- function(s, est) {
   s
 }
 
-# One .C call of the sampler.
-native_mcmc <- function(data, st, G, est, nitt, burnin, thin, ncatnloci, per_locus, priors,
-                        prop, writeG, writeA, verbose) {
+# The arguments of one .C call of the sampler, in the entry point's order.
+mcmc_call_args <- function(data, st, G, est, nitt, burnin, thin, ncatnloci, per_locus, priors,
+                           prop, writeG, writeA, verbose) {
   nstore <- count_stored(nitt, burnin, thin)
   nus <- data$nusd + data$nuss
   nbeta <- data$nbeta
-  tall <- sum(as.integer(data$nall * 0.5 * data$nall + data$nall * 0.5))
+  tall <- genotype_slot_count(data$nall)
   i1 <- function(x) { x <- as.integer(x); if (length(x)) x else 0L }
   d1 <- function(x) { x <- as.double(x); if (length(x)) x else 0 }
   rowmaj <- function(m) as.vector(t(m))
@@ -497,7 +497,7 @@ native_mcmc <- function(data, st, G, est, nitt, burnin, thin, ncatnloci, per_loc
              est[["beta"]], est[["us"]], per_locus)
   nP <- sum(data$ndam * data$nsire)
   X <- data$X
-  out <- .C("MCMCped",
+  list("MCMCped",
     nindoff = i1(c(data$nind, data$noff)), ndam = i1(data$ndam), nsire = i1(data$nsire),
     ntdam = i1(data$ntdam), ntsire = i1(data$ntsire), nsamp = i1(data$nsamp),
     nloci = i1(data$nloci), nall = i1(data$nall), maxall = i1(data$maxall),
@@ -529,6 +529,21 @@ native_mcmc <- function(data, st, G, est, nitt, burnin, thin, ncatnloci, per_loc
     estimating = i1(c(flags, data$mtype)),
     store_post = i1(c(writeG, writeA, FALSE, verbose)),
     PACKAGE = "Deredov")
+}
+
+# Number of unordered genotypes over all loci (the genotype-count slots).
+genotype_slot_count <- function(nall) sum(as.integer(nall * 0.5 * nall + nall * 0.5))
+
+# One .C call of the sampler, its outputs cut to the stored samples.
+native_mcmc <- function(data, st, G, est, nitt, burnin, thin, ncatnloci, per_locus, priors,
+                        prop, writeG, writeA, verbose) {
+  out <- do.call(.C, mcmc_call_args(data, st, G, est, nitt, burnin, thin, ncatnloci, per_locus,
+                                    priors, prop, writeG, writeA, verbose))
+  nstore <- count_stored(nitt, burnin, thin)
+  nus <- data$nusd + data$nuss
+  nbeta <- data$nbeta
+  tall <- genotype_slot_count(data$nall)
+  nP <- sum(data$ndam * data$nsire)
   take <- function(v, k) if (k > 0 && nstore > 0) matrix(v[seq_len(nstore * k)], nstore, k, byrow = TRUE)
                          else matrix(numeric(0), nstore, 0)
   list(nstore = nstore,

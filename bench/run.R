@@ -73,45 +73,11 @@ make_scenario <- function(label, sim_args, covariates = NULL, marker = "codomina
 # The 65 vectors of an MCMCped call (as the package's R layer builds them),
 # built before the clock starts.
 mcmc_args <- function(sc, est, nitt, store = TRUE, writeG = NULL) {
-  dat <- sc$dat; st <- sc$st; pri <- sc$pri; prop <- sc$prop
   burnin <- if (store) 0L else as.integer(nitt)
-  nstore <- ns$count_stored(nitt, burnin, 1L)
   if (is.null(writeG)) writeG <- store && est[["genotypes"]]
   writeA <- store && est[["freqs"]]
-  nus <- dat$nusd + dat$nuss
-  ncn <- dat$ncat
-  tall <- sum(as.integer(dat$nall * 0.5 * dat$nall + dat$nall * 0.5))
-  i1 <- function(x) { x <- as.integer(x); if (length(x)) x else 0L }
-  d1 <- function(x) { x <- as.double(x); if (length(x)) x else 0 }
-  rowmaj <- function(m) as.vector(t(m))
-  pE <- function(p) if (is.null(p)) c(999, 999) else as.vector(p)
-  X <- dat$X
-  list("MCMCped",
-    i1(c(dat$nind, dat$noff)), i1(dat$ndam), i1(dat$nsire), i1(dat$ntdam), i1(dat$ntsire),
-    i1(dat$nsamp), i1(dat$nloci), i1(dat$nall), i1(dat$maxall), i1(dat$maxrep), i1(dat$ncat),
-    i1(dat$nusd), i1(dat$nuss), i1(dat$npar), i1(dat$beta_map), i1(dat$nbeta),
-    0, 0L, 0L, 0L, i1(nitt), 1L, i1(burnin),
-    i1(dat$id), i1(dat$Gobs), i1(dat$offid), i1(dat$damid), i1(dat$sireid),
-    d1(X$Dus), d1(X$Sus), d1(X$DSus), d1(X$Ds), d1(X$Ss), d1(X$DSs),
-    d1(st$A), d1(st$E1), d1(st$E2), d1(st$beta), d1(st$us), i1(t(sc$G)), i1(st$dam),
-    i1(st$sire),
-    double(max(1, if (writeA) nstore * sum(dat$nall) else 0)),
-    double(max(1, nstore * ncn)), double(max(1, nstore * ncn)),
-    double(max(1, nstore * dat$nbeta)), double(max(1, nstore * nus)),
-    integer(max(1, if (writeG) dat$nind * tall else 0)),
-    integer(max(1, if (est[["pedigree"]]) sc$npairs else 0)),
-    d1(pE(pri$E1)), d1(pE(pri$E2)),
-    d1(if (is.null(pri$beta)) 999 else pri$beta$mean),
-    d1(if (is.null(pri$beta)) 0 else rowmaj(pri$beta$invsigma)),
-    d1(if (is.null(pri$beta)) 0 else pri$beta$log_det),
-    d1(if (is.null(pri$us)) 999 else pri$us$meanlog),
-    d1(if (is.null(pri$us)) 1 else pri$us$sdlog),
-    d1(rowmaj(prop$E1)), d1(rowmaj(prop$E2)), d1(rowmaj(prop$beta)), d1(rowmaj(prop$us)),
-    i1(dat$categories), i1(dat$usdamcat), i1(dat$ussirecat),
-    i1(c(est[["pedigree"]], est[["genotypes"]], est[["freqs"]], est[["E1"]], est[["E2"]],
-         est[["beta"]], est[["us"]], FALSE, dat$mtype)),
-    i1(c(writeG, writeA, FALSE, FALSE)),
-    PACKAGE = "Deredov")
+  ns$mcmc_call_args(sc$dat, sc$st, sc$G, est, nitt, burnin, 1L, sc$dat$ncat, FALSE, sc$pri,
+                    sc$prop, writeG, writeA, FALSE)
 }
 
 run_mcmc <- function(args) {
