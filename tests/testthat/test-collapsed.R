@@ -189,3 +189,47 @@ test_that("pedigree and error rate together reach the exact composite posterior"
   for (i in 1:2) expect_lt(max(abs(got[[i]] - exact[[i]])), 0.012)
   expect_lt(abs(mean(out$E1) - sum(grid * post_e)), 0.01)
 })
+
+# Offspring whose observed genotypes carry random genotypes at three loci: the
+# joint sampler started from the most likely pairs and from every parent
+# unsampled disagrees on about a fifth of these offspring.
+replaced_errors_data <- function() {
+  set.seed(11)
+  sim <- simulate_parentage(n_offspring = 60, n_dams = 20, n_sires = 20, n_unsampled_dams = 8,
+                            n_unsampled_sires = 8, n_loci = 12, n_alleles = 6, E1 = 0.01,
+                            E2 = 0.01, seed = 11)
+  g <- sim$genotypes
+  loci <- sub("\\.1$", "", grep("\\.1$", names(g), value = TRUE))
+  for (o in sample(sim$pedigree$offspring, 12)) for (l in sample(loci, 3)) {
+    al <- unique(stats::na.omit(c(g[[paste0(l, ".1")]], g[[paste0(l, ".2")]])))
+    g[g$id == o, paste0(l, c(".1", ".2"))] <- sample(al, 2, replace = TRUE)
+  }
+  prepare_data(g, sim$candidates)
+}
+
+test_that("chains from the most likely pairs and from every parent unsampled agree", {
+  dat <- replaced_errors_data()
+  fit <- run_parentage(dat, nitt = 3000, burnin = 500, store_pedigrees = TRUE, seed = 1)
+  expect_equal(vapply(fit$chains, `[[`, "", "start"), c("likely", "unsampled"))
+  ag <- chain_agreement(fit)
+  expect_lt(max(ag$max_difference), 0.15)
+  # stored pedigrees give the same parent probabilities as the pair counts
+  peds <- do.call(rbind, fit$pedigrees)
+  expect_equal(nrow(peds), fit$nstore)
+  p <- parentage(fit)
+  unsampled_dam <- colMeans(peds[, seq_len(dat$noff)] == dat$nind)
+  expect_equal(unname(unsampled_dam), p$p_dam_unsampled, tolerance = 1e-12)
+  # a finished run continues from where it stopped
+  more <- run_parentage(fit, more = 400, seed = 2)
+  expect_equal(more$nstore, fit$nstore + 2 * 200)
+  expect_equal(more$settings$nitt, fit$settings$nitt + 400)
+})
+
+test_that("the collapsed model refuses what it does not sample", {
+  dat <- replaced_errors_data()
+  expect_error(run_parentage(dat, model = "collapsed", estimate = c("pedigree", "genotypes")),
+               "use model = \"joint\"")
+  expect_error(run_parentage(dat, model = "other"), "'model' must be")
+  expect_error(run_parentage(dat, criteria = list(min_ess = -1)), "criteria\\$min_ess")
+  expect_error(run_parentage(dat, criteria = list(speed = 1)), "'criteria' may only have")
+})
