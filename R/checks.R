@@ -140,6 +140,10 @@ check_data_structure <- function(data, name = "data") {
   nbeta <- int_vec("nbeta", 1, 0, imax)
   int_vec("beta_map", sum(npar), 0, nbeta - 1)
   if (length(data$beta_names) != nbeta) bad("'beta_names' must hold %d names", nbeta)
+  bs <- data$beta_scale
+  if (!is.null(bs) && (!is.numeric(bs) || length(bs) != nbeta || any(!is.finite(bs)) ||
+                       any(bs <= 0)))
+    bad("'beta_scale' must hold %d positive numbers, got %s", nbeta, show_value(bs))
   X <- data$X
   rows <- c(Dus = sum(data$ntdam), Ds = sum(data$ntdam), Sus = sum(data$ntsire),
             Ss = sum(data$ntsire), DSus = sum(as.double(data$ntdam) * data$ntsire),

@@ -33,6 +33,13 @@
 #' unsampled class), as \code{list(age = 4)} or
 #' \code{list(age = c(dam = 4, sire = 5))}.
 #'
+#' Covariates enter the model centred and divided by their standard
+#' deviation over the candidate table (kept in \code{covariate_scaling} of
+#' the result), so that their units (metres or kilometres) change neither
+#' the sampler's behaviour nor the result; coefficients, their starting
+#' values and priors are given and reported per unit of the covariate as
+#' it is in the table.
+#'
 #' @param genotypes a genotype table (see \code{\link{read_genotypes}}) or
 #'   the result of \code{read_genotypes}.
 #' @param candidates a data frame with columns \code{offspring},
@@ -295,6 +302,7 @@ add_covariates <- function(dat, cand, lists, covariates, slot_values, share_beta
   dat$nbeta <- 0L
   dat$beta_names <- character(0)
   dat$X <- list(Dus = empty, Sus = empty, DSus = empty, Ds = empty, Ss = empty, DSs = empty)
+  dat$beta_scale <- numeric(0)
   if (is.null(covariates) || !length(covariates)) {
     if (!is.null(slot_values)) stop_arg("'slot_values' given without 'covariates'")
     return(dat)
@@ -354,6 +362,16 @@ add_covariates <- function(dat, cand, lists, covariates, slot_values, share_beta
       }
     }
   }
+  # Covariates enter the model centred and in standard-deviation units, so
+  # that their units (metres or kilometres) change neither the proposal
+  # scales nor the numerical range of the weights; coefficients are
+  # reported back on the covariate's own scale (beta_scale).
+  sc <- covariate_scaling(cand, covariates)
+  for (v in covariates) cand[[v]] <- (cand[[v]] - sc$centre[[v]]) / sc$scale[[v]]
+  for (k in names(slot_val)) {
+    v <- sub("^(dam|sire) ", "", k)
+    slot_val[[k]] <- (slot_val[[k]] - sc$centre[[v]]) / sc$scale[[v]]
+  }
   # design rows: kept candidates, slot, dropped candidates
   design <- function(role, vars, block) {
     if (!length(vars)) return(empty)
@@ -383,7 +401,34 @@ add_covariates <- function(dat, cand, lists, covariates, slot_values, share_beta
   dat$beta_names <- unique(free)
   dat$beta_map <- as.integer(match(free, dat$beta_names) - 1L)
   dat$nbeta <- length(dat$beta_names)
+  dat$covariate_scaling <- data.frame(covariate = covariates, centre = unname(sc$centre),
+                                      scale = unname(sc$scale), stringsAsFactors = FALSE)
+  dat$beta_scale <- unname(sc$scale[sub("^(dam|sire):", "", dat$beta_names)])
   dat
+}
+
+# Centre (mean) and scale (standard deviation) of every covariate over the
+# candidate rows that hold it; a covariate without spread keeps scale 1.
+covariate_scaling <- function(cand, covariates) {
+  centre <- scale <- stats::setNames(numeric(length(covariates)), covariates)
+  for (v in covariates) {
+    x <- cand[[v]][!is.na(cand[[v]])]
+    centre[[v]] <- if (length(x)) mean(x) else 0
+    s <- if (length(x) > 1) stats::sd(x) else NA
+    scale[[v]] <- if (is.finite(s) && s > 0) s else 1
+  }
+  list(centre = centre, scale = scale)
+}
+
+# Coefficients between the covariates' own units (user) and the units of
+# the model (standard deviations); per stored sample in the rows of a matrix.
+beta_scale_of <- function(data) {
+  s <- data$beta_scale
+  if (is.null(s)) rep(1, data$nbeta) else s
+}
+beta_to_model <- function(data, beta) beta * beta_scale_of(data)
+beta_to_user <- function(data, beta) {
+  if (is.matrix(beta)) sweep(beta, 2, beta_scale_of(data), "/") else beta / beta_scale_of(data)
 }
 
 #' @export

@@ -69,6 +69,12 @@ distance, the age of an unknown parent) is imputed by the model for the
 unsampled slot; give the slot's value in \code{slot_values} when it is known
 (for example the mean age of the unsampled class), as \code{list(age = 4)}
 or \code{list(age = c(dam = 4, sire = 5))}.
+
+Covariates enter the model centred and divided by their standard deviation
+over the candidate table (kept in \code{covariate_scaling} of the result),
+so that their units (metres or kilometres) change neither the sampler's
+behaviour nor the result; coefficients, their starting values and priors
+are given and reported per unit of the covariate as it is in the table.
 }
 \value{
 An object of class \code{"deredov_data"}: a list holding the genotypes, the
