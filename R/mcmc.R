@@ -77,10 +77,10 @@ native_legal <- function(data, dam, sire, A) {
   # legalG knows only one unknown parent code: exactly nind
   dam[dam > nind] <- nind
   sire[sire > nind] <- nind
-  out <- .C("legalG", nind = as.integer(nind), dam = as.integer(dam), sire = as.integer(sire),
+  out <- with_user_ids(data, .C("legalG", nind = as.integer(nind), dam = as.integer(dam), sire = as.integer(sire),
             nloci = as.integer(data$nloci), nall = as.integer(data$nall),
             maxall = as.integer(data$maxall), A = as.double(A), G = as.integer(t(G)),
-            legal = TRUE, mtype = as.integer(data$mtype), PACKAGE = "Deredov")
+            legal = TRUE, mtype = as.integer(data$mtype), PACKAGE = "Deredov"))
   # the genotypes come back locus-major
   if (data$mtype == 1L) {
     arr <- array(out$G, c(2L, nind, data$nloci))
@@ -547,8 +547,9 @@ genotype_slot_count <- function(nall) sum(as.integer(nall * 0.5 * nall + nall * 
 # One .C call of the sampler, its outputs cut to the stored samples.
 native_mcmc <- function(data, st, G, est, nitt, burnin, thin, ncatnloci, per_locus, priors,
                         prop, writeG, writeA, verbose) {
-  out <- do.call(.C, mcmc_call_args(data, st, G, est, nitt, burnin, thin, ncatnloci, per_locus,
-                                    priors, prop, writeG, writeA, verbose))
+  out <- with_user_ids(data, do.call(.C, mcmc_call_args(data, st, G, est, nitt, burnin, thin,
+                                                         ncatnloci, per_locus, priors, prop,
+                                                         writeG, writeA, verbose)))
   nstore <- count_stored(nitt, burnin, thin)
   nus <- data$nusd + data$nuss
   nbeta <- data$nbeta

@@ -81,6 +81,7 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
   marker <- match.arg(marker)
   g <- read_genotypes(genotypes, id = id, category = category, marker = marker,
                       na_codes = na_codes)
+  all_offspring <- attr(candidates, "offspring")
   cand <- check_candidate_table(candidates)
   unsampled <- check_unsampled(unsampled)
   check_flag(share_beta, "share_beta")
@@ -92,29 +93,36 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
 
   ## offspring
   if (is.null(offspring)) {
-    offspring <- unique(cand$offspring)
+    # build_candidates() lists offspring without any candidate as well
+    offspring <- unique(c(cand$offspring, clean_ids(all_offspring)))
+    offspring <- offspring[!is.na(offspring)]
   } else {
-    if (is.factor(offspring)) offspring <- as.character(offspring)
-    if (!is.atomic(offspring) || !length(offspring) || anyNA(offspring))
+    if (!is.atomic(offspring) || !length(offspring) || anyNA(clean_ids(offspring)))
       stop_arg("'offspring' must be a vector of ids without NA, got %s", show_value(offspring))
-    offspring <- as.character(offspring)
+    offspring <- clean_ids(offspring)
     if (anyDuplicated(offspring))
       stop_arg("'offspring' has duplicated ids: %s",
                show_value(unique(offspring[duplicated(offspring)])))
     cand <- cand[cand$offspring %in% offspring, , drop = FALSE]
   }
-  no_cand <- setdiff(offspring, cand$offspring)
-  if (length(no_cand))
-    stop_arg("offspring with no candidate in the candidate table: %s", show_value(no_cand))
-
   ## individuals: everything genotyped or listed, offspring last
   pop_ids <- NULL
   if (!is.null(population)) {
     if (!is.data.frame(population) || !"id" %in% names(population))
       stop_arg("'population' must be a data frame with an 'id' column")
-    pop_ids <- as.character(population$id)
+    pop_ids <- clean_ids(population$id)
+    pop_ids <- pop_ids[!is.na(pop_ids)]
   }
   known <- unique(c(g$ids, pop_ids))
+  no_cand <- setdiff(offspring, cand$offspring)
+  if (length(no_cand)) {
+    if (!all(no_cand %in% known))
+      stop_arg("offspring with no candidate in the candidate table: %s (neither genotyped nor in 'population')",
+               show_value(setdiff(no_cand, known)))
+    warn_data("offspring with no candidate parent in the candidate table: %s; kept, with the unsampled dam and sire as their only candidates",
+              show_value(no_cand))
+  }
+  report_ids(g, pop_ids, offspring)
   unknown <- setdiff(unique(c(cand$candidate, offspring)), known)
   if (length(unknown))
     stop_arg("unknown ids in the candidate table (neither genotyped nor in 'population'): %s",
@@ -123,6 +131,7 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
   if (any(self))
     stop_arg("offspring listed as their own candidate parent: %s",
              show_value(unique(cand$offspring[self])))
+  check_no_cycles(cand, offspring)
   dup <- duplicated(cand[, c("offspring", "candidate", "role")])
   if (any(dup))
     stop_arg("duplicated rows (offspring, candidate, role) in the candidate table: %s",
@@ -162,11 +171,13 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
 
   ## screening by mismatches
   cand$excluded <- if ("excluded" %in% names(cand)) cand$excluded else FALSE
-  cand$mismatches <- NA_integer_
+  # mismatch counts of the table (from build_candidates) are kept
+  if (!"mismatches" %in% names(cand)) cand$mismatches <- NA_integer_
   if (!is.null(max_mismatch)) {
     mm <- native_mismatches(dat, cand)
     cand$mismatches <- mm
-    cand$excluded <- cand$excluded | mm > max_mismatch
+    # a recorded parent is never screened out
+    cand$excluded <- cand$excluded | (mm > max_mismatch & !isTRUE_vec(cand$known))
   }
 
   ## candidate lists per offspring and role
@@ -214,6 +225,49 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
   dat
 }
 
+isTRUE_vec <- function(x) if (is.null(x)) FALSE else !is.na(x) & x %in% TRUE
+
+# Reports ids that do not meet: genotyped individuals absent from the
+# population table (often an id written two ways), and offspring without
+# any genotype.
+report_ids <- function(g, pop_ids, offspring) {
+  if (!is.null(pop_ids)) {
+    lost <- setdiff(g$ids, pop_ids)
+    if (length(lost))
+      warn_data("genotyped ids not in the population table: %s; check how they are written there",
+                show_value(lost))
+  }
+  first <- if (g$marker == "codominant") seq(1, ncol(g$codes), 2) else seq_len(ncol(g$codes))
+  typed <- unique(g$sample_id[rowSums(g$codes[, first, drop = FALSE] != -999L) > 0])
+  untyped <- setdiff(offspring, typed)
+  if (length(untyped))
+    warn_data("offspring without any genotype: %s; their parents rest on the candidate list and covariates alone",
+              show_value(untyped))
+}
+
+# Offspring listed as candidate parents of offspring must not form a cycle
+# (o1 a parent of o2 and o2 of o1, or longer), which would make an
+# individual its own ancestor.
+check_no_cycles <- function(cand, offspring) {
+  e <- cand[cand$candidate %in% offspring, c("candidate", "offspring"), drop = FALSE]
+  if (!nrow(e)) return(invisible(TRUE))
+  nodes <- unique(c(e$candidate, e$offspring))
+  indeg <- table(factor(e$offspring, levels = nodes))
+  left <- e
+  repeat {
+    free <- names(indeg)[indeg == 0]
+    if (!length(free)) break
+    out <- left$candidate %in% free
+    indeg <- table(factor(left$offspring[!out], levels = setdiff(names(indeg), free)))
+    left <- left[!out, , drop = FALSE]
+    if (!length(indeg)) break
+  }
+  if (nrow(left))
+    stop_arg("offspring are candidate parents of each other (directly or through other offspring), which could make an individual its own ancestor: %s; remove one direction (build_candidates() does so from birth years)",
+             show_value(sort(unique(c(left$candidate, left$offspring)))))
+  invisible(TRUE)
+}
+
 check_candidate_table <- function(candidates) {
   if (is.matrix(candidates)) candidates <- as.data.frame(candidates, stringsAsFactors = FALSE)
   if (!is.data.frame(candidates))
@@ -224,11 +278,10 @@ check_candidate_table <- function(candidates) {
              show_value(miss))
   if (nrow(candidates) == 0) stop_arg("'candidates' has no rows")
   for (v in c("offspring", "candidate", "role")) {
-    x <- candidates[[v]]
-    if (is.factor(x)) x <- as.character(x)
+    x <- clean_ids(candidates[[v]])
     if (anyNA(x))
       stop_arg("'candidates$%s' has missing values (rows %s)", v, show_value(which(is.na(x))))
-    candidates[[v]] <- as.character(x)
+    candidates[[v]] <- x
   }
   role <- tolower(candidates$role)
   role[role %in% c("mother", "female", "f")] <- "dam"
@@ -481,11 +534,11 @@ native_mismatches <- function(dat, cand) {
   }
   d <- lists(dam_rows)
   s <- lists(sire_rows)
-  out <- .C("mismatches", nind = as.integer(dat$nind), noff = as.integer(dat$noff),
+  out <- with_user_ids(dat, .C("mismatches", nind = as.integer(dat$nind), noff = as.integer(dat$noff),
             ndam = as.integer(d$n), nsire = as.integer(s$n), nloci = as.integer(dat$nloci),
             offid = as.integer(dat$offid), damid = as.integer(d$ids), sireid = as.integer(s$ids),
             mmD = integer(length(d$ids)), mmS = integer(length(s$ids)),
-            G = as.integer(t(G)), PACKAGE = "Deredov")
+            G = as.integer(t(G)), PACKAGE = "Deredov"))
   res[d$rows[!is.na(d$rows)]] <- out$mmD[!is.na(d$rows)]
   res[s$rows[!is.na(s$rows)]] <- out$mmS[!is.na(s$rows)]
   res

@@ -125,10 +125,13 @@ test_that("the candidate builder applies sex, birth, death and mother rules", {
   expect_equal(got("o2", "dam"), sort(c("f_old", "f_nobirth", "h1")))
   expect_equal(got("o2", "sire"), sort(c("h1", "m1")))
   expect_equal(cand$distance[cand$offspring == "o2" & cand$candidate == "m1"], 1)
-  # min_age = 0 lets same-age individuals in, but never the offspring itself
-  cand0 <- build_candidates(pop, c("o1", "o2"), min_age = 0, mother = NULL)
-  expect_true("o1" %in% cand0$candidate[cand0$offspring == "o2"])
-  expect_false(any(cand0$candidate == cand0$offspring))
+  # min_age = 0 lets same-age individuals in, but never the offspring itself,
+  # nor another offspring of the same year (each would be the other's parent)
+  expect_warning(cand0 <- build_candidates(pop, c("o1", "o2"), min_age = 0, mother = NULL,
+                                           hermaphrodite = "H"),
+                 "not candidate parents of other offspring.*\"o1\"")
+  expect_true("f_young" %in% cand0$candidate[cand0$offspring == "o2"])
+  expect_false(any(cand0$candidate %in% c("o1", "o2")))
 })
 
 test_that("the candidate builder screens by mismatches", {
