@@ -208,6 +208,9 @@ split_joined <- function(v, locus, na_codes) {
     a1[k] <- p[1]
     a2[k] <- p[2]
   }
+  # "NA" written into a cell (as paste() does) is a missing allele
+  a1[a1 %in% "NA"] <- NA
+  a2[a2 %in% "NA"] <- NA
   cbind(missing_to_na(a1, na_codes), missing_to_na(a2, na_codes))
 }
 
@@ -257,8 +260,13 @@ codominant_loci <- function(cells, pairing, unnamed, na_codes) {
       }
     }
     if (length(loose)) {
-      if (2 * length(loose) >= length(cells) && !any(joined) && looks_like_dosage(cells))
-        stop_arg("the genotype table looks like SNP dosages (0, 1 or 2 copies of an allele, one column per SNP), not two columns of allele labels per locus; read it as a dosage table")
+      zero_one <- all(vapply(cells, function(v) all(is.na(v) | v %in% c(0, 1, "0", "1")), TRUE))
+      if (!any(joined) && zero_one)
+        stop_arg("the genotype table holds only 0 and 1 and its columns do not pair by name (%s): for dominant markers give marker = \"dominant\"",
+                 show_value(cols[loose]))
+      if (!any(joined) && looks_like_dosage(cells))
+        stop_arg("the genotype table looks like SNP dosages (0, 1 or 2 copies of an allele, one column per SNP: %s pair with no neighbour by name), not two columns of allele labels per locus; read it as a dosage table, or give pairing = \"position\" if these are allele labels in pairs",
+                 show_value(cols[loose]))
       stop_arg("codominant genotypes need two columns per locus, got %d locus columns: %s pair with no neighbour by name (pairs look like A.1/A.2, A_a/A_b or A/A.1); drop extra columns with 'loci', rename the columns, or give pairing = \"position\"",
                length(cells), show_value(cols[loose]))
     }

@@ -13,6 +13,18 @@
 #' their number of mismatching loci, and numeric columns of the candidate
 #' table become covariates of the parentage model.
 #'
+#' @section Checks of the ids:
+#' Ids are compared after trimming surrounding spaces, and an empty id is
+#' missing. Warnings name genotyped ids that are not in \code{population}
+#' (often an id written two ways), offspring without any genotype, and
+#' offspring without any candidate: those are kept, with the unsampled dam
+#' and sire as their only candidates, rather than dropped from the analysis.
+#' Offspring listed as candidate parents of each other (directly or through
+#' other offspring) are refused: a pedigree drawn from such lists could make
+#' an individual its own ancestor. Mismatch counts already in the candidate
+#' table (from \code{\link{build_candidates}}) are kept; a candidate marked
+#' \code{known} there is never dropped by \code{max_mismatch}.
+#'
 #' @section Candidates dropped by screening:
 #' A candidate that is dropped (\code{excluded = TRUE} in the candidate
 #' table, or more than \code{max_mismatch} mismatching loci) leaves the
@@ -47,7 +59,8 @@
 #'   optionally \code{excluded} (logical) and covariate columns; typically
 #'   made by \code{\link{build_candidates}}.
 #' @param offspring ids of the offspring to analyse (default: every
-#'   offspring of the candidate table, in order of appearance).
+#'   offspring of the candidate table, in order of appearance, and those
+#'   that \code{\link{build_candidates}} found no candidate for).
 #' @param population optional population table whose \code{id} column lists
 #'   individuals that may have no genotype (they become individuals with an
 #'   all-missing genotype).
@@ -398,10 +411,8 @@ add_covariates <- function(dat, cand, lists, covariates, slot_values, share_beta
         if (!dat$unsampled[[role]])
           stop_arg("covariate '%s' has no value for the unsampled %s: it needs the unsampled %s slot (unsampled = TRUE) or a value in 'slot_values'",
                    v, role, role)
-        nt <- lists[[role]]$nt
-        if (any(nt - 1L < 1L))
-          stop_arg("covariate '%s' needs at least one sampled %s per offspring to impute the unsampled %s; offspring without one: %s",
-                   v, role, role, show_value(dat$offspring[nt - 1L < 1L]))
+        # an offspring with no sampled candidate of this role has the slot
+        # alone: its value is then never compared with anything
       } else {
         if (!is.numeric(sv) || any(!is.finite(sv)) || !length(sv) %in% 1:2)
           stop_arg("'slot_values$%s' must be one number or c(dam = , sire = ), got %s", v,
