@@ -261,12 +261,9 @@ known_parent_table <- function(population, ids, offspring, oi, mother, father, k
   known <- list(dam = col(mother), sire = col(father))
   if (is.null(known_parents)) return(known)
   kp <- known_parents
-  if (!is.data.frame(kp) || !all(c("offspring", "parent") %in% names(kp)))
-    stop_arg("'known_parents' must be a data frame with columns offspring, parent and optionally role")
-  ko <- clean_ids(kp$offspring)
-  kpar <- clean_ids(kp$parent)
-  if (anyNA(ko) || anyNA(kpar))
-    stop_arg("'known_parents' has missing ids (rows %s)", show_value(which(is.na(ko) | is.na(kpar))))
+  two <- id_pair_table(kp, "known_parents", c("offspring", "parent"), " and optionally role")
+  ko <- two[[1]]
+  kpar <- two[[2]]
   bad <- setdiff(ko, offspring)
   if (length(bad)) stop_arg("'known_parents' lists offspring that are not in 'offspring': %s",
                             show_value(bad))
@@ -313,12 +310,9 @@ check_known_parents <- function(parent, child, role, role_of, b, d, ids, min_age
 
 # Rows of the candidate table that the exclude table names.
 excluded_rows <- function(res, exclude) {
-  if (!is.data.frame(exclude) || !all(c("offspring", "candidate") %in% names(exclude)))
-    stop_arg("'exclude' must be a data frame with columns offspring and candidate")
-  eo <- clean_ids(exclude$offspring)
-  ec <- clean_ids(exclude$candidate)
-  if (anyNA(eo) || anyNA(ec))
-    stop_arg("'exclude' has missing ids (rows %s)", show_value(which(is.na(eo) | is.na(ec))))
+  two <- id_pair_table(exclude, "exclude", c("offspring", "candidate"))
+  eo <- two[[1]]
+  ec <- two[[2]]
   key <- paste(res$offspring, res$candidate, sep = "\r")
   ekey <- paste(eo, ec, sep = "\r")
   hit <- key %in% ekey
@@ -329,4 +323,17 @@ excluded_rows <- function(res, exclude) {
     stop_arg("'exclude' names known parents: %s",
              show_value(paste(res$offspring, res$candidate)[hit & res$known]))
   hit
+}
+
+# The two id columns of a small user table (known parents, excluded pairs),
+# cleaned; missing ids are an error naming the rows.
+id_pair_table <- function(x, name, cols, more = "") {
+  if (!is.data.frame(x) || !all(cols %in% names(x)))
+    stop_arg("'%s' must be a data frame with columns %s%s", name, paste(cols, collapse = " and "),
+             more)
+  a <- clean_ids(x[[cols[1]]])
+  b <- clean_ids(x[[cols[2]]])
+  if (anyNA(a) || anyNA(b))
+    stop_arg("'%s' has missing ids (rows %s)", name, show_value(which(is.na(a) | is.na(b))))
+  list(a, b)
 }

@@ -105,9 +105,11 @@ read_genotypes <- function(data, id = NULL, category = NULL, loci = NULL,
     loci_pos <- if (is.numeric(loci)) as.integer(loci) else match(loci, cols)
   }
   if (!length(loci_pos)) stop_arg("the genotype table has no locus columns")
-  if (anyDuplicated(loci_pos) || any(loci_pos %in% c(id_pos, cat_pos)))
-    stop_arg("the genotype table has repeated column names: %s",
-             show_value(unique(cols[loci_pos][duplicated(loci_pos)])))
+  if (any(loci_pos %in% c(id_pos, cat_pos)))
+    stop_arg("'loci' names the id or category column: %s",
+             show_value(cols[intersect(loci_pos, c(id_pos, cat_pos))]))
+  if (anyDuplicated(loci_pos))
+    stop_arg("'loci' names a column twice: %s", show_value(cols[loci_pos][duplicated(loci_pos)]))
   # a name may repeat only as the two adjacent columns of one locus
   ln <- cols[loci_pos]
   rep_names <- unique(ln[duplicated(ln)])

@@ -642,6 +642,8 @@ run_chain <- function(data, st, settings) {
                 pilot_total, paste(sprintf("%s %.2f", names(acc), acc), collapse = ", "),
                 settings$nitt - pilot_total))
   }
+  if (settings$verbose && data$nbeta > 0)
+    cat("beta below is per standard deviation of each covariate; the results give it per unit\n")
   res <- native_mcmc(data, st, G, est, settings$nitt - pilot_total,
                      settings$burnin - pilot_total, thin, ncn,
                      settings$per_locus, settings$priors, prop,
