@@ -20,7 +20,8 @@ build_fit <- function(data, res, settings) {
     parts <- list()
     if (!is.null(r$E1)) parts$E1 <- `colnames<-`(r$E1, rate_names("E1"))
     if (!is.null(r$E2)) parts$E2 <- `colnames<-`(r$E2, rate_names("E2"))
-    if (!is.null(r$beta)) parts$beta <- `colnames<-`(r$beta, paste0("beta[", data$beta_names, "]"))
+    if (!is.null(r$beta))
+      parts$beta <- `colnames<-`(beta_to_user(data, r$beta), paste0("beta[", data$beta_names, "]"))
     if (!is.null(r$us)) parts$us <- `colnames<-`(r$us, paste0("us[", data$us_names, "]"))
     if (!length(parts)) return(NULL)
     coda::mcmc(do.call(cbind, parts), start = first, thin = settings$thin)
@@ -77,7 +78,32 @@ parentage_table <- function(fit) {
   })
   out <- do.call(rbind, rows)
   rownames(out) <- NULL
-  out
+  add_parent_status(out, data)
+}
+
+# dam_status and sire_status beside the dam and sire columns: what the
+# reported parent is, so that an exported table does not read the
+# unsampled parent's NA as a missing value.
+add_parent_status <- function(tab, data) {
+  G <- matrix(data$Gobs, nrow = data$nsamp, byrow = TRUE)
+  first <- if (data$mtype == 1L) seq(1, ncol(G), 2) else seq_len(ncol(G))
+  typed <- data$ind_ids[unique(data$id[rowSums(G[, first, drop = FALSE] != -999L) > 0] + 1L)]
+  cand <- data$candidates
+  known <- if ("known" %in% names(cand)) cand[!is.na(cand$known) & cand$known, , drop = FALSE]
+  status <- function(parent, role) {
+    rec <- if (is.null(known)) rep(FALSE, nrow(tab))
+           else paste(tab$offspring, parent) %in%
+             paste(known$offspring, known$candidate)[known$role == role]
+    ifelse(is.na(parent), "unsampled",
+           ifelse(rec, "known parent",
+                  ifelse(parent %in% typed, "genotyped candidate", "ungenotyped candidate")))
+  }
+  at <- match(c("dam", "sire"), names(tab))
+  tab$dam_status <- status(tab$dam, "dam")
+  tab$sire_status <- status(tab$sire, "sire")
+  n <- ncol(tab)
+  ord <- append(append(seq_len(n - 2), n - 1, after = at[1]), n, after = at[2] + 1)
+  tab[, ord]
 }
 
 #' Results of a parentage analysis
@@ -86,7 +112,11 @@ parentage_table <- function(fit) {
 #' probable dam and sire with their marginal posterior probabilities, the
 #' most probable pair and its probability, and the posterior probabilities
 #' that the dam and the sire were not sampled. A parent of \code{NA} is the
-#' unsampled parent.
+#' unsampled parent; the columns \code{dam_status} and \code{sire_status}
+#' say what the reported parent is: \code{"genotyped candidate"},
+#' \code{"ungenotyped candidate"}, \code{"known parent"} (recorded in the
+#' population table) or \code{"unsampled"}, so that an exported table
+#' does not read the unsampled parent as a missing value.
 #'
 #' \code{candidate_probs} gives the marginal posterior probability of every
 #' candidate (the unsampled parent as \code{NA}).
@@ -278,6 +308,12 @@ print.summary.deredov_fit <- function(x, ...) {
 #' order of decreasing confidence, the posterior probability of its most
 #' probable dam, sire and pair.
 #'
+#' The trace and density plots of several parameters fill several pages. On
+#' the screen R asks before each new page; on a file device that writes one
+#' file, give the file name a page number, as in \code{png("fit-\%d.png")},
+#' or every page but the last is overwritten (\code{pdf()} keeps all pages
+#' in one file).
+#'
 #' @param x a \code{"deredov_fit"} object.
 #' @param type \code{"trace"}, \code{"density"}, \code{"both"} or
 #'   \code{"assignment"}.
@@ -289,6 +325,10 @@ print.summary.deredov_fit <- function(x, ...) {
 #' dat <- prepare_data(sim$genotypes, sim$candidates)
 #' fit <- run_parentage(dat, nitt = 400, burnin = 100, thin = 3, seed = 1)
 #' plot(fit, type = "assignment")
+#' # every page of the trace and density plots in its own file
+#' png(file.path(tempdir(), "fit-\%d.png"))
+#' plot(fit)
+#' dev.off()
 #' @export
 plot.deredov_fit <- function(x, type = c("both", "trace", "density", "assignment"), ...) {
   type <- match.arg(type)

@@ -40,7 +40,9 @@ run_parentage(data, nitt = 20000, burnin = 5000, thin = 10, estimate = NULL,
     \code{offspring}, \code{dam}, \code{sire}; \code{NA} = unsampled).}
   \item{priors}{optional list: \code{E1}, \code{E2} (beta-prior shapes,
     default \code{c(1, 1)}), \code{beta} (a list with \code{mean} and
-    \code{var}, default mean 0 and variance 100), \code{us} (a list with
+    \code{var} in the units of the covariates; default mean 0 and variance
+    100 per standard deviation of the covariate, so that the default does
+    not depend on its units), \code{us} (a list with
     \code{meanlog} and \code{sdlog} of a log-normal prior; default: the log
     of the median number of sampled candidates, and 2). \code{NA} switches a
     prior off.}
