@@ -233,3 +233,24 @@ test_that("the collapsed model refuses what it does not sample", {
   expect_error(run_parentage(dat, criteria = list(min_ess = -1)), "criteria\\$min_ess")
   expect_error(run_parentage(dat, criteria = list(speed = 1)), "'criteria' may only have")
 })
+
+test_that("the default screening keeps true parents at the error bound and drops others", {
+  # the threshold's exclusion probability, checked by simulation: true
+  # parents observed through random replacement at the bound
+  set.seed(5)
+  fr <- replicate(12, { x <- rgamma(6, 2); x / sum(x) }, simplify = FALSE)
+  k <- mismatch_threshold(fr, error_bound = 0.05)
+  mm <- replicate(20000, sum(vapply(fr, function(p) {
+    dam <- sample(0:5, 2, TRUE, p)
+    kid <- c(sample(dam, 1), sample(0:5, 1, prob = p))
+    obs <- function(g) if (runif(1) < 0.05) sample(0:5, 2, TRUE, p) else g
+    !any(obs(dam) %in% obs(kid))
+  }, TRUE)))
+  expect_lte(mean(mm > k), 1e-3)
+  sim <- simulate_parentage(n_offspring = 30, n_dams = 15, n_sires = 15, n_loci = 12, seed = 2)
+  dat <- prepare_data(sim$genotypes, sim$candidates)
+  expect_true(dat$screening$auto)
+  expect_output(print(dat), sprintf("more than %d mismatching loci", dat$screening$max_mismatch))
+  expect_gt(sum(dat$candidates$excluded), 0)
+  expect_equal(sum(prepare_data(sim$genotypes, sim$candidates, max_mismatch = Inf)$candidates$excluded), 0)
+})
