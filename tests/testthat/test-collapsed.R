@@ -254,3 +254,17 @@ test_that("the default screening keeps true parents at the error bound and drops
   expect_gt(sum(dat$candidates$excluded), 0)
   expect_equal(sum(prepare_data(sim$genotypes, sim$candidates, max_mismatch = Inf)$candidates$excluded), 0)
 })
+
+test_that("shared parents are read from the stored pedigrees", {
+  fit <- list(data = list(noff = 3L, nind = 5L, offspring = c("a", "b", "c")),
+              pedigrees = list(rbind(c(0, 0, 5, 1, 1, 2),     # a, b share dam and sire
+                                     c(5, 5, 5, 1, 2, 2)),    # the slot is not shared
+                                rbind(c(0, 0, 0, 1, 3, 1))))  # all share dam 0
+  class(fit) <- "deredov_fit"
+  sp <- shared_parents(fit, min_prob = 0)
+  row <- function(x, y) sp[sp$offspring1 == x & sp$offspring2 == y, ]
+  expect_equal(unlist(row("a", "b")[, 3:5]), c(p_same_dam = 2, p_same_sire = 1, p_full_sibs = 1) / 3)
+  expect_equal(unlist(row("a", "c")[, 3:5]), c(p_same_dam = 1, p_same_sire = 1, p_full_sibs = 1) / 3)
+  expect_equal(unlist(row("b", "c")[, 3:5]), c(p_same_dam = 1, p_same_sire = 1, p_full_sibs = 0) / 3)
+  expect_error(shared_parents(structure(list(), class = "deredov_fit")), "store_pedigrees = TRUE")
+})
