@@ -14,6 +14,7 @@
 #include "SampP.h"
 #include "SpecRand.h"
 #include "boundary.h"
+#include "offspring_terms.h"
 
 #include <Rmath.h>
 // Rmath maps the name beta to its beta function; the chain has a field of
@@ -103,6 +104,7 @@ class CollapsedChain {
     for (int r = 0; r < 2; ++r) ratio_[r] = MATLIB::ones<double>(std::max(md_.noff, 1), 1);
     cur_->build(tables_.fill(s_.E1, s_.E2));
     ref_->build(tables_.fill(s_.E_ref1, s_.E_ref2));
+    terms_.reset(new OffspringTerms(*ref_, md_.offid, md_.noff, s_.dam.data(), s_.sire.data()));
     same_as_ref_ = s_.E1 == s_.E_ref1 && s_.E2 == s_.E_ref2;
     ll_E_ = composite(*cur_) + error_prior(s_.E1, s_.E2);
     refresh_parentage_terms();
@@ -140,6 +142,7 @@ class CollapsedChain {
   int ncn_;
   ErrorTables tables_;
   std::unique_ptr<GenotypeEvidence> cur_, work_, ref_;
+  std::unique_ptr<OffspringTerms> terms_;  // reads the patterns of ref_, which is never swapped
   std::vector<char> is_offspring_;
   std::vector<Matrix<double>> X_G_;
   std::vector<std::vector<Matrix<double>>> XB_;
@@ -161,12 +164,7 @@ class CollapsedChain {
   // Composite log-likelihood: marginal likelihood of every individual that
   // is not an analysed offspring, and of every offspring given its parents.
   double composite(const GenotypeEvidence& ev) const {
-    double ll = ev.marginal_loglik();
-    for (int i = 0; i < md_.noff; ++i) {
-      const int o = md_.offid[i];
-      ll += ev.pair_loglik(o, s_.dam[o], s_.sire[o]);
-    }
-    return ll;
+    return ev.marginal_loglik() + terms_->loglik(ev);
   }
 
   double error_prior(const std::vector<double>& E1, const std::vector<double>& E2) const {
@@ -250,6 +248,7 @@ class CollapsedChain {
         }
       }
       accepted[1] += 1;
+      terms_->move(i, d1, s1);
       ll_E_ += change;  // the composite likelihood follows the accepted pair
     }
     refresh_parentage_terms();

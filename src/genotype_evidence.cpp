@@ -84,6 +84,7 @@ void GenotypeEvidence::read_patterns() {
       }
       pattern_[static_cast<size_t>(j) * m_.nloci + l] = it->second;
     }
+    npat_.push_back(static_cast<int>(pattern_samples_.size()) - poff_[l]);
   }
 }
 

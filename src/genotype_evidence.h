@@ -61,6 +61,16 @@ class GenotypeEvidence {
   // Marks the individuals whose marginal likelihood marginal_loglik sums.
   void count_marginals(const std::vector<char>& counted);
 
+  // Patterns by locus: their number, an individual's (0 = not typed, also
+  // for an unsampled parent), and the probability of an offspring pattern
+  // given a dam and a sire pattern.
+  int patterns_at(int l) const { return npat_[l]; }
+  int local_pattern(int who, int l) const { return pattern(who, l) - poff_[l]; }
+  double combination_lik(int l, int po, int pd, int ps) const {
+    return locus_pair_lik(poff_[l] + po, poff_[l] + pd, poff_[l] + ps, l);
+  }
+  int nloci() const { return m_.nloci; }
+
  private:
   const MarkerData m_;
   std::vector<int> goff_;          // first genotype slot of each locus
@@ -68,6 +78,7 @@ class GenotypeEvidence {
   std::vector<int> aoff_;          // first allele of each locus in A
   std::vector<int> pattern_;       // pattern of each individual and locus, nind x nloci
   std::vector<int> poff_;          // first pattern of each locus (patterns numbered globally)
+  std::vector<int> npat_;          // patterns of each locus
   // samples of each pattern: (category, observed code) pairs
   std::vector<std::vector<std::pair<int, int>>> pattern_samples_;
   std::vector<int> pattern_locus_;
