@@ -36,7 +36,7 @@ collapsed_native_settings <- function(data, est, priors, prop, per_locus) {
 
 # Starting pedigrees of the chains, far apart: the most likely pairs, every
 # parent unsampled (where the slot exists), a random pair with reference
-# weight, then the same again.
+# weight (any pair without reference weights), then the same again.
 start_pedigree <- function(data, kind, likely, reference) {
   dam <- likely$dam
   sire <- likely$sire
@@ -49,7 +49,8 @@ start_pedigree <- function(data, kind, likely, reference) {
       if (data$unsampled[["dam"]]) dam[o] <- data$nind
       if (data$unsampled[["sire"]]) sire[o] <- data$nind
     } else {
-      w <- reference[[i]]
+      # a pair the reference weights allow, or any candidate pair
+      w <- if (is.null(reference)) rep(1, data$ndam[i] * data$nsire[i]) else reference[[i]]
       ok <- which(w >= 1e-6 * max(w))
       b <- if (length(ok) > 1) sample(ok, 1) else ok[1]
       dam[o] <- dl[[i]][(b - 1) %/% data$nsire[i] + 1]
@@ -215,7 +216,8 @@ run_collapsed <- function(data, st, settings, chains, engine, cores) {
       runs[[k]]$accepted <<- integer(6)
     }
     out <- collapsed_round(runs, function(ch)
-      collapsed_chunk(ch, nd, reference, ns, nitt, thin, keep && settings$store_pedigrees),
+      with_user_ids(data, collapsed_chunk(ch, nd, reference, ns, nitt, thin,
+                                          keep && settings$store_pedigrees)),
       engine, cores)
     failed <- vapply(out, function(o) inherits(o, "condition") || !is.list(o), TRUE)
     if (all(failed))
@@ -363,8 +365,6 @@ collapsed_fit <- function(data, out, settings) {
   settings$nitt <- as.integer(out$iterations)
   res <- collapsed_results(out, settings)
   fit <- build_fit(data, res, settings)
-  fit$chain_pairs <- lapply(res, `[[`, "P")
-  fit$chain_nstore <- vapply(res, `[[`, 0L, "nstore")
   if (settings$store_pedigrees) fit$pedigrees <- lapply(res, `[[`, "pedigrees")
   fit$engine_state <- list(runs = out$runs, sd = out$sd, chol_E = out$chol_E, E_ref = out$E_ref,
                            reference = out$reference)
@@ -404,7 +404,7 @@ chain_agreement <- function(fit, threshold = 0.1) {
 }
 
 warn_disagreement <- function(fit, threshold = 0.1) {
-  if (is.null(fit$chain_pairs) || length(fit$chain_pairs) < 2) return(invisible(NULL))
+  if (length(fit$chain_pairs) < 2) return(invisible(NULL))
   ag <- chain_agreement(fit, threshold)
   n <- sum(!ag$agree)
   if (n > 0)

@@ -244,8 +244,10 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
   }
   settings$verbose <- isTRUE(verbose)
 
-  # one L'Ecuyer-CMRG stream per chain, from the caller's generator
+  # one L'Ecuyer-CMRG stream per chain, from the caller's generator; chains
+  # start from pedigrees far apart unless a pedigree is given
   seeds <- chain_streams(chains)
+  kinds <- if (is.null(start$pedigree)) start_kinds(chains) else rep("likely", chains)
   one_chain <- function(k) {
     old_kind <- RNGkind()
     on.exit(RNGkind(old_kind[1], old_kind[2], old_kind[3]), add = TRUE)
@@ -253,6 +255,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
     assign(".Random.seed", seeds[[k]], envir = globalenv())
     s <- st
     if (k > 1) s <- disperse_start(s, est)
+    s[c("dam", "sire")] <- start_pedigree(data, kinds[k], st, NULL)
     run_chain(data, s, settings)
   }
   res <- if (chains == 1) {
@@ -284,6 +287,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
   }
   fit <- build_fit(data, res[!failed], settings)
   if (any(failed)) fit$failed_chains <- stats::setNames(why, which(failed))
+  warn_disagreement(fit)
   fit
 }
 

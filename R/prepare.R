@@ -76,7 +76,14 @@
 #'   Covariates).
 #' @param share_beta one coefficient per covariate for both roles.
 #' @param max_mismatch drop candidates with more than this many mismatching
-#'   loci (codominant markers).
+#'   loci (codominant markers). By default (\code{NULL}) the threshold is
+#'   chosen from the allele frequencies so that a true parent is dropped with
+#'   probability below 1e-4 when genotypes carry errors at rates up to
+#'   \code{error_bound} (allelic dropout and miscalls at that rate, or that
+#'   share of genotypes replaced by random ones); \code{Inf} keeps every
+#'   candidate. \code{print(data)} reports the threshold used.
+#' @param error_bound upper bound on the genotyping-error rate used to choose
+#'   the default screening threshold.
 #' @param marker,id,category,na_codes passed to \code{\link{read_genotypes}}
 #'   when \code{genotypes} is a table.
 #' @return An object of class \code{"deredov_data"}.
@@ -89,8 +96,8 @@
 prepare_data <- function(genotypes, candidates, offspring = NULL, population = NULL,
                          unsampled = TRUE, us_category = NULL, covariates = NULL,
                          slot_values = NULL, share_beta = FALSE, max_mismatch = NULL,
-                         marker = c("codominant", "dominant"), id = NULL, category = NULL,
-                         na_codes = NULL) {
+                         error_bound = 0.05, marker = c("codominant", "dominant"), id = NULL,
+                         category = NULL, na_codes = NULL) {
   marker <- match.arg(marker)
   g <- read_genotypes(genotypes, id = id, category = category, marker = marker,
                       na_codes = na_codes)
@@ -98,10 +105,17 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
   cand <- check_candidate_table(candidates)
   unsampled <- check_unsampled(unsampled)
   check_flag(share_beta, "share_beta")
-  if (!is.null(max_mismatch)) {
+  check_number(error_bound, "error_bound", lower = 0, upper = 0.5)
+  screening <- list(max_mismatch = max_mismatch, auto = FALSE, error_bound = error_bound)
+  if (identical(max_mismatch, Inf)) {
+    max_mismatch <- NULL
+  } else if (!is.null(max_mismatch)) {
     check_count(max_mismatch, "max_mismatch", min = 0)
     if (g$marker != "codominant")
       stop_arg("'max_mismatch' screens codominant markers only; these genotypes are dominant")
+  } else if (g$marker == "codominant" && length(g$loci) > 0) {
+    max_mismatch <- mismatch_threshold(g$freqs, error_bound)
+    screening <- list(max_mismatch = max_mismatch, auto = TRUE, error_bound = error_bound)
   }
 
   ## offspring
@@ -181,6 +195,7 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
     offid = match(offspring, ind_ids) - 1L, A = unlist(g$freqs, use.names = FALSE),
     unsampled = unsampled)
   class(dat) <- "deredov_data"
+  dat$screening <- screening
 
   ## screening by mismatches
   cand$excluded <- if ("excluded" %in% names(cand)) cand$excluded else FALSE
@@ -505,6 +520,13 @@ print.deredov_data <- function(x, ...) {
   cat(sprintf("  unsampled slot: dam %s, sire %s\n", if (x$unsampled[["dam"]]) "yes" else "no",
               if (x$unsampled[["sire"]]) "yes" else "no"))
   nd <- sum(x$candidates$excluded)
+  sc <- x$screening
+  if (!is.null(sc$max_mismatch) && is.finite(sc$max_mismatch))
+    cat(sprintf("  screening: candidates with more than %d mismatching loci dropped%s\n",
+                as.integer(sc$max_mismatch),
+                if (isTRUE(sc$auto))
+                  sprintf(" (chosen so that a true parent is dropped with probability below 1e-4 at error rates up to %g; max_mismatch = Inf keeps all)",
+                          sc$error_bound) else ""))
   if (nd) cat(sprintf("  %d candidate%s dropped by screening\n", nd, if (nd > 1) "s" else ""))
   if (x$nbeta) cat("  covariate coefficients:", paste(x$beta_names, collapse = ", "), "\n")
   invisible(x)

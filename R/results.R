@@ -50,6 +50,8 @@ build_fit <- function(data, res, settings) {
     Reduce(`+`, lapply(res, `[[`, "G")) else NULL
   fit <- list(data = data, settings = settings, nchain = nchain, nstore = nstore,
               samples = samples, freqs = freqs, pairs = pairs, genotype_counts = gcounts,
+              chain_pairs = if (!is.null(pairs)) lapply(res, `[[`, "P"),
+              chain_nstore = vapply(res, function(r) as.integer(r$nstore), 0L),
               chains = lapply(res, function(r) r[c("dam", "sire", "proposal", "tuning", "start")]))
   class(fit) <- "deredov_fit"
   fit$parentage <- if (!is.null(pairs)) parentage_table(fit) else NULL
@@ -126,7 +128,10 @@ add_parent_status <- function(tab, data) {
 #'
 #' \code{gelman_diag} gives the Gelman-Rubin diagnostics of \code{E1},
 #' \code{E2}, \code{beta} and \code{us} across chains
-#' (\code{coda::gelman.diag}).
+#' (\code{coda::gelman.diag}); the chains' agreement on every offspring's
+#' parents (\code{\link{chain_agreement}}) is attached as the attribute
+#' \code{"pedigree"}, with a warning naming the offspring on which they
+#' disagree by more than 0.1.
 #'
 #' @param fit a \code{"deredov_fit"} object from \code{\link{run_parentage}}.
 #' @param offspring optional ids of offspring to report.
@@ -215,7 +220,11 @@ gelman_diag <- function(fit) {
   if (is.null(fit$samples)) stop_arg("no parameter was estimated in this run")
   varying <- apply(as.matrix(fit$samples), 2, stats::var) > 0
   s <- fit$samples[, varying, drop = FALSE]
-  coda::gelman.diag(s, autoburnin = FALSE, multivariate = FALSE)
+  out <- coda::gelman.diag(s, autoburnin = FALSE, multivariate = FALSE)
+  # the pedigree has no scalar to diagnose: the chains' agreement on every
+  # offspring's parents stands beside the parameters
+  if (length(fit$chain_pairs) > 1) attr(out, "pedigree") <- warn_disagreement(fit)
+  out
 }
 
 check_fit <- function(fit) {
@@ -275,11 +284,12 @@ summary.deredov_fit <- function(object, ...) {
       pair = sapply(c(0.5, 0.8, 0.95), function(t) sum(!is.na(p$pair_dam) &
                                                          !is.na(p$pair_sire) & p$p_pair >= t)))
   }
+  agree <- if (length(object$chain_pairs) > 1) chain_agreement(object)
   structure(list(parameters = param_table(object), assignments = assign,
                  unsampled = if (!is.null(p)) c(dam = mean(p$p_dam_unsampled),
                                                 sire = mean(p$p_sire_unsampled)),
                  parentage = p, nstore = object$nstore, nchain = object$nchain,
-                 noff = object$data$noff),
+                 noff = object$data$noff, agreement = agree),
             class = "summary.deredov_fit")
 }
 
@@ -292,6 +302,13 @@ print.summary.deredov_fit <- function(x, ...) {
     print(x$assignments, row.names = FALSE)
     cat(sprintf("\nMean probability that the parent was not sampled: dam %.3f, sire %.3f\n",
                 x$unsampled[1], x$unsampled[2]))
+  }
+  if (!is.null(x$agreement)) {
+    bad <- !x$agreement$agree
+    cat(sprintf("\nChains started apart agree within 0.1 on the parents of %d of %d offspring (largest difference %.3f)\n",
+                sum(!bad), length(bad), max(x$agreement$max_difference)))
+    if (any(bad))
+      cat("  offspring on which they disagree:", show_value(x$agreement$offspring[bad], 20), "\n")
   }
   if (!is.null(x$parameters)) {
     cat("\nParameters:\n")

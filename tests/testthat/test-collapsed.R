@@ -233,3 +233,38 @@ test_that("the collapsed model refuses what it does not sample", {
   expect_error(run_parentage(dat, criteria = list(min_ess = -1)), "criteria\\$min_ess")
   expect_error(run_parentage(dat, criteria = list(speed = 1)), "'criteria' may only have")
 })
+
+test_that("the default screening keeps true parents at the error bound and drops others", {
+  # the threshold's exclusion probability, checked by simulation: true
+  # parents observed through random replacement at the bound
+  set.seed(5)
+  fr <- replicate(12, { x <- rgamma(6, 2); x / sum(x) }, simplify = FALSE)
+  k <- mismatch_threshold(fr, error_bound = 0.05)
+  mm <- replicate(20000, sum(vapply(fr, function(p) {
+    dam <- sample(0:5, 2, TRUE, p)
+    kid <- c(sample(dam, 1), sample(0:5, 1, prob = p))
+    obs <- function(g) if (runif(1) < 0.05) sample(0:5, 2, TRUE, p) else g
+    !any(obs(dam) %in% obs(kid))
+  }, TRUE)))
+  expect_lte(mean(mm > k), 1e-3)
+  sim <- simulate_parentage(n_offspring = 30, n_dams = 15, n_sires = 15, n_loci = 12, seed = 2)
+  dat <- prepare_data(sim$genotypes, sim$candidates)
+  expect_true(dat$screening$auto)
+  expect_output(print(dat), sprintf("more than %d mismatching loci", dat$screening$max_mismatch))
+  expect_gt(sum(dat$candidates$excluded), 0)
+  expect_equal(sum(prepare_data(sim$genotypes, sim$candidates, max_mismatch = Inf)$candidates$excluded), 0)
+})
+
+test_that("shared parents are read from the stored pedigrees", {
+  fit <- list(data = list(noff = 3L, nind = 5L, offspring = c("a", "b", "c")),
+              pedigrees = list(rbind(c(0, 0, 5, 1, 1, 2),     # a, b share dam and sire
+                                     c(5, 5, 5, 1, 2, 2)),    # the slot is not shared
+                                rbind(c(0, 0, 0, 1, 3, 1))))  # all share dam 0
+  class(fit) <- "deredov_fit"
+  sp <- shared_parents(fit, min_prob = 0)
+  row <- function(x, y) sp[sp$offspring1 == x & sp$offspring2 == y, ]
+  expect_equal(unlist(row("a", "b")[, 3:5]), c(p_same_dam = 2, p_same_sire = 1, p_full_sibs = 1) / 3)
+  expect_equal(unlist(row("a", "c")[, 3:5]), c(p_same_dam = 1, p_same_sire = 1, p_full_sibs = 1) / 3)
+  expect_equal(unlist(row("b", "c")[, 3:5]), c(p_same_dam = 1, p_same_sire = 1, p_full_sibs = 0) / 3)
+  expect_error(shared_parents(structure(list(), class = "deredov_fit")), "store_pedigrees = TRUE")
+})
