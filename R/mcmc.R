@@ -239,7 +239,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
                    model = model, auto = auto, max_iter = as.integer(nitt),
                    criteria = check_criteria(criteria))
   if (collapsed) {
-    out <- run_collapsed(data, st, settings, chains, engine, cores)
+    out <- with_user_ids(data, run_collapsed(data, st, settings, chains, engine, cores))
     return(collapsed_fit(data, out, settings))
   }
   settings$verbose <- isTRUE(verbose)
