@@ -216,8 +216,7 @@ run_collapsed <- function(data, st, settings, chains, engine, cores) {
       runs[[k]]$accepted <<- integer(6)
     }
     out <- collapsed_round(runs, function(ch)
-      with_user_ids(data, collapsed_chunk(ch, nd, reference, ns, nitt, thin,
-                                          keep && settings$store_pedigrees)),
+      collapsed_chunk(ch, nd, reference, ns, nitt, thin, keep && settings$store_pedigrees),
       engine, cores)
     failed <- vapply(out, function(o) inherits(o, "condition") || !is.list(o), TRUE)
     if (all(failed))
