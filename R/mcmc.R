@@ -77,10 +77,10 @@ native_legal <- function(data, dam, sire, A) {
   # legalG knows only one unknown parent code: exactly nind
   dam[dam > nind] <- nind
   sire[sire > nind] <- nind
-  out <- .C("legalG", nind = as.integer(nind), dam = as.integer(dam), sire = as.integer(sire),
-            nloci = as.integer(data$nloci), nall = as.integer(data$nall),
-            maxall = as.integer(data$maxall), A = as.double(A), G = as.integer(t(G)),
-            legal = TRUE, mtype = as.integer(data$mtype), PACKAGE = "Deredov")
+  out <- dr_legalG(nind = as.integer(nind), dam = as.integer(dam), sire = as.integer(sire),
+                   nloci = as.integer(data$nloci), nall = as.integer(data$nall),
+                   maxall = as.integer(data$maxall), A = as.double(A), G = as.integer(t(G)),
+                   legal = TRUE, mtype = as.integer(data$mtype))
   # the genotypes come back locus-major
   if (data$mtype == 1L) {
     arr <- array(out$G, c(2L, nind, data$nloci))
@@ -482,62 +482,58 @@ disperse_start <- function(s, est) {
   s
 }
 
-# The arguments of one .C call of the sampler, in the entry point's order.
+# The sampler's arguments for one run.
 mcmc_call_args <- function(data, st, G, est, nitt, burnin, thin, ncatnloci, per_locus, priors,
                            prop, writeG, writeA, verbose) {
   nstore <- count_stored(nitt, burnin, thin)
   nus <- data$nusd + data$nuss
   nbeta <- data$nbeta
   tall <- genotype_slot_count(data$nall)
-  i1 <- function(x) { x <- as.integer(x); if (length(x)) x else 0L }
-  d1 <- function(x) { x <- as.double(x); if (length(x)) x else 0 }
   rowmaj <- function(m) as.vector(t(m))
   pE <- function(p) if (is.null(p)) c(999, 999) else as.vector(p)
   flags <- c(est[["pedigree"]], est[["genotypes"]], est[["freqs"]], est[["E1"]], est[["E2"]],
              est[["beta"]], est[["us"]], per_locus)
   nP <- sum(data$ndam * data$nsire)
   X <- data$X
-  list("MCMCped",
-    nindoff = i1(c(data$nind, data$noff)), ndam = i1(data$ndam), nsire = i1(data$nsire),
-    ntdam = i1(data$ntdam), ntsire = i1(data$ntsire), nsamp = i1(data$nsamp),
-    nloci = i1(data$nloci), nall = i1(data$nall), maxall = i1(data$maxall),
-    maxrep = i1(data$maxrep), ncat = i1(data$ncat), nusd = i1(data$nusd), nuss = i1(data$nuss),
-    npar = i1(data$npar), beta_map = i1(data$beta_map), nbeta = i1(nbeta),
-    mergeN = d1(numeric(0)), mergeV = i1(integer(0)), mergeUS = i1(integer(0)), nmerge = 0L,
-    nitt = i1(nitt), thin = i1(thin), burnin = i1(burnin),
-    id = i1(data$id), Gobs = i1(data$Gobs), offid = i1(data$offid), damid = i1(data$damid),
-    sireid = i1(data$sireid),
-    XDus = d1(X$Dus), XSus = d1(X$Sus), XDSus = d1(X$DSus), XDs = d1(X$Ds), XSs = d1(X$Ss),
-    XDSs = d1(X$DSs),
-    st_A = d1(st$A), st_E1 = d1(st$E1), st_E2 = d1(st$E2), st_beta = d1(st$beta),
-    st_us = d1(st$us), st_G = i1(t(G)), st_dam = i1(st$dam), st_sire = i1(st$sire),
+  mcmc_native_args(
+    nindoff = c(data$nind, data$noff), ndam = data$ndam, nsire = data$nsire,
+    ntdam = data$ntdam, ntsire = data$ntsire, nsamp = data$nsamp,
+    nloci = data$nloci, nall = data$nall, maxall = data$maxall,
+    maxrep = data$maxrep, ncat = data$ncat, nusd = data$nusd, nuss = data$nuss,
+    npar = data$npar, beta_map = data$beta_map, nbeta = nbeta,
+    mergeN = numeric(0), mergeV = integer(0), mergeUS = integer(0), nmerge = 0L,
+    nitt = nitt, thin = thin, burnin = burnin,
+    id = data$id, Gobs = data$Gobs, offid = data$offid, damid = data$damid,
+    sireid = data$sireid,
+    X_design_betaDus = X$Dus, X_design_betaSus = X$Sus, X_design_betaDSus = X$DSus,
+    X_design_betaDs = X$Ds, X_design_betaSs = X$Ss, X_design_betaDSs = X$DSs,
+    st_A = st$A, st_E1 = st$E1, st_E2 = st$E2, st_beta = st$beta,
+    st_us = st$us, st_G = t(G), st_dam = st$dam, st_sire = st$sire,
     post_A = double(max(1, if (writeA) nstore * sum(data$nall) else 0)),
     post_E1 = double(max(1, nstore * ncatnloci)), post_E2 = double(max(1, nstore * ncatnloci)),
     post_beta = double(max(1, nstore * nbeta)), post_us = double(max(1, nstore * nus)),
     post_G = integer(max(1, if (writeG) data$nind * tall else 0)),
     post_P = integer(max(1, nP)),
-    prior_E1 = d1(pE(priors$E1)), prior_E2 = d1(pE(priors$E2)),
-    prior_beta_mu = d1(if (is.null(priors$beta)) 999 else priors$beta$mean),
-    prior_beta_invsigma = d1(if (is.null(priors$beta)) 0 else rowmaj(priors$beta$invsigma)),
-    log_det = d1(if (is.null(priors$beta)) 0 else priors$beta$log_det),
-    prior_us_mu = d1(if (is.null(priors$us)) 999 else priors$us$meanlog),
-    prior_us_sigma = d1(if (is.null(priors$us)) 1 else priors$us$sdlog),
-    int_E1 = d1(rowmaj(prop$E1)), int_E2 = d1(rowmaj(prop$E2)), int_beta = d1(rowmaj(prop$beta)),
-    int_us = d1(rowmaj(prop$us)),
-    categories = i1(data$categories), usdamcat = i1(data$usdamcat),
-    ussirecat = i1(data$ussirecat),
-    estimating = i1(c(flags, data$mtype)),
-    store_post = i1(c(writeG, writeA, FALSE, verbose)),
-    PACKAGE = "Deredov")
+    prior_E1 = pE(priors$E1), prior_E2 = pE(priors$E2),
+    prior_beta_mu = if (is.null(priors$beta)) 999 else priors$beta$mean,
+    prior_beta_invsigma = if (is.null(priors$beta)) 0 else rowmaj(priors$beta$invsigma),
+    log_det = if (is.null(priors$beta)) 0 else priors$beta$log_det,
+    prior_us_mu = if (is.null(priors$us)) 999 else priors$us$meanlog,
+    prior_us_sigma = if (is.null(priors$us)) 1 else priors$us$sdlog,
+    int_E1 = rowmaj(prop$E1), int_E2 = rowmaj(prop$E2), int_beta = rowmaj(prop$beta),
+    int_us = rowmaj(prop$us),
+    categories = data$categories, usdamcat = data$usdamcat, ussirecat = data$ussirecat,
+    estimating = c(flags, data$mtype),
+    store_post = c(writeG, writeA, FALSE, verbose))
 }
 
 # Number of unordered genotypes over all loci (the genotype-count slots).
 genotype_slot_count <- function(nall) sum(as.integer(nall * 0.5 * nall + nall * 0.5))
 
-# One .C call of the sampler, its outputs cut to the stored samples.
+# One run of the sampler, its outputs cut to the stored samples.
 native_mcmc <- function(data, st, G, est, nitt, burnin, thin, ncatnloci, per_locus, priors,
                         prop, writeG, writeA, verbose) {
-  out <- do.call(.C, mcmc_call_args(data, st, G, est, nitt, burnin, thin, ncatnloci, per_locus,
+  out <- dr_MCMCped(mcmc_call_args(data, st, G, est, nitt, burnin, thin, ncatnloci, per_locus,
                                     priors, prop, writeG, writeA, verbose))
   nstore <- count_stored(nitt, burnin, thin)
   nus <- data$nusd + data$nuss
@@ -547,14 +543,14 @@ native_mcmc <- function(data, st, G, est, nitt, burnin, thin, ncatnloci, per_loc
   take <- function(v, k) if (k > 0 && nstore > 0) matrix(v[seq_len(nstore * k)], nstore, k, byrow = TRUE)
                          else matrix(numeric(0), nstore, 0)
   list(nstore = nstore,
-       E1 = if (est[["E1"]]) take(out$post_E1, ncatnloci) else NULL,
-       E2 = if (est[["E2"]]) take(out$post_E2, ncatnloci) else NULL,
-       beta = if (est[["beta"]]) take(out$post_beta, nbeta) else NULL,
-       us = if (est[["us"]]) take(out$post_us, nus) else NULL,
-       A = if (writeA) take(out$post_A, sum(data$nall)) else NULL,
-       G = if (writeG) matrix(out$post_G[seq_len(data$nind * tall)], data$nind, tall) else NULL,
-       P = if (est[["pedigree"]]) out$post_P[seq_len(nP)] else NULL,
-       dam = out$st_dam, sire = out$st_sire)
+       E1 = if (est[["E1"]]) take(out$post_E1P, ncatnloci) else NULL,
+       E2 = if (est[["E2"]]) take(out$post_E2P, ncatnloci) else NULL,
+       beta = if (est[["beta"]]) take(out$post_betaP, nbeta) else NULL,
+       us = if (est[["us"]]) take(out$post_usP, nus) else NULL,
+       A = if (writeA) take(out$post_AP, sum(data$nall)) else NULL,
+       G = if (writeG) matrix(out$post_GP[seq_len(data$nind * tall)], data$nind, tall) else NULL,
+       P = if (est[["pedigree"]]) out$post_PP[seq_len(nP)] else NULL,
+       dam = out$st_damP, sire = out$st_sireP)
 }
 
 # Acceptance rate of a stored block: the share of consecutive samples that

@@ -436,11 +436,11 @@ native_mismatches <- function(dat, cand) {
   }
   d <- lists(dam_rows)
   s <- lists(sire_rows)
-  out <- .C("mismatches", nind = as.integer(dat$nind), noff = as.integer(dat$noff),
+  out <- dr_mismatches(nind = as.integer(dat$nind), noff = as.integer(dat$noff),
             ndam = as.integer(d$n), nsire = as.integer(s$n), nloci = as.integer(dat$nloci),
             offid = as.integer(dat$offid), damid = as.integer(d$ids), sireid = as.integer(s$ids),
             mmD = integer(length(d$ids)), mmS = integer(length(s$ids)),
-            G = as.integer(t(G)), PACKAGE = "Deredov")
+            G = as.integer(t(G)))
   res[d$rows[!is.na(d$rows)]] <- out$mmD[!is.na(d$rows)]
   res[s$rows[!is.na(s$rows)]] <- out$mmS[!is.na(s$rows)]
   res

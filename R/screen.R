@@ -19,13 +19,13 @@ native_pair_loglik <- function(dat, E1, E2, freqs = dat$A, G = consensus_genotyp
   fill <- function(loci) {
     cols <- as.vector(rbind(2L * loci - 1L, 2L * loci))
     fr <- unlist(lapply(loci, function(l) freqs[(ends[l] - nall[l] + 1L):ends[l]]))
-    .C("fillXG", nind = as.integer(nind), noff = as.integer(noff),
+    dr_fillXG(nind = as.integer(nind), noff = as.integer(noff),
        ndam = as.integer(ndam), nsire = as.integer(nsire), nloci = length(loci),
        nall = nall[loci], maxall = max(nall[loci]), npar = integer(6),
        offid = as.integer(offid), damid = as.integer(damid), sireid = as.integer(sireid),
        X = double(sum(npair)), A = as.double(fr), E1 = as.double(E1),
        E2 = as.double(E2), G = as.integer(t(G[, cols, drop = FALSE])),
-       mtype = 1L, PACKAGE = "Deredov")$X
+       mtype = 1L)$X
   }
   # every locus factor is at least ~1e-16 for the frequencies of real
   # panels, so a block of 16 stays far above the floor below

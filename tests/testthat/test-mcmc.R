@@ -1,4 +1,4 @@
-# The MCMC run through its .C entry point.
+# The MCMC run through its registered routine.
 
 sentinel <- mcmc_sentinel
 
