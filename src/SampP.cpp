@@ -1,7 +1,5 @@
 #include "SampP.h"
 
-#include <R.h>
-#include <Rmath.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +9,9 @@
 
 #include "SpecRand.h"
 #include "fast_draws.h"
-#include "boundary.h"
+#include "errors.h"
 #include "pedigree_model.h"
+#include "rng.h"
 
 using MATLIB::Matrix;
 
@@ -34,7 +33,7 @@ double max_of(const double* x, int n) {
 double draw_slot_weight(double mean, double var, int N, double U) {
   if (!(U > 0.0) || !std::isfinite(U)) return mean;
   const double n = N + U;
-  const double draw = Rf_rnorm(mean, std::sqrt(var * n / (N * (n - N))));
+  const double draw = rng::norm(mean, std::sqrt(var * n / (N * (n - N))));
   return draw < 0.0 ? 1e-300 : draw;
 }
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ErrorMat.h"
-#include "boundary.h"
+#include "errors.h"
 #include "pair_inputs.h"
 #include "pair_tables.h"
 #include "validate.h"

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "boundary.h"
+#include "errors.h"
 
 using MATLIB::Matrix;
 

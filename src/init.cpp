@@ -40,42 +40,47 @@ SEXP call_dr_test_pair_scale(SEXP);
 
 namespace {
 
-const R_CMethodDef c_methods[] = {
-    {"MCMCped", (DL_FUNC)&MCMCped, 65, nullptr},
-    {"fillXG", (DL_FUNC)&fillXG, 17, nullptr},
-    {"mismatches", (DL_FUNC)&mismatches, 11, nullptr},
-    {"legalG", (DL_FUNC)&legalG, 10, nullptr},
-    {nullptr, nullptr, 0, nullptr}};
+// Through void (*)(void), which matches every function type, to R's DL_FUNC.
+template <class F>
+DL_FUNC routine(F* f) {
+  return reinterpret_cast<DL_FUNC>(reinterpret_cast<void (*)(void)>(f));
+}
+
+const R_CMethodDef c_methods[] = {{"MCMCped", routine(&MCMCped), 65, nullptr},
+                                  {"fillXG", routine(&fillXG), 17, nullptr},
+                                  {"mismatches", routine(&mismatches), 11, nullptr},
+                                  {"legalG", routine(&legalG), 10, nullptr},
+                                  {nullptr, nullptr, 0, nullptr}};
 
 const R_CallMethodDef call_methods[] = {
-    {"dr_call_MCMCped", (DL_FUNC)&dr_call_MCMCped, 1},
-    {"dr_call_fillXG", (DL_FUNC)&dr_call_fillXG, 1},
-    {"dr_call_mismatches", (DL_FUNC)&dr_call_mismatches, 1},
-    {"dr_call_legalG", (DL_FUNC)&dr_call_legalG, 1},
-    {"call_dr_test_matrix", (DL_FUNC)&call_dr_test_matrix, 1},
-    {"call_dr_test_matrix_capacity", (DL_FUNC)&call_dr_test_matrix_capacity, 1},
-    {"call_dr_test_read_GA", (DL_FUNC)&call_dr_test_read_GA, 1},
-    {"call_dr_test_read_st", (DL_FUNC)&call_dr_test_read_st, 1},
-    {"call_dr_test_read_X_beta", (DL_FUNC)&call_dr_test_read_X_beta, 1},
-    {"call_dr_test_rmultinom", (DL_FUNC)&call_dr_test_rmultinom, 1},
-    {"call_dr_test_rdirichlet", (DL_FUNC)&call_dr_test_rdirichlet, 1},
-    {"call_dr_test_rmvnorm", (DL_FUNC)&call_dr_test_rmvnorm, 1},
-    {"call_dr_test_error_mat", (DL_FUNC)&call_dr_test_error_mat, 1},
-    {"call_dr_test_lle_g", (DL_FUNC)&call_dr_test_lle_g, 1},
-    {"call_dr_test_design", (DL_FUNC)&call_dr_test_design, 1},
-    {"call_dr_test_stream_pass", (DL_FUNC)&call_dr_test_stream_pass, 1},
-    {"call_dr_test_bernoulli", (DL_FUNC)&call_dr_test_bernoulli, 1},
-    {"call_dr_test_categorical", (DL_FUNC)&call_dr_test_categorical, 1},
-    {"call_dr_test_read_pass", (DL_FUNC)&call_dr_test_read_pass, 1},
-    {"call_dr_test_uniform_pass", (DL_FUNC)&call_dr_test_uniform_pass, 1},
-    {"call_dr_test_sample_genotypes", (DL_FUNC)&call_dr_test_sample_genotypes, 1},
-    {"call_dr_test_llp_b", (DL_FUNC)&call_dr_test_llp_b, 1},
-    {"call_dr_test_lln_p", (DL_FUNC)&call_dr_test_lln_p, 1},
-    {"call_dr_test_lmvnorm", (DL_FUNC)&call_dr_test_lmvnorm, 1},
-    {"call_dr_test_llg_p", (DL_FUNC)&call_dr_test_llg_p, 1},
-    {"call_dr_test_sampp", (DL_FUNC)&call_dr_test_sampp, 1},
-    {"call_dr_test_rmultinomM", (DL_FUNC)&call_dr_test_rmultinomM, 1},
-    {"call_dr_test_pair_scale", (DL_FUNC)&call_dr_test_pair_scale, 1},
+    {"dr_call_MCMCped", routine(&dr_call_MCMCped), 1},
+    {"dr_call_fillXG", routine(&dr_call_fillXG), 1},
+    {"dr_call_mismatches", routine(&dr_call_mismatches), 1},
+    {"dr_call_legalG", routine(&dr_call_legalG), 1},
+    {"call_dr_test_matrix", routine(&call_dr_test_matrix), 1},
+    {"call_dr_test_matrix_capacity", routine(&call_dr_test_matrix_capacity), 1},
+    {"call_dr_test_read_GA", routine(&call_dr_test_read_GA), 1},
+    {"call_dr_test_read_st", routine(&call_dr_test_read_st), 1},
+    {"call_dr_test_read_X_beta", routine(&call_dr_test_read_X_beta), 1},
+    {"call_dr_test_rmultinom", routine(&call_dr_test_rmultinom), 1},
+    {"call_dr_test_rdirichlet", routine(&call_dr_test_rdirichlet), 1},
+    {"call_dr_test_rmvnorm", routine(&call_dr_test_rmvnorm), 1},
+    {"call_dr_test_error_mat", routine(&call_dr_test_error_mat), 1},
+    {"call_dr_test_lle_g", routine(&call_dr_test_lle_g), 1},
+    {"call_dr_test_design", routine(&call_dr_test_design), 1},
+    {"call_dr_test_stream_pass", routine(&call_dr_test_stream_pass), 1},
+    {"call_dr_test_bernoulli", routine(&call_dr_test_bernoulli), 1},
+    {"call_dr_test_categorical", routine(&call_dr_test_categorical), 1},
+    {"call_dr_test_read_pass", routine(&call_dr_test_read_pass), 1},
+    {"call_dr_test_uniform_pass", routine(&call_dr_test_uniform_pass), 1},
+    {"call_dr_test_sample_genotypes", routine(&call_dr_test_sample_genotypes), 1},
+    {"call_dr_test_llp_b", routine(&call_dr_test_llp_b), 1},
+    {"call_dr_test_lln_p", routine(&call_dr_test_lln_p), 1},
+    {"call_dr_test_lmvnorm", routine(&call_dr_test_lmvnorm), 1},
+    {"call_dr_test_llg_p", routine(&call_dr_test_llg_p), 1},
+    {"call_dr_test_sampp", routine(&call_dr_test_sampp), 1},
+    {"call_dr_test_rmultinomM", routine(&call_dr_test_rmultinomM), 1},
+    {"call_dr_test_pair_scale", routine(&call_dr_test_pair_scale), 1},
     {nullptr, nullptr, 0}};
 
 }  // namespace

@@ -86,15 +86,18 @@ double rule_term(const Rule& r, const char* s, const char* e) {
       const char* b = comma + 1;
       while (*b == ' ') ++b;
       SEXP y = rule_vector(r, b, e - 1 - b);
-      for (R_xlen_t i = 0; i < XLENGTH(x); ++i) total += element(r, x, i, a, a_end - a) *
-                                                        element(r, y, i, b, e - 1 - b);
+      for (R_xlen_t i = 0; i < XLENGTH(x); ++i)
+        total += element(r, x, i, a, a_end - a) * element(r, y, i, b, e - 1 - b);
       return total;
     }
     for (R_xlen_t i = 0; i < XLENGTH(x); ++i) {
       const double v = element(r, x, i, a, a_end - a);
-      if (fl == 3 && std::strncmp(s, "sum", 3) == 0) total += v;
-      else if (fl == 3 && std::strncmp(s, "tri", 3) == 0) total += v * (v + 1) / 2;
-      else Rf_error("%s: bad length rule for '%s'", r.routine, r.arg);
+      if (fl == 3 && std::strncmp(s, "sum", 3) == 0)
+        total += v;
+      else if (fl == 3 && std::strncmp(s, "tri", 3) == 0)
+        total += v * (v + 1) / 2;
+      else
+        Rf_error("%s: bad length rule for '%s'", r.routine, r.arg);
     }
     return total;
   }
@@ -153,8 +156,9 @@ SEXP native_arguments(const char* routine, SEXP list, const NativeArg* table, in
     }
     if (found < 0) Rf_error("%s: argument '%s' is missing", routine, table[k].name);
     SEXP x = VECTOR_ELT(list, found);
-    SET_VECTOR_ELT(out, k, types[k] == INTSXP ? integer_copy(routine, table[k].name, x)
-                                              : double_copy(routine, table[k].name, x));
+    SET_VECTOR_ELT(out, k,
+                   types[k] == INTSXP ? integer_copy(routine, table[k].name, x)
+                                      : double_copy(routine, table[k].name, x));
   }
   Rf_setAttrib(out, R_NamesSymbol, out_names);
   for (int k = 0; k < n; ++k) {

@@ -28,7 +28,7 @@
 struct NativeArg {
   const char* name;
   const char* length;
-  const char* at_most;
+  const char* at_most = nullptr;
 };
 
 // Checks `list` against `table` and returns a fresh named list of coerced

@@ -1,7 +1,6 @@
 // The fillXG entry point: pair likelihoods of observed genotypes under the
 // Cervus error model, for .C callers and (with checked lengths) for .Call.
 #include <climits>
-#include <string>
 
 #include "ErrorMat.h"
 #include "boundary.h"
@@ -13,8 +12,6 @@
 using MATLIB::Matrix;
 
 namespace {
-
-std::string num(long long x) { return std::to_string(x); }
 
 // Rejects input that would make the computation read outside its arrays:
 // sizes, offspring and candidate identifiers, allele counts and genotype
@@ -37,10 +34,10 @@ void check_fillxg_input(int nind, int noff, const int* ndam, const int* nsire, i
         const int a1 = g[2 * l], a2 = g[2 * l + 1];
         if (a1 == -999) continue;
         if (a1 < 0 || a1 >= nall[l] || a2 < 0 || a2 >= nall[l])
-          throw dr_error("invalid G: individual " + num(i + 1) + " has genotype (" + num(a1) +
-                         ", " + num(a2) + ") at locus " + num(l + 1) +
-                         "; allele codes run from 0 to " + num(nall[l] - 1) +
-                         ", missing is -999 in the first code");
+          throw dr_error(format_message("invalid G: individual %d has genotype (%d, %d) at locus "
+                                        "%d; allele codes run from 0 to %d, missing is -999 in "
+                                        "the first code",
+                                        i + 1, a1, a2, l + 1, nall[l] - 1));
       }
     }
   } else if (mtype == 2) {
@@ -48,8 +45,9 @@ void check_fillxg_input(int nind, int noff, const int* ndam, const int* nsire, i
       const int* g = GP + static_cast<long long>(i) * nloci;
       for (int l = 0; l < nloci; ++l)
         if (g[l] != 0 && g[l] != 1 && g[l] != -999)
-          throw dr_error("invalid G: individual " + num(i + 1) + " has phenotype " + num(g[l]) +
-                         " at locus " + num(l + 1) + "; dominant phenotypes are 0, 1 or -999");
+          throw dr_error(format_message("invalid G: individual %d has phenotype %d at locus %d; "
+                                        "dominant phenotypes are 0, 1 or -999",
+                                        i + 1, g[l], l + 1));
     }
   }
 }
@@ -94,4 +92,6 @@ const NativeArg kFillXGArgs[] = {
     {"G", "nind * nloci * ploidy(mtype)"},     {"mtype", "1"}};
 }  // namespace
 
-extern "C" SEXP dr_call_fillXG(SEXP args) { return native_call("fillXG", &fillXG, kFillXGArgs, args); }
+extern "C" SEXP dr_call_fillXG(SEXP args) {
+  return native_call("fillXG", &fillXG, kFillXGArgs, args);
+}

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "boundary.h"
+#include "errors.h"
 
 // Every v[0..n-1] must lie in [lo, hi]; positions are reported 1-based.
 inline void check_range(const int* v, long long n, long long lo, long long hi, const char* name) {

@@ -5,30 +5,77 @@
 #include "test_shims.h"
 
 namespace {
-const NativeArg k_dr_test_matrix[] = {{"op", ""}, {"dims_a", ""}, {"a", ""}, {"dims_b", ""}, {"b", ""}, {"shape", ""}, {"out", ""}};
-const NativeArg k_dr_test_matrix_capacity[] = {{"n0", ""}, {"sizes", ""}, {"nsizes", ""}, {"capacities", ""}};
-const NativeArg k_dr_test_read_GA[] = {{"GP", ""}, {"nsamp", ""}, {"nloci", ""}, {"mtype", ""}, {"G", ""}, {"AP", ""}, {"nall", ""}, {"maxall", ""}, {"A", ""}};
-const NativeArg k_dr_test_read_st[] = {{"noff", ""}, {"ndam", ""}, {"damid", ""}, {"vec", ""}, {"map", ""}};
-const NativeArg k_dr_test_read_X_beta[] = {{"noff", ""}, {"nd", ""}, {"ns", ""}, {"npar", ""}, {"Dus", ""}, {"Sus", ""}, {"DSus", ""}, {"Ds", ""}, {"Ss", ""}, {"DSs", ""}, {"out", ""}};
+const NativeArg k_dr_test_matrix[] = {{"op", ""}, {"dims_a", ""}, {"a", ""},  {"dims_b", ""},
+                                      {"b", ""},  {"shape", ""},  {"out", ""}};
+const NativeArg k_dr_test_matrix_capacity[] = {
+    {"n0", ""}, {"sizes", ""}, {"nsizes", ""}, {"capacities", ""}};
+const NativeArg k_dr_test_read_GA[] = {{"GP", ""},    {"nsamp", ""},  {"nloci", ""},
+                                       {"mtype", ""}, {"G", ""},      {"AP", ""},
+                                       {"nall", ""},  {"maxall", ""}, {"A", ""}};
+const NativeArg k_dr_test_read_st[] = {
+    {"noff", ""}, {"ndam", ""}, {"damid", ""}, {"vec", ""}, {"map", ""}};
+const NativeArg k_dr_test_read_X_beta[] = {{"noff", ""}, {"nd", ""},  {"ns", ""},   {"npar", ""},
+                                           {"Dus", ""},  {"Sus", ""}, {"DSus", ""}, {"Ds", ""},
+                                           {"Ss", ""},   {"DSs", ""}, {"out", ""}};
 const NativeArg k_dr_test_rmultinom[] = {{"prob", ""}, {"n", ""}, {"ndraws", ""}, {"out", ""}};
 const NativeArg k_dr_test_rdirichlet[] = {{"count", ""}, {"K", ""}, {"freq", ""}};
 const NativeArg k_dr_test_rmvnorm[] = {{"mean", ""}, {"chol", ""}, {"K", ""}, {"out", ""}};
-const NativeArg k_dr_test_error_mat[] = {{"E1", ""}, {"E2", ""}, {"nE", ""}, {"ncat", ""}, {"nall", ""}, {"nloci", ""}, {"LogL", ""}, {"perlocus", ""}, {"mtype", ""}, {"out", ""}};
-const NativeArg k_dr_test_lle_g[] = {{"GobsP", ""}, {"GP", ""}, {"nsamp", ""}, {"nind", ""}, {"nloci", ""}, {"id", ""}, {"categories", ""}, {"LEP", ""}, {"ncat", ""}, {"mtype", ""}, {"out", ""}};
-const NativeArg k_dr_test_design[] = {{"which", ""}, {"plain", ""}, {"reps", ""}, {"nindP", ""}, {"noffP", ""}, {"ndamP", ""}, {"nsireP", ""}, {"nlociP", ""}, {"nallP", ""}, {"maxallP", ""}, {"offidP", ""}, {"damidP", ""}, {"sireidP", ""}, {"AP", ""}, {"E1P", ""}, {"E2P", ""}, {"GP", ""}, {"mtypeP", ""}, {"X", ""}, {"seconds", ""}};
+const NativeArg k_dr_test_error_mat[] = {
+    {"E1", ""},    {"E2", ""},   {"nE", ""},       {"ncat", ""},  {"nall", ""},
+    {"nloci", ""}, {"LogL", ""}, {"perlocus", ""}, {"mtype", ""}, {"out", ""}};
+const NativeArg k_dr_test_lle_g[] = {{"GobsP", ""}, {"GP", ""},    {"nsamp", ""},      {"nind", ""},
+                                     {"nloci", ""}, {"id", ""},    {"categories", ""}, {"LEP", ""},
+                                     {"ncat", ""},  {"mtype", ""}, {"out", ""}};
+const NativeArg k_dr_test_design[] = {
+    {"which", ""},  {"plain", ""},  {"reps", ""},    {"nindP", ""}, {"noffP", ""},
+    {"ndamP", ""},  {"nsireP", ""}, {"nlociP", ""},  {"nallP", ""}, {"maxallP", ""},
+    {"offidP", ""}, {"damidP", ""}, {"sireidP", ""}, {"AP", ""},    {"E1P", ""},
+    {"E2P", ""},    {"GP", ""},     {"mtypeP", ""},  {"X", ""},     {"seconds", ""}};
 const NativeArg k_dr_test_stream_pass[] = {{"n", ""}, {"passes", ""}, {"x", ""}, {"seconds", ""}};
-const NativeArg k_dr_test_bernoulli[] = {{"method", ""}, {"prob", ""}, {"n", ""}, {"out", ""}, {"next_u", ""}};
-const NativeArg k_dr_test_categorical[] = {{"method", ""}, {"w", ""}, {"n", ""}, {"ndraws", ""}, {"out", ""}, {"next_u", ""}};
-const NativeArg k_dr_test_read_pass[] = {{"n", ""}, {"passes", ""}, {"x", ""}, {"seconds", ""}, {"sum", ""}};
+const NativeArg k_dr_test_bernoulli[] = {
+    {"method", ""}, {"prob", ""}, {"n", ""}, {"out", ""}, {"next_u", ""}};
+const NativeArg k_dr_test_categorical[] = {{"method", ""}, {"w", ""},   {"n", ""},
+                                           {"ndraws", ""}, {"out", ""}, {"next_u", ""}};
+const NativeArg k_dr_test_read_pass[] = {
+    {"n", ""}, {"passes", ""}, {"x", ""}, {"seconds", ""}, {"sum", ""}};
 const NativeArg k_dr_test_uniform_pass[] = {{"n", ""}, {"seconds", ""}, {"sum", ""}};
-const NativeArg k_dr_test_sample_genotypes[] = {{"mtype", ""}, {"nind", ""}, {"nsamp", ""}, {"nloci", ""}, {"nall", ""}, {"GobsP", ""}, {"GP", ""}, {"AP", ""}, {"id", ""}, {"categories", ""}, {"ncat", ""}, {"E1", ""}, {"E2", ""}, {"nE", ""}, {"perlocus", ""}, {"dam", ""}, {"sire", ""}, {"estA", ""}, {"nsweep", ""}, {"ntarget", ""}, {"targets", ""}, {"draws", ""}, {"G", ""}, {"A", ""}, {"reset", ""}};
-const NativeArg k_dr_test_llp_b[] = {{"noff", ""}, {"nind", ""}, {"offid", ""}, {"dam", ""}, {"sire", ""}, {"ndam", ""}, {"damid", ""}, {"nsire", ""}, {"sireid", ""}, {"ntdam", ""}, {"ntsire", ""}, {"npar", ""}, {"DSuu", ""}, {"Dus", ""}, {"Sus", ""}, {"DSus", ""}, {"Ds", ""}, {"Ss", ""}, {"DSs", ""}, {"beta", ""}, {"nbeta", ""}, {"us", ""}, {"nus", ""}, {"nusd", ""}, {"usdamcat", ""}, {"nuss", ""}, {"ussirecat", ""}, {"nmerge", ""}, {"mergeV", ""}, {"mergeUS", ""}, {"mergeN", ""}, {"ratio", ""}, {"ll", ""}};
-const NativeArg k_dr_test_lln_p[] = {{"noff", ""}, {"nind", ""}, {"offid", ""}, {"ntdam", ""}, {"ntsire", ""}, {"dam", ""}, {"sire", ""}, {"nusd", ""}, {"usdamcat", ""}, {"nuss", ""}, {"ussirecat", ""}, {"us", ""}, {"nus", ""}, {"ratio", ""}, {"ll", ""}};
-const NativeArg k_dr_test_lmvnorm[] = {{"beta", ""}, {"nbeta", ""}, {"mu", ""}, {"log_sum_ev", ""}, {"inv_sigma", ""}, {"out", ""}};
-const NativeArg k_dr_test_llg_p[] = {{"noff", ""}, {"offid", ""}, {"ndam", ""}, {"damid", ""}, {"nsire", ""}, {"sireid", ""}, {"XG", ""}, {"dam", ""}, {"sire", ""}, {"out", ""}};
-const NativeArg k_dr_test_sampp[] = {{"noff", ""}, {"offid", ""}, {"st_dam", ""}, {"st_sire", ""}, {"ndam", ""}, {"damid", ""}, {"nsire", ""}, {"sireid", ""}, {"ntdam", ""}, {"ntsire", ""}, {"npar", ""}, {"DSuu", ""}, {"Dus", ""}, {"Sus", ""}, {"DSus", ""}, {"Ds", ""}, {"Ss", ""}, {"DSs", ""}, {"beta", ""}, {"nbeta", ""}, {"us", ""}, {"nus", ""}, {"nusd", ""}, {"usdamcat", ""}, {"nuss", ""}, {"ussirecat", ""}, {"nmerge", ""}, {"mergeV", ""}, {"mergeUS", ""}, {"mergeN", ""}, {"XG", ""}, {"ncalls", ""}, {"dam", ""}, {"sire", ""}, {"seconds", ""}};
+const NativeArg k_dr_test_sample_genotypes[] = {
+    {"mtype", ""},   {"nind", ""},  {"nsamp", ""}, {"nloci", ""},  {"nall", ""},
+    {"GobsP", ""},   {"GP", ""},    {"AP", ""},    {"id", ""},     {"categories", ""},
+    {"ncat", ""},    {"E1", ""},    {"E2", ""},    {"nE", ""},     {"perlocus", ""},
+    {"dam", ""},     {"sire", ""},  {"estA", ""},  {"nsweep", ""}, {"ntarget", ""},
+    {"targets", ""}, {"draws", ""}, {"G", ""},     {"A", ""},      {"reset", ""}};
+const NativeArg k_dr_test_llp_b[] = {
+    {"noff", ""},   {"nind", ""},      {"offid", ""},  {"dam", ""},    {"sire", ""},
+    {"ndam", ""},   {"damid", ""},     {"nsire", ""},  {"sireid", ""}, {"ntdam", ""},
+    {"ntsire", ""}, {"npar", ""},      {"DSuu", ""},   {"Dus", ""},    {"Sus", ""},
+    {"DSus", ""},   {"Ds", ""},        {"Ss", ""},     {"DSs", ""},    {"beta", ""},
+    {"nbeta", ""},  {"us", ""},        {"nus", ""},    {"nusd", ""},   {"usdamcat", ""},
+    {"nuss", ""},   {"ussirecat", ""}, {"nmerge", ""}, {"mergeV", ""}, {"mergeUS", ""},
+    {"mergeN", ""}, {"ratio", ""},     {"ll", ""}};
+const NativeArg k_dr_test_lln_p[] = {
+    {"noff", ""},      {"nind", ""}, {"offid", ""}, {"ntdam", ""},    {"ntsire", ""},
+    {"dam", ""},       {"sire", ""}, {"nusd", ""},  {"usdamcat", ""}, {"nuss", ""},
+    {"ussirecat", ""}, {"us", ""},   {"nus", ""},   {"ratio", ""},    {"ll", ""}};
+const NativeArg k_dr_test_lmvnorm[] = {{"beta", ""},       {"nbeta", ""},     {"mu", ""},
+                                       {"log_sum_ev", ""}, {"inv_sigma", ""}, {"out", ""}};
+const NativeArg k_dr_test_llg_p[] = {{"noff", ""},  {"offid", ""},  {"ndam", ""}, {"damid", ""},
+                                     {"nsire", ""}, {"sireid", ""}, {"XG", ""},   {"dam", ""},
+                                     {"sire", ""},  {"out", ""}};
+const NativeArg k_dr_test_sampp[] = {
+    {"noff", ""},      {"offid", ""},  {"st_dam", ""}, {"st_sire", ""},  {"ndam", ""},
+    {"damid", ""},     {"nsire", ""},  {"sireid", ""}, {"ntdam", ""},    {"ntsire", ""},
+    {"npar", ""},      {"DSuu", ""},   {"Dus", ""},    {"Sus", ""},      {"DSus", ""},
+    {"Ds", ""},        {"Ss", ""},     {"DSs", ""},    {"beta", ""},     {"nbeta", ""},
+    {"us", ""},        {"nus", ""},    {"nusd", ""},   {"usdamcat", ""}, {"nuss", ""},
+    {"ussirecat", ""}, {"nmerge", ""}, {"mergeV", ""}, {"mergeUS", ""},  {"mergeN", ""},
+    {"XG", ""},        {"ncalls", ""}, {"dam", ""},    {"sire", ""},     {"seconds", ""}};
 const NativeArg k_dr_test_rmultinomM[] = {{"prob", ""}, {"n", ""}, {"ndraws", ""}, {"out", ""}};
-const NativeArg k_dr_test_pair_scale[] = {{"nindP", ""}, {"noffP", ""}, {"ndamP", ""}, {"nsireP", ""}, {"nlociP", ""}, {"nallP", ""}, {"maxallP", ""}, {"offidP", ""}, {"damidP", ""}, {"sireidP", ""}, {"AP", ""}, {"E1P", ""}, {"E2P", ""}, {"GP", ""}, {"mtypeP", ""}, {"cervusP", ""}, {"floorP", ""}, {"X", ""}, {"e", ""}};
+const NativeArg k_dr_test_pair_scale[] = {
+    {"nindP", ""},   {"noffP", ""},   {"ndamP", ""},  {"nsireP", ""}, {"nlociP", ""},
+    {"nallP", ""},   {"maxallP", ""}, {"offidP", ""}, {"damidP", ""}, {"sireidP", ""},
+    {"AP", ""},      {"E1P", ""},     {"E2P", ""},    {"GP", ""},     {"mtypeP", ""},
+    {"cervusP", ""}, {"floorP", ""},  {"X", ""},      {"e", ""}};
 }  // namespace
 
 extern "C" SEXP call_dr_test_matrix(SEXP args) {
@@ -36,7 +83,8 @@ extern "C" SEXP call_dr_test_matrix(SEXP args) {
 }
 
 extern "C" SEXP call_dr_test_matrix_capacity(SEXP args) {
-  return native_call("dr_test_matrix_capacity", &dr_test_matrix_capacity, k_dr_test_matrix_capacity, args);
+  return native_call("dr_test_matrix_capacity", &dr_test_matrix_capacity, k_dr_test_matrix_capacity,
+                     args);
 }
 
 extern "C" SEXP call_dr_test_read_GA(SEXP args) {
@@ -96,7 +144,8 @@ extern "C" SEXP call_dr_test_uniform_pass(SEXP args) {
 }
 
 extern "C" SEXP call_dr_test_sample_genotypes(SEXP args) {
-  return native_call("dr_test_sample_genotypes", &dr_test_sample_genotypes, k_dr_test_sample_genotypes, args);
+  return native_call("dr_test_sample_genotypes", &dr_test_sample_genotypes,
+                     k_dr_test_sample_genotypes, args);
 }
 
 extern "C" SEXP call_dr_test_llp_b(SEXP args) {
