@@ -17,15 +17,8 @@ mcmc_sentinel <- -7
 # (a subprocess, a benchmark).
 mcmc_native_args <- Deredov:::mcmc_native_args
 dr_MCMCped <- Deredov:::dr_MCMCped
-
-mcmc_nstore <- function(nitt, burnin, thin) {
-  nitt <- as.numeric(nitt)
-  first <- ceiling(max(burnin, 0) / thin) * thin
-  if (nitt <= 0 || first > nitt - 1) return(0L)
-  as.integer(floor((nitt - 1 - first) / thin) + 1)
-}
-
-mcmc_tall <- function(nall) sum(as.integer(nall * 0.5 * nall + nall * 0.5))
+count_stored <- Deredov:::count_stored
+genotype_slot_count <- Deredov:::genotype_slot_count
 
 mcmc_setup <- function(G, nall, offid, dams, sires, mtype = 1L,
                        Gobs = G, id = NULL, categories = NULL, ncat = 1L,
@@ -83,7 +76,7 @@ mcmc_setup <- function(G, nall, offid, dams, sires, mtype = 1L,
   if (is.null(prior_us_sigma)) prior_us_sigma <- rep(1, nus)
   flags <- c("P", "G", "A", "E1", "E2", "beta", "US")
   estimating <- c(as.integer(flags %in% est), as.integer(perlocus), as.integer(mtype))
-  nstore <- mcmc_nstore(nitt, burnin, thin)
+  nstore <- count_stored(nitt, burnin, thin)
   nP <- if (writeJP) nstore * 2 * noff else sum(ndam * nsire)
   # outputs: sentinel-filled, with one sentinel when nothing is to be written
   io <- function(n) rep(as.integer(mcmc_sentinel), max(n, 1))
@@ -105,7 +98,7 @@ mcmc_setup <- function(G, nall, offid, dams, sires, mtype = 1L,
     st_G = t(G), st_dam = st_dam, st_sire = st_sire,
     post_A = do(nstore * sum(nall)), post_E1 = do(nstore * ncatnloci),
     post_E2 = do(nstore * ncatnloci), post_beta = do(nstore * nbeta),
-    post_us = do(nstore * nus), post_G = io(if (writeG) nind * mcmc_tall(nall) else 0),
+    post_us = do(nstore * nus), post_G = io(if (writeG) nind * genotype_slot_count(nall) else 0),
     post_P = io(nP),
     prior_E1 = prior2(prior_E1), prior_E2 = prior2(prior_E2),
     prior_beta_mu = rep_len(prior_beta_mu, nbeta),
@@ -123,7 +116,7 @@ mcmc_setup <- function(G, nall, offid, dams, sires, mtype = 1L,
 # (named as they are) with the number of stored samples attached.
 mcmc_run <- function(args) {
   res <- dr_MCMCped(args)
-  attr(res, "nstore") <- mcmc_nstore(args$nittP, args$burninP, args$thinP)
+  attr(res, "nstore") <- count_stored(args$nittP, args$burninP, args$thinP)
   res
 }
 

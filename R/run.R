@@ -1,113 +1,7 @@
-# The full analysis: starting values from the data, proposal scales tuned by
-# short pilot runs, one or more chains (in parallel, each with its own
-# random-number stream), and the posterior collected into a result object.
-
-#' Legal starting genotypes for a pedigree
-#'
-#' Fills missing genotypes and repairs genotypes that are incompatible with
-#' a pedigree, so that every offspring can have inherited its alleles from
-#' its parents. Used for the starting state of \code{\link{run_parentage}};
-#' also useful on its own to impute a complete, Mendelian-consistent data
-#' set.
-#'
-#' @param data a \code{"deredov_data"} object.
-#' @param pedigree a data frame with columns \code{offspring}, \code{dam},
-#'   \code{sire} (ids; \code{NA} = unknown or unsampled). Individuals that
-#'   are not listed have unknown parents.
-#' @param freqs optional allele frequencies (default: the estimates of
-#'   \code{data}).
-#' @param seed optional random seed (the caller's random state is restored).
-#' @return A list with \code{genotypes} (a data frame: id and the legal
-#'   genotypes, with the labels of the data), \code{codes} (the integer
-#'   codes, one row per individual) and \code{legal} (\code{TRUE} when no
-#'   genotype had to be filled in or repaired).
-#' @examples
-#' sim <- simulate_parentage(n_offspring = 10, n_dams = 5, n_sires = 5,
-#'                           n_loci = 4, seed = 2)
-#' dat <- prepare_data(sim$genotypes, sim$candidates)
-#' ped <- sim$pedigree[sim$pedigree$dam_sampled & sim$pedigree$sire_sampled, 1:3]
-#' lg <- legal_genotypes(dat, ped, seed = 1)
-#' lg$legal
-#' @export
-legal_genotypes <- function(data, pedigree, freqs = NULL, seed = NULL) {
-  check_data(data)
-  A <- check_freqs(freqs, data)
-  pa <- pedigree_index(data, pedigree)
-  if (!is.null(seed)) {
-    restore_seed <- save_seed()
-    on.exit(restore_seed(), add = TRUE)
-    set.seed(seed)
-  }
-  res <- native_legal(data, pa$dam, pa$sire, A)
-  codes <- res$codes
-  list(genotypes = codes_to_table(data, codes), codes = codes, legal = res$legal)
-}
-
-# Pedigree table (labels) to parent indices by individual (nind = unknown).
-pedigree_index <- function(data, pedigree) {
-  if (!is.data.frame(pedigree) || !all(c("offspring", "dam", "sire") %in% names(pedigree)))
-    stop_arg("'pedigree' must be a data frame with columns offspring, dam, sire")
-  nind <- data$nind
-  ids <- data$ind_ids
-  chk <- function(x, what) {
-    x <- as.character(x)
-    bad <- !is.na(x) & !x %in% ids
-    if (any(bad)) stop_arg("unknown ids in 'pedigree$%s': %s", what, show_value(unique(x[bad])))
-    ifelse(is.na(x), nind, match(x, ids) - 1L)
-  }
-  o <- chk(pedigree$offspring, "offspring")
-  if (any(o == nind)) stop_arg("'pedigree$offspring' has missing ids")
-  if (anyDuplicated(o))
-    stop_arg("'pedigree$offspring' has duplicated ids: %s",
-             show_value(unique(pedigree$offspring[duplicated(o)])))
-  d <- chk(pedigree$dam, "dam")
-  s <- chk(pedigree$sire, "sire")
-  if (any(d == o | s == o))
-    stop_arg("'pedigree' makes individuals their own parent: %s",
-             show_value(pedigree$offspring[d == o | s == o]))
-  dam <- sire <- rep(as.integer(nind), nind)
-  dam[o + 1L] <- as.integer(d)
-  sire[o + 1L] <- as.integer(s)
-  list(dam = dam, sire = sire)
-}
-
-native_legal <- function(data, dam, sire, A) {
-  G <- consensus_genotypes(data)
-  nind <- data$nind
-  # legalG knows only one unknown parent code: exactly nind
-  dam[dam > nind] <- nind
-  sire[sire > nind] <- nind
-  out <- dr_legalG(nind = as.integer(nind), dam = as.integer(dam), sire = as.integer(sire),
-                   nloci = as.integer(data$nloci), nall = as.integer(data$nall),
-                   maxall = as.integer(data$maxall), A = as.double(A), G = as.integer(t(G)),
-                   legal = TRUE, mtype = as.integer(data$mtype))
-  # the genotypes come back locus-major
-  if (data$mtype == 1L) {
-    arr <- array(out$G, c(2L, nind, data$nloci))
-    codes <- matrix(aperm(arr, c(1, 3, 2)), nind, 2L * data$nloci, byrow = TRUE)
-  } else {
-    codes <- matrix(out$G, nind, data$nloci)
-  }
-  list(codes = codes, legal = out$legal)
-}
-
-codes_to_table <- function(data, codes) {
-  g <- data$genotypes
-  out <- data.frame(id = data$ind_ids, stringsAsFactors = FALSE)
-  for (l in seq_len(data$nloci)) {
-    if (data$mtype == 1L) {
-      labs <- g$alleles[[l]]
-      for (k in 1:2) {
-        v <- codes[, 2 * l - 2 + k]
-        out[[paste0(g$loci[l], ".", k)]] <- ifelse(v == -999L, NA, labs[pmax(v, 0L) + 1L])
-      }
-    } else {
-      v <- codes[, l]
-      out[[g$loci[l]]] <- ifelse(v == -999L, NA, v)
-    }
-  }
-  out
-}
+# The run: argument checks, one or more chains (in parallel, each with its
+# own random-number stream and dispersed starting values) and the posterior
+# collected into a result object. Starting values and priors are in start.R,
+# pilot tuning in tune.R.
 
 #' Run the parentage analysis
 #'
@@ -276,11 +170,10 @@ chain_failure <- function(r) {
   trimws(paste(as.character(r), collapse = " "))
 }
 
-`%||%` <- function(a, b) if (is.null(a)) b else a
-
 # Iterations 0..nitt-1 at or past the burn-in and on the thinning grid.
 count_stored <- function(nitt, burnin, thin) {
-  first <- ceiling(burnin / thin) * thin
+  nitt <- as.numeric(nitt)
+  first <- ceiling(max(burnin, 0) / thin) * thin
   if (first > nitt - 1) return(0L)
   as.integer(floor((nitt - 1 - first) / thin) + 1)
 }
@@ -331,155 +224,6 @@ consensus_all_missing <- function(data) {
   G <- consensus_genotypes(data)
   first <- if (data$mtype == 1L) seq(1, ncol(G), 2) else seq_len(ncol(G))
   rowSums(G[, first, drop = FALSE] != -999L) == 0
-}
-
-check_priors <- function(priors, data, ncatnloci) {
-  known <- c("E1", "E2", "beta", "us")
-  bad <- setdiff(names(priors), known)
-  if (length(priors) && (is.null(names(priors)) || length(bad)))
-    stop_arg("'priors' may only have elements %s, got %s", paste(known, collapse = ", "),
-             show_value(if (is.null(names(priors))) "unnamed" else bad))
-  off <- function(x) length(x) == 1 && is.na(x)
-  ecat <- function(p, nm) {
-    if (is.null(p)) p <- c(1, 1)
-    if (off(p)) return(NULL)
-    if (is.numeric(p) && length(p) == 2) p <- matrix(p, ncatnloci, 2, byrow = TRUE)
-    if (!is.numeric(p) || length(p) != 2 * ncatnloci || any(!is.finite(p)) || any(p <= 0))
-      stop_arg("'priors$%s' must be two positive beta shapes (or a %d x 2 matrix), got %s", nm,
-               ncatnloci, show_value(p))
-    p <- matrix(as.numeric(p), ncatnloci, 2)
-    if (p[1, 1] >= 999 && p[1, 1] < 1000)
-      stop_arg("'priors$%s' first shape %g is reserved; use NA to switch the prior off", nm, p[1, 1])
-    p
-  }
-  out <- list(E1 = ecat(priors$E1, "E1"), E2 = ecat(priors$E2, "E2"))
-  nb <- data$nbeta
-  b <- priors$beta
-  if (nb > 0 && !off(b)) {
-    if (is.null(b)) b <- list()
-    if (!is.list(b)) stop_arg("'priors$beta' must be a list(mean = , var = ) or NA")
-    mu <- if (is.null(b$mean)) rep(0, nb) else rep(b$mean, length.out = nb)
-    v <- if (is.null(b$var)) 100 else b$var
-    V <- if (length(v) == 1) diag(v, nb) else if (is.null(dim(v)) && length(v) == nb) diag(v, nb) else v
-    if (!is.numeric(mu) || any(!is.finite(mu)))
-      stop_arg("'priors$beta$mean' must be finite numbers, got %s", show_value(b$mean))
-    if (!is.matrix(V) || any(dim(V) != nb) || any(!is.finite(V)) || !isSymmetric(unname(V)))
-      stop_arg("'priors$beta$var' must be a number, %d variances or a symmetric %d x %d matrix", nb, nb, nb)
-    ev <- eigen(V, symmetric = TRUE, only.values = TRUE)$values
-    if (any(ev <= 0)) stop_arg("'priors$beta$var' must be positive definite")
-    if (mu[1] >= 999 && mu[1] < 1000)
-      stop_arg("'priors$beta$mean' first value %g is reserved; use NA to switch the prior off", mu[1])
-    out$beta <- list(mean = mu, invsigma = solve(V), log_det = sum(log(ev)))
-  }
-  nus <- data$nusd + data$nuss
-  u <- priors$us
-  if (nus > 0 && !off(u)) {
-    if (is.null(u)) u <- list()
-    if (!is.list(u)) stop_arg("'priors$us' must be a list(meanlog = , sdlog = ) or NA")
-    ml <- u$meanlog %||% log(max(1, stats::median(c(data$ntdam, data$ntsire) - 1)))
-    sl <- u$sdlog %||% 2
-    ml <- rep(ml, length.out = nus)
-    sl <- rep(sl, length.out = nus)
-    if (!is.numeric(ml) || any(!is.finite(ml)))
-      stop_arg("'priors$us$meanlog' must be finite numbers, got %s", show_value(u$meanlog))
-    if (!is.numeric(sl) || any(!is.finite(sl)) || any(sl <= 0))
-      stop_arg("'priors$us$sdlog' must be positive numbers, got %s", show_value(u$sdlog))
-    if (ml[1] >= 999 && ml[1] < 1000)
-      stop_arg("'priors$us$meanlog' first value %g is reserved; use NA to switch the prior off", ml[1])
-    out$us <- list(meanlog = ml, sdlog = sl)
-  }
-  out
-}
-
-starting_values <- function(data, start, ncatnloci, est) {
-  known <- c("E1", "E2", "us", "beta", "freqs", "pedigree")
-  bad <- setdiff(names(start), known)
-  if (length(start) && (is.null(names(start)) || length(bad)))
-    stop_arg("'start' may only have elements %s, got %s", paste(known, collapse = ", "),
-             show_value(if (is.null(names(start))) "unnamed" else bad))
-  rate <- function(x, nm) {
-    if (is.null(x)) return(rep(0.01, ncatnloci))
-    if (!is.numeric(x) || !length(x) %in% c(1, ncatnloci) || any(!is.finite(x)) ||
-        any(x < 0 | x > 1))
-      stop_arg("'start$%s' must be 1 or %d rates in [0, 1], got %s", nm, ncatnloci, show_value(x))
-    rep(as.numeric(x), length.out = ncatnloci)
-  }
-  E1 <- rate(start$E1, "E1")
-  E2 <- rate(start$E2, "E2")
-  A <- check_freqs(start$freqs, data)
-  nus <- data$nusd + data$nuss
-  if (!is.null(start$us) && (!is.numeric(start$us) || !length(start$us) %in% c(1, nus) ||
-                             any(!is.finite(start$us)) || any(start$us <= 0)))
-    stop_arg("'start$us' must be %d positive number%s, got %s", nus, if (nus > 1) "s" else "",
-             show_value(start$us))
-  beta <- start$beta
-  if (is.null(beta)) beta <- rep(0, data$nbeta)
-  if (!is.numeric(beta) || length(beta) != data$nbeta || any(!is.finite(beta)))
-    stop_arg("'start$beta' must be %d finite numbers (%s), got %s", data$nbeta,
-             paste(data$beta_names, collapse = ", "), show_value(beta))
-  # starting pedigree: given, or the most likely pairs
-  if (!is.null(start$pedigree)) {
-    pa <- pedigree_index(data, start$pedigree)
-    cand_ok <- check_start_pedigree(data, pa)
-    dam <- pa$dam
-    sire <- pa$sire
-  } else {
-    lik <- native_pair_loglik(data, max(E1[1], 0.005), max(E2[1], 0.005), A)
-    dl <- split_ids(data$ndam, data$damid)
-    sl <- split_ids(data$nsire, data$sireid)
-    unt <- untyped_pairs(data)
-    dam <- sire <- rep(as.integer(data$nind), data$nind)
-    for (i in seq_len(data$noff)) {
-      b <- order(-lik[[i]], unt[[i]])[1]
-      d <- (b - 1) %% data$ndam[i] + 1
-      s <- (b - 1) %/% data$ndam[i] + 1
-      dam[data$offid[i] + 1] <- dl[[i]][d]
-      sire[data$offid[i] + 1] <- sl[[i]][s]
-    }
-  }
-  us <- start$us
-  if (is.null(us)) {
-    us <- numeric(0)
-    if (nus > 0) {
-      off_d <- dam[data$offid + 1] >= data$nind
-      off_s <- sire[data$offid + 1] >= data$nind
-      guess <- function(unsamp, N) {
-        f <- min(max(mean(unsamp), 0.05), 0.9)
-        max(1, f / (1 - f) * stats::median(N))
-      }
-      us <- c(rep(guess(off_d, data$ntdam - 1), data$nusd),
-              rep(guess(off_s, data$ntsire - 1), data$nuss))
-    }
-  }
-  us <- rep(as.numeric(us), length.out = nus)
-  list(E1 = E1, E2 = E2, A = A, dam = as.integer(dam), sire = as.integer(sire), us = us,
-       beta = as.numeric(beta))
-}
-
-# A starting pedigree must give every offspring a pair from its candidates.
-check_start_pedigree <- function(data, pa) {
-  dl <- split_ids(data$ndam, data$damid)
-  sl <- split_ids(data$nsire, data$sireid)
-  for (i in seq_len(data$noff)) {
-    o <- data$offid[i] + 1
-    d <- pa$dam[o]
-    s <- pa$sire[o]
-    if (!d %in% dl[[i]])
-      stop_arg("the starting dam of offspring %s is not among its candidates%s",
-               data$offspring[i], if (d >= data$nind) " (it has no unsampled slot)" else "")
-    if (!s %in% sl[[i]])
-      stop_arg("the starting sire of offspring %s is not among its candidates%s",
-               data$offspring[i], if (s >= data$nind) " (it has no unsampled slot)" else "")
-  }
-  invisible(TRUE)
-}
-
-disperse_start <- function(s, est) {
-  if (est[["E1"]]) s$E1 <- pmin(s$E1 * exp(stats::runif(length(s$E1), -1, 1)), 0.5)
-  if (est[["E2"]]) s$E2 <- pmin(s$E2 * exp(stats::runif(length(s$E2), -1, 1)), 0.5)
-  if (est[["us"]]) s$us <- s$us * exp(stats::runif(length(s$us), -0.7, 0.7))
-  if (est[["beta"]]) s$beta <- s$beta + stats::rnorm(length(s$beta), 0, 0.5)
-  s
 }
 
 # The sampler's arguments for one run.
@@ -553,13 +297,8 @@ native_mcmc <- function(data, st, G, est, nitt, burnin, thin, ncatnloci, per_loc
        dam = out$st_damP, sire = out$st_sireP)
 }
 
-# Acceptance rate of a stored block: the share of consecutive samples that
-# differ.
-acceptance <- function(m) {
-  if (is.null(m) || nrow(m) < 2) return(NA_real_)
-  mean(rowSums(abs(diff(m))) > 0)
-}
-
+# One chain: proposal scales, legal starting genotypes, pilot tuning (tune.R),
+# then the run itself.
 run_chain <- function(data, st, settings) {
   est <- settings$est
   ncn <- settings$ncatnloci
@@ -576,50 +315,13 @@ run_chain <- function(data, st, settings) {
     if (is.null(observed)) native_legal(data, dam, sire, st$A)$codes else observed
   }
   G <- legal(st$dam, st$sire)
-  tuning <- NULL
-  # the pilot runs are the first part of the burn-in: a multiple of thin, so
-  # that the rest of the run stores exactly the iterations it would have
   thin <- settings$thin
-  pilot_total <- min(settings$tune_iter, settings$burnin) %/% thin * thin
-  rounds <- 3L
-  if (settings$tune && pilot_total >= 30L &&
-      (est[["E1"]] || est[["E2"]] || est[["beta"]] || est[["us"]])) {
-    lens <- rep(pilot_total %/% rounds, rounds)
-    lens[rounds] <- pilot_total - sum(lens[-rounds])
-    tuning <- list()
-    for (r in seq_len(rounds)) {
-      pilot <- native_mcmc(data, st, G, est, lens[r], 0L, 1L, ncn, settings$per_locus,
-                           settings$priors, prop, FALSE, FALSE, FALSE)
-      acc <- c(E1 = acceptance(pilot$E1), E2 = acceptance(pilot$E2),
-               beta = acceptance(pilot$beta), us = acceptance(pilot$us))
-      tuning[[r]] <- acc
-      for (nm in names(acc)) {
-        a <- acc[[nm]]
-        if (is.na(a)) next
-        f <- if (a < 0.1) 0.3 else if (a < 0.2) 0.6 else if (a > 0.6) 3 else if (a > 0.45) 1.6 else 1
-        samp <- pilot[[nm]]
-        # proposals follow the pilot's posterior spread when it is informative
-        sdv <- apply(samp[(nrow(samp) %/% 2 + 1):nrow(samp), , drop = FALSE], 2, stats::sd)
-        cur <- sqrt(diag(t(prop[[nm]]) %*% prop[[nm]]))
-        new <- if (a >= 0.1 && all(sdv > 0)) 0.5 * (cur * f) + 0.5 * (2.4 / sqrt(length(sdv))) * sdv
-               else cur * f
-        prop[[nm]] <- diag(new, length(new))
-      }
-      # carry the pilot's last state forward, with legal genotypes for it
-      n <- pilot$nstore
-      if (est[["E1"]]) st$E1 <- pilot$E1[n, ]
-      if (est[["E2"]]) st$E2 <- pilot$E2[n, ]
-      if (est[["beta"]]) st$beta <- pilot$beta[n, ]
-      if (est[["us"]]) st$us <- pilot$us[n, ]
-      if (est[["pedigree"]]) {
-        st$dam <- pilot$dam
-        st$sire <- pilot$sire
-        G <- legal(st$dam, st$sire)
-      }
-    }
-  } else {
-    pilot_total <- 0L
-  }
+  tuned <- tune_proposals(data, st, G, prop, settings, legal)
+  st <- tuned$st
+  G <- tuned$G
+  prop <- tuned$prop
+  tuning <- tuned$tuning
+  pilot_total <- tuned$pilot_total
   if (settings$verbose && pilot_total > 0) {
     acc <- tuning[[length(tuning)]]
     acc <- acc[!is.na(acc)]
