@@ -116,8 +116,8 @@ dr_test_design <- function(which, plain, reps, nindP, noffP, ndamP, nsireP, nloc
                                     damidP = damidP, sireidP = sireidP, AP = AP, E1P = E1P,
                                     E2P = E2P, GP = GP, mtypeP = mtypeP, X = X, seconds = seconds))
 
-dr_test_stream_pass <- function(n, passes, x, seconds)
-  .Call(C_call_dr_test_stream_pass, list(n = n, passes = passes, x = x, seconds = seconds))
+dr_bench_stream_pass <- function(n, passes, x, seconds)
+  .Call(C_call_dr_bench_stream_pass, list(n = n, passes = passes, x = x, seconds = seconds))
 
 dr_test_bernoulli <- function(method, prob, n, out, next_u)
   .Call(C_call_dr_test_bernoulli, list(method = method, prob = prob, n = n, out = out,
@@ -127,12 +127,12 @@ dr_test_categorical <- function(method, w, n, ndraws, out, next_u)
   .Call(C_call_dr_test_categorical, list(method = method, w = w, n = n, ndraws = ndraws, out = out,
                                          next_u = next_u))
 
-dr_test_read_pass <- function(n, passes, x, seconds, sum)
-  .Call(C_call_dr_test_read_pass, list(n = n, passes = passes, x = x, seconds = seconds,
+dr_bench_read_pass <- function(n, passes, x, seconds, sum)
+  .Call(C_call_dr_bench_read_pass, list(n = n, passes = passes, x = x, seconds = seconds,
                                        sum = sum))
 
-dr_test_uniform_pass <- function(n, seconds, sum)
-  .Call(C_call_dr_test_uniform_pass, list(n = n, seconds = seconds, sum = sum))
+dr_bench_uniform_pass <- function(n, seconds, sum)
+  .Call(C_call_dr_bench_uniform_pass, list(n = n, seconds = seconds, sum = sum))
 
 dr_test_sample_genotypes <- function(mtype, nind, nsamp, nloci, nall, GobsP, GP, AP, id,
                                       categories, ncat, E1, E2, nE, perlocus, dam, sire, estA,

@@ -45,7 +45,7 @@ ns <- function(seconds) seconds * 1e9 / pair_loci
 best <- function(n, f) min(vapply(seq_len(n), function(i) f(), numeric(1)))
 
 stream <- best(7, function() {
-  Deredov:::dr_test_stream_pass(as.integer(npairs), nloci, x = rep(1, npairs),
+  Deredov:::dr_bench_stream_pass(as.integer(npairs), nloci, x = rep(1, npairs),
      seconds = double(1))$seconds
 })
 fill_xg <- best(7, function() system.time(fill())[["elapsed"]])

@@ -54,7 +54,7 @@ npairs <- sum(lengths(sc$dams) * lengths(sc$sires))
 
 # Reference: a streaming pass in C over as many doubles as the design matrix.
 stream <- function(passes = 20L) {
-  Deredov:::dr_test_stream_pass(as.integer(npairs), passes, runif(npairs), seconds = 0)$seconds / passes
+  Deredov:::dr_bench_stream_pass(as.integer(npairs), passes, runif(npairs), seconds = 0)$seconds / passes
 }
 # calcX_G alone on the same genotypes and candidates (the genotype step
 # rebuilds it when the pedigree is estimated too).

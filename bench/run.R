@@ -37,17 +37,17 @@ secs <- function(expr) system.time(expr)[["elapsed"]]
 # one read of each of n doubles: seconds per pass
 read_pass <- function(n) {
   passes <- max(3L, as.integer(2e8 / n))
-  best(function() Deredov:::dr_test_read_pass(as.integer(n), passes, runif(n), seconds = double(1),
+  best(function() Deredov:::dr_bench_read_pass(as.integer(n), passes, runif(n), seconds = double(1),
                      sum = double(1))$seconds)
 }
 # one multiply per element per pass, `passes` passes over n doubles: seconds
 multiply_pass <- function(n, passes) {
-  best(function() Deredov:::dr_test_stream_pass(as.integer(n), as.integer(passes), x = rep(1, n),
+  best(function() Deredov:::dr_bench_stream_pass(as.integer(n), as.integer(passes), x = rep(1, n),
                      seconds = double(1))$seconds)
 }
 # seconds per uniform of R's generator
 uniform_cost <- function(n = 2e6) {
-  best(function() Deredov:::dr_test_uniform_pass(as.integer(n), seconds = double(1),
+  best(function() Deredov:::dr_bench_uniform_pass(as.integer(n), seconds = double(1),
                      sum = double(1))$seconds)
 }
 

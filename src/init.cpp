@@ -23,11 +23,11 @@ SEXP call_dr_test_rmvnorm(SEXP);
 SEXP call_dr_test_error_mat(SEXP);
 SEXP call_dr_test_lle_g(SEXP);
 SEXP call_dr_test_design(SEXP);
-SEXP call_dr_test_stream_pass(SEXP);
+SEXP call_dr_bench_stream_pass(SEXP);
 SEXP call_dr_test_bernoulli(SEXP);
 SEXP call_dr_test_categorical(SEXP);
-SEXP call_dr_test_read_pass(SEXP);
-SEXP call_dr_test_uniform_pass(SEXP);
+SEXP call_dr_bench_read_pass(SEXP);
+SEXP call_dr_bench_uniform_pass(SEXP);
 SEXP call_dr_test_sample_genotypes(SEXP);
 SEXP call_dr_test_llp_b(SEXP);
 SEXP call_dr_test_lln_p(SEXP);
@@ -68,11 +68,11 @@ const R_CallMethodDef call_methods[] = {
     {"call_dr_test_error_mat", routine(&call_dr_test_error_mat), 1},
     {"call_dr_test_lle_g", routine(&call_dr_test_lle_g), 1},
     {"call_dr_test_design", routine(&call_dr_test_design), 1},
-    {"call_dr_test_stream_pass", routine(&call_dr_test_stream_pass), 1},
+    {"call_dr_bench_stream_pass", routine(&call_dr_bench_stream_pass), 1},
     {"call_dr_test_bernoulli", routine(&call_dr_test_bernoulli), 1},
     {"call_dr_test_categorical", routine(&call_dr_test_categorical), 1},
-    {"call_dr_test_read_pass", routine(&call_dr_test_read_pass), 1},
-    {"call_dr_test_uniform_pass", routine(&call_dr_test_uniform_pass), 1},
+    {"call_dr_bench_read_pass", routine(&call_dr_bench_read_pass), 1},
+    {"call_dr_bench_uniform_pass", routine(&call_dr_bench_uniform_pass), 1},
     {"call_dr_test_sample_genotypes", routine(&call_dr_test_sample_genotypes), 1},
     {"call_dr_test_llp_b", routine(&call_dr_test_llp_b), 1},
     {"call_dr_test_lln_p", routine(&call_dr_test_lln_p), 1},

@@ -31,14 +31,14 @@ const NativeArg k_dr_test_design[] = {
     {"ndamP", ""},  {"nsireP", ""}, {"nlociP", ""},  {"nallP", ""}, {"maxallP", ""},
     {"offidP", ""}, {"damidP", ""}, {"sireidP", ""}, {"AP", ""},    {"E1P", ""},
     {"E2P", ""},    {"GP", ""},     {"mtypeP", ""},  {"X", ""},     {"seconds", ""}};
-const NativeArg k_dr_test_stream_pass[] = {{"n", ""}, {"passes", ""}, {"x", ""}, {"seconds", ""}};
+const NativeArg k_dr_bench_stream_pass[] = {{"n", ""}, {"passes", ""}, {"x", ""}, {"seconds", ""}};
 const NativeArg k_dr_test_bernoulli[] = {
     {"method", ""}, {"prob", ""}, {"n", ""}, {"out", ""}, {"next_u", ""}};
 const NativeArg k_dr_test_categorical[] = {{"method", ""}, {"w", ""},   {"n", ""},
                                            {"ndraws", ""}, {"out", ""}, {"next_u", ""}};
-const NativeArg k_dr_test_read_pass[] = {
+const NativeArg k_dr_bench_read_pass[] = {
     {"n", ""}, {"passes", ""}, {"x", ""}, {"seconds", ""}, {"sum", ""}};
-const NativeArg k_dr_test_uniform_pass[] = {{"n", ""}, {"seconds", ""}, {"sum", ""}};
+const NativeArg k_dr_bench_uniform_pass[] = {{"n", ""}, {"seconds", ""}, {"sum", ""}};
 const NativeArg k_dr_test_sample_genotypes[] = {
     {"mtype", ""},   {"nind", ""},  {"nsamp", ""}, {"nloci", ""},  {"nall", ""},
     {"GobsP", ""},   {"GP", ""},    {"AP", ""},    {"id", ""},     {"categories", ""},
@@ -123,8 +123,8 @@ extern "C" SEXP call_dr_test_design(SEXP args) {
   return native_call("dr_test_design", &dr_test_design, k_dr_test_design, args);
 }
 
-extern "C" SEXP call_dr_test_stream_pass(SEXP args) {
-  return native_call("dr_test_stream_pass", &dr_test_stream_pass, k_dr_test_stream_pass, args);
+extern "C" SEXP call_dr_bench_stream_pass(SEXP args) {
+  return native_call("dr_bench_stream_pass", &dr_bench_stream_pass, k_dr_bench_stream_pass, args);
 }
 
 extern "C" SEXP call_dr_test_bernoulli(SEXP args) {
@@ -135,12 +135,12 @@ extern "C" SEXP call_dr_test_categorical(SEXP args) {
   return native_call("dr_test_categorical", &dr_test_categorical, k_dr_test_categorical, args);
 }
 
-extern "C" SEXP call_dr_test_read_pass(SEXP args) {
-  return native_call("dr_test_read_pass", &dr_test_read_pass, k_dr_test_read_pass, args);
+extern "C" SEXP call_dr_bench_read_pass(SEXP args) {
+  return native_call("dr_bench_read_pass", &dr_bench_read_pass, k_dr_bench_read_pass, args);
 }
 
-extern "C" SEXP call_dr_test_uniform_pass(SEXP args) {
-  return native_call("dr_test_uniform_pass", &dr_test_uniform_pass, k_dr_test_uniform_pass, args);
+extern "C" SEXP call_dr_bench_uniform_pass(SEXP args) {
+  return native_call("dr_bench_uniform_pass", &dr_bench_uniform_pass, k_dr_bench_uniform_pass, args);
 }
 
 extern "C" SEXP call_dr_test_sample_genotypes(SEXP args) {

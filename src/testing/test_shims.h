@@ -16,11 +16,11 @@ void dr_test_error_mat(double*, double*, int*, int*, int*, int*, int*, int*, int
 void dr_test_lle_g(int*, int*, int*, int*, int*, int*, int*, double*, int*, int*, double*);
 void dr_test_design(int*, int*, int*, int*, int*, int*, int*, int*, int*, int*, int*, int*, int*,
                     double*, double*, double*, int*, int*, double*, double*);
-void dr_test_stream_pass(int*, int*, double*, double*);
+void dr_bench_stream_pass(int*, int*, double*, double*);
 void dr_test_bernoulli(int*, double*, int*, int*, double*);
 void dr_test_categorical(int*, double*, int*, int*, int*, double*);
-void dr_test_read_pass(int*, int*, double*, double*, double*);
-void dr_test_uniform_pass(int*, double*, double*);
+void dr_bench_read_pass(int*, int*, double*, double*, double*);
+void dr_bench_uniform_pass(int*, double*, double*);
 void dr_test_sample_genotypes(int*, int*, int*, int*, int*, int*, int*, double*, int*, int*, int*,
                               double*, double*, int*, int*, int*, int*, int*, int*, int*, int*,
                               int*, int*, double*, int*);

@@ -253,7 +253,7 @@ void dr_test_design(int* which, int* plain, int* reps, int* nindP, int* noffP,
 
 // Benchmark reference: multiplies n doubles in place by a constant, `passes`
 // times over (a plain streaming pass); `seconds` receives the time taken.
-void dr_test_stream_pass(int* n, int* passes, double* x, double* seconds) {
+void dr_bench_stream_pass(int* n, int* passes, double* x, double* seconds) {
   guarded_entry([&] {
     std::vector<double> v(x, x + n[0]);
     const double c = 1.0 - 1e-9;

@@ -44,7 +44,7 @@ void dr_test_categorical(int* method, double* w, int* n, int* ndraws, int* out,
 
 // Reads n doubles once per pass (a plain sum), `passes` times; seconds gets
 // the time per pass and sum the last pass's total (so the reads stay).
-void dr_test_read_pass(int* n, int* passes, double* x, double* seconds, double* sum) {
+void dr_bench_read_pass(int* n, int* passes, double* x, double* seconds, double* sum) {
   guarded_entry([&] {
     std::vector<double> v(x, x + n[0]);
     double total = 0.0;
@@ -73,7 +73,7 @@ void dr_test_read_pass(int* n, int* passes, double* x, double* seconds, double* 
 }
 
 // Draws n uniforms from R's generator; seconds gets the time per uniform.
-void dr_test_uniform_pass(int* n, double* seconds, double* sum) {
+void dr_bench_uniform_pass(int* n, double* seconds, double* sum) {
   guarded_entry([&] {
     RngScope rng;
     double total = 0.0;
