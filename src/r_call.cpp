@@ -156,6 +156,7 @@ SEXP native_arguments(const char* routine, SEXP list, const NativeArg* table, in
     }
     if (found < 0) Rf_error("%s: argument '%s' is missing", routine, table[k].name);
     SEXP x = VECTOR_ELT(list, found);
+    if (x == R_MissingArg) Rf_error("%s: argument '%s' is missing", routine, table[k].name);
     SET_VECTOR_ELT(out, k,
                    types[k] == INTSXP ? integer_copy(routine, table[k].name, x)
                                       : double_copy(routine, table[k].name, x));
