@@ -27,7 +27,6 @@
 #include "rng.h"
 #include "interrupt.h"
 
-
 using MATLIB::Matrix;
 
 namespace {
@@ -42,7 +41,6 @@ constexpr int kMissing = -999;
 bool prior_switched_off(double first) {
   return std::isfinite(first) && std::trunc(first) == 999.0;
 }
-
 
 // ---- argument checks --------------------------------------------------------
 //

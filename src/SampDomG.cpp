@@ -2,7 +2,6 @@
 // full conditional over the three genotypes 0, 1, 2 is weighted exactly.
 #include "SampDomG.h"
 
-
 #include <vector>
 
 #include "SpecRand.h"

@@ -9,7 +9,6 @@
 // classes).
 #include "SampG.h"
 
-
 #include <algorithm>
 #include <vector>
 

@@ -1,6 +1,5 @@
 #include "SampP.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -101,7 +100,6 @@ void impute_slot_line(double* tmp, double* w, int nlines, int len, int slot, lon
     tmp[at] = std::log(w[at]);
   }
 }
-
 
 // Log weight of every pair into lw: dam-sire predictor, dam predictor, sire
 // predictor and genetic likelihood, added in that order; then the weights,

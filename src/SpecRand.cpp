@@ -1,8 +1,8 @@
 #include "SpecRand.h"
-#include "rng.h"
-
 
 #include <cmath>
+
+#include "rng.h"
 
 int rmultinom_size1(const double* prob, int mult_size) {
   double p_tot = 0.0;

@@ -113,7 +113,6 @@ DR_EXPORT void MCMCped(
   });
 }
 
-
 namespace {
 // nindoffP holds nind and noff; estimatingP[8] is the marker type.
 const NativeArg kMCMCpedArgs[] = {{"nindoffP", "2"},
