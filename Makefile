@@ -26,4 +26,4 @@ check: deps
 	@cd /tmp && $(R) CMD build $(CURDIR) && _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual Deredov_*.tar.gz
 
 clean:
-	rm -rf $(LIB) src/*.o src/*.so src/matrixlib/*.o
+	rm -rf $(LIB) src/*.o src/*.so src/matrixlib/*.o src/testing/*.o

@@ -334,18 +334,6 @@ run_progress <- function(settings, chains) {
        done = function() cli::cli_progress_done(id = id))
 }
 
-native_collapsed_pairs <- function(nd, E1, E2, per_locus) {
-  .Call("dr_collapsed_pairs", nd, as.double(E1), as.double(E2), per_locus, PACKAGE = "Deredov")
-}
-
-native_collapsed_chunk <- function(nd, state, settings, reference) {
-  .Call("dr_collapsed_chunk", nd, state, settings, reference, PACKAGE = "Deredov")
-}
-
-native_collapsed_loglik <- function(nd, state, per_locus) {
-  .Call("dr_collapsed_loglik", nd, state, per_locus, PACKAGE = "Deredov")
-}
-
 # Convergence criteria of a run whose length is not given.
 check_criteria <- function(criteria) {
   def <- list(min_samples = 500, min_ess = 400, max_rhat = 1.05, max_disagreement = 0.1,

@@ -13,14 +13,11 @@
 #include "Read_in_data.h"
 #include "SampP.h"
 #include "SpecRand.h"
-#include "boundary.h"
+#include "errors.h"
+#include "interrupt.h"
 #include "offspring_terms.h"
 #include "pair_draw.h"
-
-#include <Rmath.h>
-// Rmath maps the name beta to its beta function; the chain has a field of
-// that name.
-#undef beta
+#include "rng.h"
 
 using MATLIB::Matrix;
 
@@ -70,7 +67,7 @@ bool all_probabilities(const std::vector<double>& e) {
 // Metropolis-Hastings acceptance with one uniform per update; a target that
 // is NaN (rates outside [0, 1]) is rejected.
 bool mh_accept(double ll_new, double ll_old) {
-  const double u = unif_rand();
+  const double u = rng::unif();
   if (std::isnan(ll_new)) return false;
   return ll_new - ll_old >= std::log(u);
 }
@@ -187,9 +184,9 @@ class CollapsedChain {
   double error_prior(const std::vector<double>& E1, const std::vector<double>& E2) const {
     double lp = 0.0;
     if (!st_.prior_E1.empty())
-      for (int c = 0; c < ncn_; ++c) lp += Rf_dbeta(E1[c], st_.prior_E1[c], st_.prior_E1[c + ncn_], 1);
+      for (int c = 0; c < ncn_; ++c) lp += rng::dbeta(E1[c], st_.prior_E1[c], st_.prior_E1[c + ncn_], true);
     if (!st_.prior_E2.empty())
-      for (int c = 0; c < ncn_; ++c) lp += Rf_dbeta(E2[c], st_.prior_E2[c], st_.prior_E2[c + ncn_], 1);
+      for (int c = 0; c < ncn_; ++c) lp += rng::dbeta(E2[c], st_.prior_E2[c], st_.prior_E2[c + ncn_], true);
     return lp;
   }
 
@@ -221,7 +218,7 @@ class CollapsedChain {
                       const_cast<int*>(md_.ussirecat), column(us), ratio);
     if (!st_.prior_us_mu.empty())
       for (size_t c = 0; c < us.size(); ++c)
-        ll += Rf_dlnorm(us[c], st_.prior_us_mu[c], st_.prior_us_sigma[c], 1);
+        ll += rng::dlnorm(us[c], st_.prior_us_mu[c], st_.prior_us_sigma[c], true);
     return ll;
   }
 
@@ -296,7 +293,7 @@ class CollapsedChain {
     for (int i = 0; i < md_.noff; ++i) {
       const double Ud = md_.nusd > 0 ? s_.us[md_.usdamcat[i]] : 1.0;
       const double Us = md_.nuss > 0 ? s_.us[md_.nusd + md_.ussirecat[i]] : 1.0;
-      const long long k = draw_->draw(i, Ud, Us, unif_rand());
+      const long long k = draw_->draw(i, Ud, Us, rng::unif());
       if (k < 0)
         throw dr_error("no candidate pair is compatible with the data of offspring " +
                        std::to_string(i + 1));
