@@ -14,6 +14,9 @@
 #                       (DEREDOV_PEERS_MAX_MISMATCH; default: no screening,
 #                       the call a user makes with every default)
 #   --seed=S            seed of the simulations (DEREDOV_PEERS_SEED, default 1)
+#   --memory-gb=G       address-space cap of each run (DEREDOV_PEERS_MEMORY_GB,
+#                       default 60% of the machine's memory): a run that needs
+#                       more stops with an allocation error
 #
 # Scenarios (made with the package's simulator; errors are random
 # replacements by a genotype drawn from the allele frequencies, an error
@@ -190,6 +193,11 @@ score <- function(ped, sim) {
 }
 
 have_time <- file.exists("/usr/bin/time")
+MEMORY_CAP_KB <- NA_real_
+mem_total_kb <- function() {
+  m <- grep("^MemTotal", readLines("/proc/meminfo"), value = TRUE)
+  as.numeric(gsub("[^0-9]", "", m))
+}
 
 run_child <- function(tool, input, run_seed, max_mismatch = NULL) {
   out <- tempfile(fileext = ".rds")
@@ -199,9 +207,15 @@ run_child <- function(tool, input, run_seed, max_mismatch = NULL) {
   child_args <- c(script_path(), paste0("--child=", tool), paste0("--input=", input),
                   paste0("--output=", out), paste0("--run-seed=", run_seed),
                   paste0("--max-mismatch=", if (is.null(max_mismatch)) "none" else max_mismatch))
-  status <- if (have_time) system2("/usr/bin/time", c("-v", rscript, child_args),
-                                   stdout = "", stderr = err)
-            else system2(rscript, child_args, stdout = "", stderr = err)
+  # the child's address space is capped, so that a run that needs more
+  # memory than the machine has fails with an allocation error instead of
+  # waking the kernel's out-of-memory killer
+  cmd <- paste(c(if (have_time) c("/usr/bin/time", "-v"), shQuote(rscript), shQuote(child_args)),
+               collapse = " ")
+  status <- system2("sh", c("-c", shQuote(sprintf("ulimit -v %s; exec %s",
+                                                   if (is.na(MEMORY_CAP_KB)) "unlimited"
+                                                   else sprintf("%.0f", MEMORY_CAP_KB), cmd))),
+                    stdout = "", stderr = err)
   log <- readLines(err, warn = FALSE)
   if (!file.exists(out)) {
     cat(tail(log, 30), sep = "\n")
@@ -309,12 +323,15 @@ parent_main <- function() {
   mm <- opt("max-mismatch", "DEREDOV_PEERS_MAX_MISMATCH", "")
   mm <- if (nzchar(mm)) as.integer(mm) else NULL
   seed <- as.integer(opt("seed", "DEREDOV_PEERS_SEED", "1"))
+  MEMORY_CAP_KB <<- 1024^2 * as.numeric(opt("memory-gb", "DEREDOV_PEERS_MEMORY_GB",
+                                            format(0.6 * mem_total_kb() / 1024^2)))
   stopifnot(reps >= 1, all(only %in% c("snp", "large", "msat")),
             all(tools %in% c("sequoia", "deredov")))
   t_all <- proc.time()[["elapsed"]]
   load <- paste(strsplit(readLines("/proc/loadavg"), " ")[[1]][1:3], collapse = " ")
   cat(sprintf("Whole analyses beside a peer: %s, %s; %d run(s) per tool, median shown; load %s\n",
               R.version.string, format(Sys.time(), "%Y-%m-%d %H:%M %Z"), reps, load))
+  cat(sprintf("memory cap per run %.1f GB; ", MEMORY_CAP_KB / 1024^2))
   cat("peak memory:", if (have_time) "largest process of the run (/usr/bin/time -v)"
       else "the R process (VmHWM; /usr/bin/time not found)", "\n")
   if ("sequoia" %in% tools && any(c("snp", "large") %in% only)) {
