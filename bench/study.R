@@ -238,6 +238,11 @@ for (cell in cells) {
                               time = proc.time()[["elapsed"]] - t0)
       cat(sprintf("  %s replicate %d, %s: %.0f s\n", cell, r, an, rows[[an]][[r]]$time))
     }
+    if (scenario13 && r < reps) {
+      # pooled figures so far, in case the run is cut short
+      cat(sprintf("  pooled over replicates 1-%d:\n", r))
+      for (an in analyses) print_summary(an, summarise(rows[[an]]))
+    }
   }
   cat(sprintf("\n%s (%d replicate%s, %d offspring each):\n", cell, reps, if (reps > 1) "s" else "",
               length(sim$offspring)))
