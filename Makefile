@@ -21,6 +21,7 @@ demo: install
 
 bench: install
 	@R_LIBS=$(LIB) $(RSCRIPT) bench/run.R
+	@R_LIBS=$(LIB) $(RSCRIPT) bench/peers.R
 
 check: deps
 	@cd /tmp && $(R) CMD build $(CURDIR) && _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual Deredov_*.tar.gz
