@@ -18,6 +18,12 @@ collapsed_native_data <- function(data) {
        Gobs = i(data$Gobs), A = as.double(data$A))
 }
 
+# Error-rate and unsampled-number updates per iteration of the collapsed
+# chain: these parameters are what mixes slowest, and an update costs a small
+# fraction of the pedigree step when loci have few alleles (SNPs), somewhat
+# more with many (microsatellites).
+rate_updates <- function(data) if (max(data$nall) <= 3) 8L else 3L
+
 # Native settings of a chunk: what is estimated, priors and proposals.
 collapsed_native_settings <- function(data, est, priors, prop, per_locus) {
   rowmaj <- function(m) as.double(t(m))
@@ -31,7 +37,7 @@ collapsed_native_settings <- function(data, est, priors, prop, per_locus) {
        prior_us_mu = if (!is.null(priors$us)) as.double(priors$us$meanlog),
        prior_us_sigma = if (!is.null(priors$us)) as.double(priors$us$sdlog),
        prop_E1 = rowmaj(prop$E1), prop_E2 = rowmaj(prop$E2), prop_beta = rowmaj(prop$beta),
-       prop_us = rowmaj(prop$us))
+       prop_us = rowmaj(prop$us), rate_updates = rate_updates(data))
 }
 
 # Starting pedigrees of the chains, far apart: the most likely pairs, every
@@ -113,28 +119,28 @@ absorb_chunk <- function(chain, out, keep) {
   chain
 }
 
-# Marginal probabilities of every candidate dam and sire, per offspring, from
-# pair counts.
-marginal_probs <- function(data, P, n) {
-  npair <- data$ndam * data$nsire
-  ends <- cumsum(npair)
-  lapply(seq_len(data$noff), function(i) {
-    m <- matrix(P[(ends[i] - npair[i] + 1):ends[i]], data$ndam[i], data$nsire[i], byrow = TRUE) / n
-    list(dam = rowSums(m), sire = colSums(m))
-  })
-}
-
 # Per offspring, the largest difference between any two chains in the
 # posterior probability of any candidate dam or sire (the unsampled slot
-# included).
+# included), from the chains' pair counts (n stored samples each).
 chain_disagreement <- function(data, Ps, ns) {
   if (length(Ps) < 2) return(rep(NA_real_, data$noff))
-  probs <- Map(function(P, n) marginal_probs(data, P, n), Ps, ns)
-  vapply(seq_len(data$noff), function(i) {
-    d <- do.call(rbind, lapply(probs, function(p) p[[i]]$dam))
-    s <- do.call(rbind, lapply(probs, function(p) p[[i]]$sire))
-    max(apply(d, 2, function(x) diff(range(x))), apply(s, 2, function(x) diff(range(x))))
-  }, 0)
+  npair <- data$ndam * data$nsire
+  within <- sequence(npair) - 1L
+  ns_of <- rep(data$nsire, npair)
+  # every pair's dam and sire as positions in the offspring's lists, numbered
+  # across offspring
+  dam_key <- rep(cumsum(data$ndam) - data$ndam, npair) + within %/% ns_of + 1L
+  sire_key <- rep(cumsum(data$nsire) - data$nsire, npair) + within %% ns_of + 1L
+  spread <- function(key, nkey) {
+    m <- vapply(seq_along(Ps), function(k)
+      as.vector(rowsum(as.double(Ps[[k]]), key, reorder = TRUE)) / ns[k], numeric(nkey))
+    m <- matrix(m, nrow = nkey)
+    apply(m, 1, max) - apply(m, 1, min)
+  }
+  d <- spread(dam_key, sum(data$ndam))
+  s <- spread(sire_key, sum(data$nsire))
+  unname(pmax(vapply(split(d, rep(seq_len(data$noff), data$ndam)), max, 0),
+              vapply(split(s, rep(seq_len(data$noff), data$nsire)), max, 0)))
 }
 
 # Convergence of a run: enough samples, effective sample sizes and
@@ -240,14 +246,15 @@ run_collapsed <- function(data, st, settings, chains, engine, cores) {
   tune_round <- function(out, nitt) {
     acc <- Reduce(`+`, lapply(runs, `[[`, "accepted"))
     n <- nitt * length(runs)
+    nE <- n * rate_updates(data)
     if (joint && !is.null(chol_E)) {
-      scale_E <<- retune(scale_E, acc[3] / n)
+      scale_E <<- retune(scale_E, acc[3] / nE)
     } else {
-      if (est[["E1"]]) sd$E1 <<- retune(sd$E1, acc[3] / n)
-      if (est[["E2"]]) sd$E2 <<- retune(sd$E2, acc[4] / n)
+      if (est[["E1"]]) sd$E1 <<- retune(sd$E1, acc[3] / nE)
+      if (est[["E2"]]) sd$E2 <<- retune(sd$E2, acc[4] / nE)
     }
     if (est[["beta"]]) sd$beta <<- retune(sd$beta, acc[5] / n)
-    if (est[["us"]]) sd$us <<- retune(sd$us, acc[6] / n)
+    if (est[["us"]]) sd$us <<- retune(sd$us, acc[6] / nE)
     if (joint) {
       # covariance of the rates within chains over this round
       s <- do.call(rbind, lapply(out, function(o) scale(t(rbind(o$E1, o$E2)), scale = FALSE)))

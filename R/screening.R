@@ -3,12 +3,13 @@
 # true parent reaches with probability of at least `alpha`, when both are
 # genotyped with errors at rates up to `error_bound`.
 #
-# At every locus the probability that a true parent and its offspring
-# mismatch is computed exactly from the allele frequencies, for two error
-# processes, and the larger is used: the model's own (allelic dropout and
-# miscalls, both at the bound) and random replacement (a genotype replaced,
-# with probability the bound, by a random genotype at population
-# frequencies). The number of mismatching loci is then a sum of independent
+# The bound is a share of genotypes observed wrongly. At every locus the
+# probability that a true parent and its offspring mismatch is computed
+# exactly from the allele frequencies, for two error processes, and the
+# larger is used: the model's own (allelic dropout and miscalls per allele at
+# half the bound, which make about that share of genotypes wrong) and random
+# replacement (a genotype replaced, with probability the bound, by a random
+# genotype at population frequencies). The number of mismatching loci is then a sum of independent
 # Bernoulli variables over the loci (Poisson-binomial); missing loci only
 # lower it, so the threshold from all loci holds for every pair.
 
@@ -40,7 +41,7 @@ locus_mismatch_bound <- function(freqs, error_bound) {
   freqs <- freqs / sum(freqs)
   g <- unordered_genotypes(K)
   hwe <- ifelse(g[, 1] == g[, 2], freqs[g[, 1] + 1]^2, 2 * freqs[g[, 1] + 1] * freqs[g[, 2] + 1])
-  model <- codominant_error_table(error_bound, error_bound, K)
+  model <- codominant_error_table(error_bound / 2, error_bound / 2, K)
   replace <- (1 - error_bound) * diag(nrow(g)) + error_bound * matrix(hwe, nrow(g), nrow(g),
                                                                       byrow = TRUE)
   max(parent_mismatch_prob(freqs, model), parent_mismatch_prob(freqs, replace))

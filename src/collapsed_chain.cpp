@@ -132,16 +132,19 @@ class CollapsedChain {
 
   void iterate(long long* accepted) {
     if (st_.est_pedigree) pedigree_step(accepted);
-    if (st_.est_E1 && st_.est_E2 && !st_.prop_E.empty()) {
-      const int a = update_rates_together();
-      accepted[2] += a;
-      accepted[3] += a;
-    } else {
-      if (st_.est_E1) accepted[2] += update_rate(true);
-      if (st_.est_E2) accepted[3] += update_rate(false);
+    for (int r = 0; r < st_.rate_updates; ++r) {
+      if (st_.est_E1 && st_.est_E2 && !st_.prop_E.empty()) {
+        const int a = update_rates_together();
+        accepted[2] += a;
+        accepted[3] += a;
+      } else {
+        if (st_.est_E1) accepted[2] += update_rate(true);
+        if (st_.est_E2) accepted[3] += update_rate(false);
+      }
     }
     if (st_.est_beta) accepted[4] += update_beta();
-    if (st_.est_us) accepted[5] += update_us();
+    if (st_.est_us)
+      for (int r = 0; r < st_.rate_updates; ++r) accepted[5] += update_us();
   }
 
   const std::map<int, int>& dams(int i) const { return Dams_[i]; }

@@ -43,6 +43,10 @@ struct ChainSettings {
   bool est_pedigree = true, est_E1 = true, est_E2 = true, est_beta = false, est_us = false;
   bool per_locus = false;
   int ncat = 1;
+  // error-rate and unsampled-number updates per iteration: they cost little
+  // beside the pedigree step, and the run's length is set by how well these
+  // parameters mix
+  int rate_updates = 1;
   // priors; an empty vector switches a prior off
   std::vector<double> prior_E1, prior_E2;        // 2 * ncatnloci beta shapes
   std::vector<double> prior_beta_mu, prior_beta_invsigma;

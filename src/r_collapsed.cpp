@@ -161,6 +161,10 @@ ChainSettings read_settings(SEXP s, int ncn, int nbeta, int nus) {
   c.est_beta = flag(s, "beta") && nbeta > 0;
   c.est_us = flag(s, "us") && nus > 0;
   c.per_locus = flag(s, "per_locus");
+  if (field_or_null(s, "rate_updates") != R_NilValue) {
+    c.rate_updates = ints(s, "rate_updates", 1)[0];
+    if (c.rate_updates < 1) throw dr_error("rate_updates must be at least 1");
+  }
   auto optional = [&](const char* name, long long len) {
     return field_or_null(s, name) == R_NilValue ? std::vector<double>() : vec(s, name, len);
   };
