@@ -1,0 +1,135 @@
+# The screening columns of the parentage table: for the most probable dam,
+# sire and pair of every offspring, the loci compared, the mismatching
+# loci, and the LOD score, delta and simulated confidence of
+# screen_pairs(), computed with the fit's error rates and frequencies.
+
+# Error rates and allele frequencies of a fit: posterior means where they
+# were estimated, the values the run held fixed otherwise.
+fit_error_rates <- function(fit) {
+  st <- fit$chains[[1]]$start
+  m <- if (!is.null(fit$samples)) as.matrix(fit$samples) else NULL
+  rate <- function(nm) {
+    cols <- grep(sprintf("^%s(\\[|$)", nm), colnames(m))
+    if (length(cols)) mean(m[, cols]) else mean(st[[nm]])
+  }
+  A <- st$A
+  if (!is.null(fit$freqs)) {
+    A <- colMeans(as.matrix(fit$freqs))
+    A <- A / rep(as.numeric(rowsum(A, rep(seq_len(fit$data$nloci), fit$data$nall))),
+                 fit$data$nall)
+  }
+  list(E1 = rate("E1"), E2 = rate("E2"), A = as.numeric(A))
+}
+
+add_screen_columns <- function(fit, p, screen, n_sim, seed) {
+  data <- fit$data
+  if (isTRUE(screen)) {
+    er <- fit_error_rates(fit)
+    # the simulation assumes the sampled share of parents the fit found
+    sampled <- pmin(pmax(1 - c(mean(p$p_dam_unsampled), mean(p$p_sire_unsampled)), 0.05), 1)
+    screen <- screen_pairs(data, er$E1, er$E2, freqs = er$A, n_sim = n_sim, sampled = sampled,
+                           seed = seed)
+    A <- er$A
+  } else {
+    if (!inherits(screen, "deredov_screen"))
+      stop_arg("'screen' must be TRUE, FALSE or a result of screen_pairs(), got %s",
+               show_value(class(screen)))
+    if (nrow(screen) != data$noff || !identical(screen$offspring, data$offspring))
+      stop_arg("'screen' was computed on other data: its offspring are not those of the fit")
+    A <- data$A
+  }
+  E <- attr(screen, "E")
+  G <- consensus_genotypes(data)
+  nind <- data$nind
+  noff <- data$noff
+  cl <- candidate_labels(data)
+  lnull <- null_loglik(data, E[["E1"]], E[["E2"]], A, G, nind, data$offid)
+  pair_ll <- attr(screen, "log_likelihoods")
+  if (!identical(unname(lengths(pair_ll)), as.integer(data$ndam * data$nsire)))
+    stop_arg("'screen' was computed on other data: its candidate lists are not those of the fit")
+  # each parent alone, the other parent unknown
+  one <- rep(1L, noff)
+  unknown <- rep(as.integer(nind), noff)
+  dam_ll <- native_pair_loglik(data, E[["E1"]], E[["E2"]], A, G, nind, data$offid, data$ndam,
+                               one, data$damid, unknown)
+  sire_ll <- native_pair_loglik(data, E[["E1"]], E[["E2"]], A, G, nind, data$offid, one,
+                                data$nsire, unknown, data$sireid)
+  # LOD of one candidate (index k) and its margin over every other one
+  lod_delta <- function(ll, k, i) {
+    if (is.na(k)) return(c(NA_real_, NA_real_))
+    lod <- as.numeric(ll) - lnull[i]
+    other <- if (length(lod) > 1) max(lod[-k]) else -Inf
+    c(lod[k], if (lod[k] == -Inf) 0 else lod[k] - other)
+  }
+  typed <- G[, if (data$mtype == 1L) seq(1, ncol(G), 2) else seq_len(ncol(G)), drop = FALSE] !=
+    -999L
+  idx <- function(lab, labs) {
+    k <- match(lab, labs)
+    if (is.na(lab)) NA_integer_ else k
+  }
+  rows <- lapply(seq_len(noff), function(i) {
+    o <- data$offid[i] + 1L
+    kd <- idx(p$dam[i], cl$dam[[i]])
+    ks <- idx(p$sire[i], cl$sire[[i]])
+    pd <- match(p$pair_dam[i], cl$dam[[i]])
+    ps <- match(p$pair_sire[i], cl$sire[[i]])
+    nd <- data$ndam[i]
+    pl <- lod_delta(pair_ll[[i]], pd + (ps - 1L) * nd, i)
+    ind_of <- function(lab) if (is.na(lab)) NA_integer_ else match(lab, data$ind_ids)
+    dam_i <- ind_of(p$dam[i])
+    sire_i <- ind_of(p$sire[i])
+    pair_i <- c(ind_of(p$pair_dam[i]), ind_of(p$pair_sire[i]))
+    loci <- function(k) if (anyNA(k)) NA_integer_ else sum(typed[o, ] & colSums(typed[k, , drop = FALSE]) == length(k))
+    c(dam_loci = loci(dam_i), dam_lod_delta = lod_delta(dam_ll[[i]], kd, i),
+      sire_loci = loci(sire_i), sire_lod_delta = lod_delta(sire_ll[[i]], ks, i),
+      pair_loci = loci(pair_i), pair_mismatch = trio_mismatches(G, data$mtype, o, pair_i),
+      pair_lod_delta = pl)
+  })
+  s <- as.data.frame(do.call(rbind, rows))
+  mm <- parent_mismatches(data, p)
+  thr <- attr(screen, "thresholds")
+  add <- data.frame(dam_loci = as.integer(s$dam_loci), dam_mismatch = mm$dam,
+                    dam_lod = s$dam_lod_delta1, dam_delta = s$dam_lod_delta2,
+                    sire_loci = as.integer(s$sire_loci), sire_mismatch = mm$sire,
+                    sire_lod = s$sire_lod_delta1, sire_delta = s$sire_lod_delta2,
+                    pair_loci = as.integer(s$pair_loci),
+                    pair_mismatch = as.integer(s$pair_mismatch),
+                    pair_lod = s$pair_lod_delta1, pair_delta = s$pair_lod_delta2,
+                    pair_confidence = confidence_label(s$pair_lod_delta2, thr),
+                    stringsAsFactors = FALSE)
+  out <- cbind(p, add)
+  attr(out, "thresholds") <- thr
+  attr(out, "E") <- E
+  out
+}
+
+# Loci at which the offspring (row o of G) cannot have received one allele
+# from each parent (rows k), among the loci typed in all three.
+trio_mismatches <- function(G, mtype, o, k) {
+  if (mtype != 1L || anyNA(k)) return(NA_integer_)
+  nl <- ncol(G) / 2
+  a <- function(r, j) G[r, 2 * seq_len(nl) - 2 + j]
+  oa <- a(o, 1); ob <- a(o, 2)
+  d1 <- a(k[1], 1); d2 <- a(k[1], 2)
+  s1 <- a(k[2], 1); s2 <- a(k[2], 2)
+  typed <- oa != -999L & d1 != -999L & s1 != -999L
+  from_d <- function(x) x == d1 | x == d2
+  from_s <- function(x) x == s1 | x == s2
+  ok <- (from_d(oa) & from_s(ob)) | (from_d(ob) & from_s(oa))
+  sum(typed & !ok)
+}
+
+# Mismatching loci of the most probable dam and sire alone (codominant
+# markers; NA for an unsampled parent).
+parent_mismatches <- function(data, p) {
+  out <- list(dam = rep(NA_integer_, nrow(p)), sire = rep(NA_integer_, nrow(p)))
+  if (data$mtype != 1L) return(out)
+  for (role in c("dam", "sire")) {
+    has <- which(!is.na(p[[role]]))
+    if (!length(has)) next
+    cand <- data.frame(offspring = p$offspring[has], candidate = p[[role]][has], role = role,
+                       stringsAsFactors = FALSE)
+    out[[role]][has] <- native_mismatches(data, cand)
+  }
+  out
+}
