@@ -178,16 +178,25 @@ codes_to_table <- function(data, codes) {
 #' fit
 #' head(parentage(fit))
 #' @export
-run_parentage <- function(data, nitt = 20000, burnin = 5000, thin = 10, estimate = NULL,
-                          start = list(), priors = list(), per_locus = FALSE, chains = 1,
-                          engine = c("parallel", "future"), cores = chains, tune = TRUE,
-                          tune_iter = NULL, store_genotypes = TRUE, store_freqs = TRUE,
-                          verbose = FALSE, seed = NULL) {
+run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimate = NULL,
+                          model = NULL, start = list(), priors = list(), per_locus = FALSE,
+                          chains = 2, engine = c("parallel", "future"), cores = chains,
+                          tune = TRUE, tune_iter = NULL, store_genotypes = TRUE,
+                          store_freqs = TRUE, store_pedigrees = FALSE, max_iter = 50000,
+                          criteria = list(), more = NULL, verbose = NULL, seed = NULL) {
+  if (inherits(data, "deredov_fit")) return(extend_run(data, more, verbose, seed))
   check_data(data)
   engine <- match.arg(engine)
+  model <- check_model(model, estimate)
+  collapsed <- model == "collapsed"
+  auto <- collapsed && is.null(nitt)
+  if (is.null(burnin)) burnin <- if (collapsed) 500L else 5000L
+  if (is.null(thin)) thin <- if (collapsed) 2L else 10L
+  if (is.null(nitt)) nitt <- if (collapsed) max_iter else 20000L
   check_count(nitt, "nitt", min = 1)
   check_count(burnin, "burnin", min = 0)
   check_count(thin, "thin", min = 1)
+  check_count(max_iter, "max_iter", min = 1)
   if (burnin >= nitt)
     stop_arg("'burnin' (%d) must be smaller than 'nitt' (%d)", as.integer(burnin), as.integer(nitt))
   check_count(chains, "chains", min = 1, max = 1000)
@@ -196,11 +205,12 @@ run_parentage <- function(data, nitt = 20000, burnin = 5000, thin = 10, estimate
   check_flag(tune, "tune")
   check_flag(store_genotypes, "store_genotypes")
   check_flag(store_freqs, "store_freqs")
-  check_flag(verbose, "verbose")
+  check_flag(store_pedigrees, "store_pedigrees")
+  if (!is.null(verbose)) check_flag(verbose, "verbose")
   if (!is.null(tune_iter)) check_count(tune_iter, "tune_iter", min = 0)
   if (!is.list(start)) stop_arg("'start' must be a list, got %s", show_value(start))
   if (!is.list(priors)) stop_arg("'priors' must be a list, got %s", show_value(priors))
-  est <- check_estimate(estimate, data)
+  est <- check_estimate(estimate, data, model)
   nstore <- count_stored(nitt, burnin, thin)
   if (nstore < 1) stop_arg("no iteration is stored with nitt = %d, burnin = %d, thin = %d",
                            as.integer(nitt), as.integer(burnin), as.integer(thin))
@@ -221,9 +231,16 @@ run_parentage <- function(data, nitt = 20000, burnin = 5000, thin = 10, estimate
   settings <- list(nitt = as.integer(nitt), burnin = as.integer(burnin), thin = as.integer(thin),
                    est = est, per_locus = per_locus, ncatnloci = ncatnloci, priors = pri,
                    store_genotypes = store_genotypes, store_freqs = store_freqs,
-                   verbose = verbose, tune = tune,
+                   store_pedigrees = store_pedigrees, verbose = verbose, tune = tune,
                    tune_iter = if (is.null(tune_iter)) as.integer(burnin) %/% 2L
-                               else as.integer(tune_iter))
+                               else as.integer(tune_iter),
+                   model = model, auto = auto, max_iter = as.integer(nitt),
+                   criteria = check_criteria(criteria))
+  if (collapsed) {
+    out <- run_collapsed(data, st, settings, chains, engine, cores)
+    return(collapsed_fit(data, out, settings))
+  }
+  settings$verbose <- isTRUE(verbose)
 
   # one L'Ecuyer-CMRG stream per chain, from the caller's generator
   seeds <- chain_streams(chains)
@@ -301,10 +318,19 @@ chain_streams <- function(chains) {
   out
 }
 
-check_estimate <- function(estimate, data) {
+check_model <- function(model, estimate) {
+  if (is.null(model))
+    return(if (any(c("genotypes", "freqs") %in% estimate)) "joint" else "collapsed")
+  if (!is.character(model) || length(model) != 1 || !model %in% c("collapsed", "joint"))
+    stop_arg("'model' must be \"collapsed\" or \"joint\", got %s", show_value(model))
+  model
+}
+
+check_estimate <- function(estimate, data, model = "joint") {
   all <- c("pedigree", "genotypes", "freqs", "E1", "E2", "beta", "us")
+  collapsed <- model == "collapsed"
   if (is.null(estimate)) {
-    estimate <- c("pedigree", "genotypes", "freqs", "E1", "E2",
+    estimate <- c("pedigree", if (!collapsed) c("genotypes", "freqs"), "E1", "E2",
                   if (data$nbeta > 0) "beta", if (data$nusd + data$nuss > 0) "us")
   }
   if (!is.character(estimate) || anyNA(estimate) || any(!estimate %in% all))
@@ -315,6 +341,11 @@ check_estimate <- function(estimate, data) {
     stop_arg("'estimate' includes \"beta\" but the data have no covariates (see prepare_data(covariates = ))")
   if (est[["us"]] && data$nusd + data$nuss == 0)
     stop_arg("'estimate' includes \"us\" but the data have no unsampled slot (unsampled = FALSE)")
+  if (collapsed) {
+    if (est[["genotypes"]] || est[["freqs"]])
+      stop_arg("the collapsed model sums the true genotypes out and keeps the allele frequencies at their estimates; use model = \"joint\" to sample \"genotypes\" or \"freqs\"")
+    return(est)
+  }
   if ((est[["E1"]] || est[["E2"]]) && !est[["genotypes"]])
     stop_arg("estimating \"E1\" or \"E2\" needs \"genotypes\" in 'estimate': the error rates are estimated from the true genotypes")
   if (est[["freqs"]] && !est[["genotypes"]])

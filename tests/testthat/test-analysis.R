@@ -8,7 +8,8 @@ fit_small <- local({
       sim <- rapi_sim(ungenotyped = 0.1, repeat_rate = 0.2)
       dat <- prepare_data(sim$genotypes, sim$candidates, population = sim$population)
       fit <<- list(sim = sim, dat = dat,
-                   fit = run_parentage(dat, nitt = 2500, burnin = 700, thin = 3, seed = 7))
+                   fit = run_parentage(dat, nitt = 2500, burnin = 700, thin = 3, model = "joint",
+                                         chains = 1, seed = 7))
     }
     fit
   }
@@ -125,7 +126,8 @@ test_that("dominant markers run end to end", {
                             n_unsampled_sires = 2, n_loci = 40, marker = "dominant",
                             E1 = 0.02, E2 = 0.02, seed = 5)
   dat <- prepare_data(sim$genotypes, sim$candidates, marker = "dominant")
-  fit <- run_parentage(dat, nitt = 800, burnin = 300, thin = 2, seed = 1)
+  fit <- run_parentage(dat, nitt = 800, burnin = 300, thin = 2, model = "joint", chains = 1,
+                       seed = 1)
   expect_gt(pair_accuracy(fit$parentage$dam, fit$parentage$sire, sim$pedigree), 0.6)
   gs <- genotype_summary(fit)
   expect_true(all(gs$genotype %in% c("0", "1", "2")))

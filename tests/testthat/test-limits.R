@@ -178,7 +178,7 @@ test_that("a failing chain is named and the other chains' samples are kept", {
     }, "Deredov")
     warn <- character(0)
     fit <- withCallingHandlers(
-      run_parentage(dat, nitt = 200, burnin = 50, thin = 2, chains = 3,
+      run_parentage(dat, nitt = 200, burnin = 50, thin = 2, chains = 3, model = "joint",
                     start = list(E1 = 0.02), tune = FALSE, seed = 4),
       warning = function(w) {
         warn <<- c(warn, conditionMessage(w))
@@ -186,7 +186,7 @@ test_that("a failing chain is named and the other chains' samples are kept", {
       })
     all_fail <- tryCatch({
       utils::assignInNamespace("run_chain", function(...) stop("injected fault"), "Deredov")
-      suppressWarnings(run_parentage(dat, nitt = 200, burnin = 50, thin = 2, chains = 2,
+      suppressWarnings(run_parentage(dat, nitt = 200, burnin = 50, thin = 2, chains = 2, model = "joint",
                                      tune = FALSE))
       "no error"
     }, error = function(e) conditionMessage(e))

@@ -56,7 +56,7 @@ test_that("bad inputs are refused with clear messages", {
     list(quote(run_parentage(dat, nitt = 100, burnin = 100)), "'burnin' \\(100\\) must be smaller than 'nitt' \\(100\\)"),
     list(quote(run_parentage(dat, nitt = 10.5)), "'nitt' must be a whole number of at least 1, got 10.5"),
     list(quote(run_parentage(dat, estimate = "beta")), "includes \"beta\" but the data have no covariates"),
-    list(quote(run_parentage(dat, estimate = c("pedigree", "E1"))), "needs \"genotypes\""),
+    list(quote(run_parentage(dat, estimate = c("pedigree", "E1"), model = "joint")), "needs \"genotypes\""),
     list(quote(run_parentage(dat, estimate = "everything")), "'estimate' must be a subset of"),
     list(quote(run_parentage(dat, start = list(E1 = c(0.1, 0.2, 0.3)))),
          "'start\\$E1' must be 1 or 1 rates in \\[0, 1\\], got 0.1, 0.2, 0.3"),

@@ -1,0 +1,426 @@
+# The collapsed analysis: the pedigree, error rates, covariate effects and
+# unsampled-parent numbers with every true genotype summed out of the
+# likelihood. Chains run in rounds of native chunks (the state is kept in R
+# between rounds), which gives progress, convergence checks between rounds
+# and runs that can be extended.
+
+# The fields of the data object the native routines read, typed.
+collapsed_native_data <- function(data) {
+  i <- as.integer
+  list(nind = i(data$nind), noff = i(data$noff), offid = i(data$offid), ndam = i(data$ndam),
+       nsire = i(data$nsire), ntdam = i(data$ntdam), ntsire = i(data$ntsire),
+       damid = i(data$damid), sireid = i(data$sireid), nusd = i(data$nusd),
+       nuss = i(data$nuss), usdamcat = i(data$usdamcat), ussirecat = i(data$ussirecat),
+       npar = i(data$npar), nbeta = i(data$nbeta), beta_map = i(data$beta_map),
+       X = lapply(data$X[c("Dus", "Sus", "DSus", "Ds", "Ss", "DSs")], as.double),
+       nloci = i(data$nloci), nsamp = i(data$nsamp), mtype = i(data$mtype), nall = i(data$nall),
+       ncat = i(data$ncat), id = i(data$id), categories = i(data$categories),
+       Gobs = i(data$Gobs), A = as.double(data$A))
+}
+
+# Native settings of a chunk: what is estimated, priors and proposals.
+collapsed_native_settings <- function(data, est, priors, prop, per_locus) {
+  rowmaj <- function(m) as.double(t(m))
+  list(pedigree = est[["pedigree"]], E1 = est[["E1"]], E2 = est[["E2"]],
+       beta = est[["beta"]], us = est[["us"]], per_locus = per_locus,
+       prior_E1 = if (!is.null(priors$E1)) as.double(priors$E1),
+       prior_E2 = if (!is.null(priors$E2)) as.double(priors$E2),
+       prior_beta_mu = if (!is.null(priors$beta)) as.double(priors$beta$mean),
+       prior_beta_invsigma = if (!is.null(priors$beta)) rowmaj(priors$beta$invsigma),
+       prior_beta_logdet = if (!is.null(priors$beta)) as.double(priors$beta$log_det),
+       prior_us_mu = if (!is.null(priors$us)) as.double(priors$us$meanlog),
+       prior_us_sigma = if (!is.null(priors$us)) as.double(priors$us$sdlog),
+       prop_E1 = rowmaj(prop$E1), prop_E2 = rowmaj(prop$E2), prop_beta = rowmaj(prop$beta),
+       prop_us = rowmaj(prop$us))
+}
+
+# Starting pedigrees of the chains, far apart: the most likely pairs, every
+# parent unsampled (where the slot exists), a random pair with reference
+# weight, then the same again.
+start_pedigree <- function(data, kind, likely, reference) {
+  dam <- likely$dam
+  sire <- likely$sire
+  if (kind == "likely") return(list(dam = dam, sire = sire))
+  dl <- split_ids(data$ndam, data$damid)
+  sl <- split_ids(data$nsire, data$sireid)
+  for (i in seq_len(data$noff)) {
+    o <- data$offid[i] + 1L
+    if (kind == "unsampled") {
+      if (data$unsampled[["dam"]]) dam[o] <- data$nind
+      if (data$unsampled[["sire"]]) sire[o] <- data$nind
+    } else {
+      w <- reference[[i]]
+      ok <- which(w >= 1e-6 * max(w))
+      b <- if (length(ok) > 1) sample(ok, 1) else ok[1]
+      dam[o] <- dl[[i]][(b - 1) %/% data$nsire[i] + 1]
+      sire[o] <- sl[[i]][(b - 1) %% data$nsire[i] + 1]
+    }
+  }
+  list(dam = as.integer(dam), sire = as.integer(sire))
+}
+
+start_kinds <- function(chains) rep_len(c("likely", "unsampled", "random"), chains)
+
+# Runs one chunk of every chain, in parallel where asked; a chain that fails
+# becomes a condition object in the result.
+collapsed_round <- function(chains, fn, engine, cores) {
+  k <- seq_along(chains)
+  wrap <- function(j) tryCatch(fn(chains[[j]]), error = function(e) e)
+  if (length(k) == 1 || cores == 1) return(lapply(k, wrap))
+  if (engine == "future") {
+    if (!requireNamespace("future.apply", quietly = TRUE))
+      stop_arg("engine = \"future\" needs the package future.apply")
+    return(future.apply::future_lapply(k, wrap, future.seed = NULL))
+  }
+  parallel::mclapply(k, wrap, mc.cores = min(cores, length(k)), mc.preschedule = FALSE,
+                     mc.set.seed = FALSE)
+}
+
+# One chunk of one chain, with its own random-number stream.
+collapsed_chunk <- function(chain, nd, reference, settings, nitt, thin, store_pedigrees) {
+  old_kind <- RNGkind()
+  on.exit(RNGkind(old_kind[1], old_kind[2], old_kind[3]), add = TRUE)
+  RNGkind("L'Ecuyer-CMRG")
+  assign(".Random.seed", chain$seed, envir = globalenv())
+  s <- settings
+  s$nitt <- as.integer(nitt)
+  s$thin <- as.integer(thin)
+  s$store_pedigrees <- store_pedigrees
+  out <- native_collapsed_chunk(nd, chain$state, s, reference)
+  out$seed <- get(".Random.seed", envir = globalenv())
+  out
+}
+
+# Merges a chunk's output into its chain.
+absorb_chunk <- function(chain, out, keep) {
+  chain$state$dam <- out$dam
+  chain$state$sire <- out$sire
+  chain$state$E1 <- out$E1_state
+  chain$state$E2 <- out$E2_state
+  chain$state$beta <- out$beta_state
+  chain$state$us <- out$us_state
+  chain$seed <- out$seed
+  chain$accepted <- chain$accepted + out$accepted
+  if (keep) {
+    # parameters without values (no covariates, no unsampled slot) stay NULL
+    for (nm in c("E1", "E2", "beta", "us"))
+      if (nrow(out[[nm]])) chain[[nm]] <- rbind(chain[[nm]], t(out[[nm]]))
+    chain$P <- chain$P + out$pairs
+    if (ncol(out$pedigrees)) chain$pedigrees <- rbind(chain$pedigrees, t(out$pedigrees))
+    chain$nstore <- chain$nstore + ncol(out$E1)
+  }
+  chain
+}
+
+# Marginal probabilities of every candidate dam and sire, per offspring, from
+# pair counts.
+marginal_probs <- function(data, P, n) {
+  npair <- data$ndam * data$nsire
+  ends <- cumsum(npair)
+  lapply(seq_len(data$noff), function(i) {
+    m <- matrix(P[(ends[i] - npair[i] + 1):ends[i]], data$ndam[i], data$nsire[i], byrow = TRUE) / n
+    list(dam = rowSums(m), sire = colSums(m))
+  })
+}
+
+# Per offspring, the largest difference between any two chains in the
+# posterior probability of any candidate dam or sire (the unsampled slot
+# included).
+chain_disagreement <- function(data, Ps, ns) {
+  if (length(Ps) < 2) return(rep(NA_real_, data$noff))
+  probs <- Map(function(P, n) marginal_probs(data, P, n), Ps, ns)
+  vapply(seq_len(data$noff), function(i) {
+    d <- do.call(rbind, lapply(probs, function(p) p[[i]]$dam))
+    s <- do.call(rbind, lapply(probs, function(p) p[[i]]$sire))
+    max(apply(d, 2, function(x) diff(range(x))), apply(s, 2, function(x) diff(range(x))))
+  }, 0)
+}
+
+# Convergence of a run: enough samples, effective sample sizes and
+# potential scale reduction of the parameters, and agreement between chains
+# on every offspring's parents.
+collapsed_converged <- function(data, chains, criteria) {
+  n <- vapply(chains, `[[`, 0, "nstore")
+  if (min(n) < criteria$min_samples) return(FALSE)
+  pars <- lapply(chains, function(ch) cbind(ch$E1, ch$E2, ch$beta, ch$us))
+  if (ncol(pars[[1]])) {
+    m <- coda::mcmc.list(lapply(pars, coda::mcmc))
+    keep <- apply(as.matrix(m), 2, stats::var) > 0
+    if (any(keep)) {
+      ess <- coda::effectiveSize(m[, keep, drop = FALSE])
+      if (any(ess < criteria$min_ess)) return(FALSE)
+      if (length(chains) > 1) {
+        rh <- tryCatch(coda::gelman.diag(m[, keep, drop = FALSE], autoburnin = FALSE,
+                                         multivariate = FALSE)$psrf[, 1],
+                       error = function(e) Inf)
+        if (any(!is.finite(rh)) || any(rh > criteria$max_rhat)) return(FALSE)
+      }
+    }
+  }
+  if (length(chains) > 1 && data$noff > 0) {
+    dis <- chain_disagreement(data, lapply(chains, `[[`, "P"), n)
+    if (mean(dis <= criteria$max_disagreement) < criteria$agree_share) return(FALSE)
+  }
+  TRUE
+}
+
+# Proposal scale from the acceptance rate of the last round.
+retune <- function(sd, rate) {
+  f <- if (is.na(rate)) 1 else if (rate < 0.1) 0.3 else if (rate < 0.2) 0.6 else
+    if (rate > 0.6) 3 else if (rate > 0.45) 1.6 else 1
+  sd * f
+}
+
+run_collapsed <- function(data, st, settings, chains, engine, cores) {
+  est <- settings$est
+  ncn <- settings$ncatnloci
+  nus <- data$nusd + data$nuss
+  nd <- collapsed_native_data(data)
+  sd <- list(E1 = rep(0.005, ncn), E2 = rep(0.005, ncn), beta = rep(0.1, data$nbeta),
+             us = pmax(0.2 * st$us, 0.5))
+  prop_of <- function(sd) lapply(sd, function(v) diag(v, length(v)))
+  E_ref <- list(E1 = st$E1, E2 = st$E2)
+  reference <- native_collapsed_pairs(nd, E_ref$E1, E_ref$E2, settings$per_locus)
+
+  seeds <- chain_streams(chains)
+  kinds <- start_kinds(chains)
+  runs <- lapply(seq_len(chains), function(k) {
+    s <- st
+    if (k > 1) s <- disperse_start(s, est)
+    ped <- start_pedigree(data, kinds[k], st, reference)
+    list(seed = seeds[[k]], start_kind = kinds[k],
+         state = list(dam = ped$dam, sire = ped$sire, E1 = as.double(s$E1),
+                      E2 = as.double(s$E2), E_ref1 = as.double(E_ref$E1),
+                      E_ref2 = as.double(E_ref$E2), beta = as.double(s$beta),
+                      us = as.double(s$us)),
+         accepted = integer(6), nstore = 0L, P = integer(sum(data$ndam * data$nsire)),
+         E1 = NULL, E2 = NULL, beta = NULL, us = NULL, pedigrees = NULL)
+  })
+  progress <- run_progress(settings, chains)
+  on.exit(progress$done(), add = TRUE)
+
+  one_round <- function(nitt, thin, keep, tune) {
+    ns <- collapsed_native_settings(data, est, settings$priors, prop_of(sd), settings$per_locus)
+    for (k in seq_along(runs)) {
+      runs[[k]]$state$E_ref1 <<- as.double(E_ref$E1)
+      runs[[k]]$state$E_ref2 <<- as.double(E_ref$E2)
+      runs[[k]]$accepted <<- integer(6)
+    }
+    out <- collapsed_round(runs, function(ch)
+      collapsed_chunk(ch, nd, reference, ns, nitt, thin, keep && settings$store_pedigrees),
+      engine, cores)
+    failed <- vapply(out, function(o) inherits(o, "condition") || !is.list(o), TRUE)
+    if (all(failed))
+      stop(paste(sprintf("chain %d failed: %s", seq_along(out),
+                         vapply(out, chain_failure, "")), collapse = "\n"), call. = FALSE)
+    if (any(failed)) {
+      warning(paste(sprintf("chain %d failed: %s", which(failed),
+                            vapply(out[failed], chain_failure, "")), collapse = "\n"),
+              "\nthe results use the other chains", call. = FALSE)
+      runs <<- runs[!failed]
+      out <- out[!failed]
+    }
+    runs <<- Map(absorb_chunk, runs, out, MoreArgs = list(keep = keep))
+    if (tune) {
+      acc <- Reduce(`+`, lapply(runs, `[[`, "accepted"))
+      n <- nitt * length(runs)
+      if (est[["E1"]]) sd$E1 <<- retune(sd$E1, acc[3] / n)
+      if (est[["E2"]]) sd$E2 <<- retune(sd$E2, acc[4] / n)
+      if (est[["beta"]]) sd$beta <<- retune(sd$beta, acc[5] / n)
+      if (est[["us"]]) sd$us <<- retune(sd$us, acc[6] / n)
+      # the reference rates follow the chains, so that the pedigree
+      # proposals are accepted nearly always
+      if (est[["E1"]] || est[["E2"]]) {
+        E_ref$E1 <<- Reduce(`+`, lapply(runs, function(r) r$state$E1)) / length(runs)
+        E_ref$E2 <<- Reduce(`+`, lapply(runs, function(r) r$state$E2)) / length(runs)
+        reference <<- native_collapsed_pairs(nd, E_ref$E1, E_ref$E2, settings$per_locus)
+      }
+    }
+    progress$update(nitt)
+  }
+
+  # burn-in in tuning rounds
+  burnin <- settings$burnin
+  rounds <- max(1L, min(5L, burnin %/% 100L))
+  done <- 0L
+  for (r in seq_len(rounds)) {
+    len <- if (r < rounds) burnin %/% rounds else burnin - done
+    if (len > 0) one_round(len, len, keep = FALSE, tune = settings$tune)
+    done <- done + len
+  }
+  # sampling rounds: a fixed length, or until the convergence criteria hold
+  thin <- settings$thin
+  auto <- settings$auto
+  target <- if (auto) settings$max_iter - burnin else settings$nitt - burnin
+  chunk <- max(thin, min(target, 250L) %/% thin * thin)
+  sampled <- 0L
+  while (sampled < target) {
+    len <- min(chunk, target - sampled)
+    len <- max(thin, len %/% thin * thin)
+    t0 <- proc.time()[["elapsed"]]
+    one_round(len, thin, keep = TRUE, tune = FALSE)
+    sampled <- sampled + len
+    el <- proc.time()[["elapsed"]] - t0
+    # rounds of about two seconds: often enough for progress and checks
+    chunk <- as.integer(max(thin, min(20000, len * 2 / max(el, 0.05)) %/% thin * thin))
+    if (auto && collapsed_converged(data, runs, settings$criteria)) break
+  }
+  list(runs = runs, sd = sd, E_ref = E_ref, reference = reference, iterations = burnin + sampled,
+       converged = !auto || collapsed_converged(data, runs, settings$criteria))
+}
+
+# The chains of a collapsed run in the form the result builder reads.
+collapsed_results <- function(out, settings) {
+  lapply(out$runs, function(r) {
+    est <- settings$est
+    list(nstore = r$nstore, E1 = if (est[["E1"]]) r$E1, E2 = if (est[["E2"]]) r$E2,
+         beta = if (est[["beta"]]) r$beta, us = if (est[["us"]]) r$us, A = NULL, G = NULL,
+         P = r$P, dam = r$state$dam, sire = r$state$sire,
+         proposal = lapply(out$sd, function(v) diag(v, length(v))), tuning = NULL,
+         start = r$start_kind, pedigrees = r$pedigrees, state = r$state, seed = r$seed)
+  })
+}
+
+# Progress display of a run: a cli progress bar when asked for (or in an
+# interactive session), silent otherwise.
+run_progress <- function(settings, chains) {
+  show <- isTRUE(settings$verbose) || (is.null(settings$verbose) && interactive())
+  total <- if (settings$auto) settings$max_iter else settings$nitt
+  noop <- list(update = function(n) NULL, done = function() NULL)
+  if (!show) return(noop)
+  if (!requireNamespace("cli", quietly = TRUE)) {
+    count <- 0
+    return(list(update = function(n) {
+      count <<- count + n
+      message(sprintf("%d chain%s: iteration %d (at most %d)", chains,
+                      if (chains > 1) "s" else "", count, total))
+    }, done = function() NULL))
+  }
+  id <- cli::cli_progress_bar(
+    sprintf("%d chain%s", chains, if (chains > 1) "s in parallel" else ""), total = total,
+    format = "{cli::pb_name} {cli::pb_bar} iteration {cli::pb_current}/{cli::pb_total} | {cli::pb_elapsed} | ETA {cli::pb_eta}",
+    .envir = parent.frame(), clear = FALSE)
+  list(update = function(n) cli::cli_progress_update(inc = n, id = id),
+       done = function() cli::cli_progress_done(id = id))
+}
+
+native_collapsed_pairs <- function(nd, E1, E2, per_locus) {
+  .Call("dr_collapsed_pairs", nd, as.double(E1), as.double(E2), per_locus, PACKAGE = "Deredov")
+}
+
+native_collapsed_chunk <- function(nd, state, settings, reference) {
+  .Call("dr_collapsed_chunk", nd, state, settings, reference, PACKAGE = "Deredov")
+}
+
+native_collapsed_loglik <- function(nd, state, per_locus) {
+  .Call("dr_collapsed_loglik", nd, state, per_locus, PACKAGE = "Deredov")
+}
+
+# Convergence criteria of a run whose length is not given.
+check_criteria <- function(criteria) {
+  def <- list(min_samples = 500, min_ess = 400, max_rhat = 1.05, max_disagreement = 0.1,
+              agree_share = 0.99)
+  if (!is.list(criteria)) stop_arg("'criteria' must be a list, got %s", show_value(criteria))
+  bad <- setdiff(names(criteria), names(def))
+  if (length(criteria) && (is.null(names(criteria)) || length(bad)))
+    stop_arg("'criteria' may only have elements %s, got %s", paste(names(def), collapse = ", "),
+             show_value(if (is.null(names(criteria))) "unnamed" else bad))
+  out <- utils::modifyList(def, criteria)
+  for (nm in names(out)) check_number(out[[nm]], sprintf("criteria$%s", nm), lower = 0)
+  out
+}
+
+collapsed_fit <- function(data, out, settings) {
+  settings$nitt <- as.integer(out$iterations)
+  res <- collapsed_results(out, settings)
+  fit <- build_fit(data, res, settings)
+  fit$chain_pairs <- lapply(res, `[[`, "P")
+  fit$chain_nstore <- vapply(res, `[[`, 0L, "nstore")
+  if (settings$store_pedigrees) fit$pedigrees <- lapply(res, `[[`, "pedigrees")
+  fit$engine_state <- list(runs = out$runs, sd = out$sd, E_ref = out$E_ref,
+                           reference = out$reference)
+  fit$converged <- out$converged
+  if (settings$auto && !out$converged)
+    warning(sprintf("the convergence criteria were not met in %d iterations (max_iter); extend the run with run_parentage(fit, more = ...)",
+                    out$iterations), call. = FALSE)
+  warn_disagreement(fit)
+  fit
+}
+
+# Per offspring, whether the chains agree on its parents: the largest
+# difference between chains in the probability of any candidate dam or sire
+# (the unsampled slots included).
+#' Agreement between chains on every offspring's parents
+#'
+#' For every offspring, the largest difference between any two chains in the
+#' posterior probability of any candidate dam or sire (the unsampled parents
+#' included). Chains start from pedigrees far apart (the most likely pairs,
+#' every parent unsampled, a random pair), so a large difference means that
+#' the run has not explored that offspring's parentage: run it longer
+#' (\code{run_parentage(fit, more = )}).
+#'
+#' @param fit a \code{"deredov_fit"} with at least two chains.
+#' @param threshold differences above this are flagged.
+#' @return A data frame: \code{offspring}, \code{max_difference},
+#'   \code{agree} (at most \code{threshold}).
+#' @export
+chain_agreement <- function(fit, threshold = 0.1) {
+  check_fit(fit)
+  check_number(threshold, "threshold", lower = 0, upper = 1)
+  if (is.null(fit$chain_pairs) || length(fit$chain_pairs) < 2)
+    stop_arg("chain agreement needs at least 2 chains with stored pedigrees")
+  dis <- chain_disagreement(fit$data, fit$chain_pairs, fit$chain_nstore)
+  data.frame(offspring = fit$data$offspring, max_difference = dis, agree = dis <= threshold,
+             stringsAsFactors = FALSE)
+}
+
+warn_disagreement <- function(fit, threshold = 0.1) {
+  if (is.null(fit$chain_pairs) || length(fit$chain_pairs) < 2) return(invisible(NULL))
+  ag <- chain_agreement(fit, threshold)
+  n <- sum(!ag$agree)
+  if (n > 0)
+    warning(sprintf("the chains disagree by more than %g on the parents of %d of %d offspring (%s); see chain_agreement(fit) and extend the run with run_parentage(fit, more = ...)",
+                    threshold, n, nrow(ag), show_value(ag$offspring[!ag$agree])), call. = FALSE)
+  invisible(ag)
+}
+
+# Continues every chain of a collapsed run for `more` stored iterations.
+extend_run <- function(fit, more, verbose, seed) {
+  if (is.null(fit$engine_state))
+    stop_arg("only a run of the collapsed model can be extended; run the joint model again with a larger 'nitt'")
+  check_count(more, "more", min = 1)
+  if (!is.null(seed)) {
+    restore_seed <- save_seed()
+    on.exit(restore_seed(), add = TRUE)
+    set.seed(seed)
+  }
+  data <- fit$data
+  settings <- fit$settings
+  if (!is.null(verbose)) settings$verbose <- verbose
+  es <- fit$engine_state
+  nd <- collapsed_native_data(data)
+  ns <- collapsed_native_settings(data, settings$est, settings$priors,
+                                  lapply(es$sd, function(v) diag(v, length(v))),
+                                  settings$per_locus)
+  thin <- settings$thin
+  len <- max(thin, as.integer(more) %/% thin * thin)
+  progress <- run_progress(modifyList(settings, list(auto = FALSE, nitt = len)), length(es$runs))
+  on.exit(progress$done(), add = TRUE)
+  runs <- es$runs
+  done <- 0L
+  while (done < len) {
+    step <- min(len - done, max(thin, 2000L %/% thin * thin))
+    out <- collapsed_round(runs, function(ch)
+      collapsed_chunk(ch, nd, es$reference, ns, step, thin, settings$store_pedigrees),
+      "parallel", length(runs))
+    bad <- vapply(out, function(o) inherits(o, "condition"), TRUE)
+    if (any(bad)) stop(paste(vapply(out[bad], chain_failure, ""), collapse = "\n"), call. = FALSE)
+    runs <- Map(absorb_chunk, runs, out, MoreArgs = list(keep = TRUE))
+    done <- done + step
+    progress$update(step)
+  }
+  es$runs <- runs
+  settings$auto <- FALSE
+  collapsed_fit(data, list(runs = runs, sd = es$sd, E_ref = es$E_ref, reference = es$reference,
+                           iterations = settings$nitt + len, converged = TRUE), settings)
+}

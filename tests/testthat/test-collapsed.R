@@ -1,0 +1,191 @@
+# The collapsed analysis against its exact composite posterior, enumerated
+# over explicit genotype triples on tiny problems, and chains from starts far
+# apart that agree on a data set with errors the model does not know.
+
+skip_if_not(have_native("dr_collapsed_chunk"), "the collapsed engine is not built")
+
+# Two offspring (4, 5) sharing candidate dam 0; offspring 4 is also a
+# candidate sire of offspring 5; dam 1 has a repeat sample in the second
+# error category; individual 3 is nobody's candidate; offspring 5 is not
+# typed at locus 2. Three alleles at two loci; 7 = the unsampled parent.
+tiny_problem <- function(ncat = 2L, x_dam = NULL) {
+  obs <- rbind(c(0, 1, 2, 2),      # 0 dam
+               c(0, 0, 1, 2),      # 1 dam, category 1
+               c(0, 0, 1, 1),      # 1 dam again, category 2
+               c(1, 1, 0, 2),      # 2 sire
+               c(2, 2, 0, 0),      # 3 nobody's candidate
+               c(0, 1, 2, 2),      # 4 offspring, candidate sire of 5
+               c(1, 2, -999, -999))  # 5 offspring
+  id <- c(0L, 1L, 1L, 2L, 3L, 4L, 5L)
+  cat <- if (ncat == 2L) c(0L, 0L, 1L, 0L, 0L, 0L, 0L) else integer(7)
+  dams <- list(c(0L, 1L, 6L), c(0L, 6L))
+  sires <- list(c(2L, 6L), c(2L, 4L, 6L))
+  npar <- integer(6)
+  X <- list(Dus = double(0), Sus = double(0), DSus = double(0), Ds = double(0),
+            Ss = double(0), DSs = double(0))
+  if (!is.null(x_dam)) {            # one dam covariate with the slot's value given
+    npar[2] <- 1L
+    X$Ds <- as.double(unlist(x_dam))
+  }
+  list(nind = 6L, noff = 2L, offid = c(4L, 5L), ndam = lengths(dams), nsire = lengths(sires),
+       ntdam = lengths(dams), ntsire = lengths(sires), damid = unlist(dams),
+       sireid = unlist(sires), nusd = 1L, nuss = 1L, usdamcat = c(0L, 0L),
+       ussirecat = c(0L, 0L), npar = npar, nbeta = as.integer(sum(npar)),
+       beta_map = seq_len(sum(npar)) - 1L, X = X, nloci = 2L, nsamp = 7L, mtype = 1L,
+       nall = c(3L, 3L), ncat = ncat, id = id, categories = cat,
+       Gobs = as.integer(t(obs)), A = c(0.5, 0.3, 0.2, 0.2, 0.3, 0.5),
+       cand = list(dams = dams, sires = sires), obs = obs)
+}
+
+# Probability of each offspring genotype given each dam and sire genotype:
+# trans3[k, a, b] over the unordered genotypes of three alleles.
+trans3 <- local({
+  gs <- unordered_genotypes(3)
+  n <- nrow(gs)
+  out <- array(0, c(n, n, n))
+  for (a in seq_len(n)) for (b in seq_len(n)) {
+    td <- transmission(gs[a, ], numeric(3)); ts <- transmission(gs[b, ], numeric(3))
+    for (k in seq_len(n)) {
+      go <- gs[k, ]
+      out[k, a, b] <- if (go[1] == go[2]) td[go[1] + 1] * ts[go[1] + 1]
+                      else td[go[1] + 1] * ts[go[2] + 1] + td[go[2] + 1] * ts[go[1] + 1]
+    }
+  }
+  out
+})
+
+# Likelihood of individual j's samples at locus l for every genotype.
+brute_sample_lik <- function(p, E1, E2, j, l) {
+  gs <- unordered_genotypes(3)
+  apply(gs, 1, function(g) {
+    r <- 1
+    for (k in which(p$id == j)) {
+      ob <- p$obs[k, 2 * l - 1:0]
+      c <- p$categories[k] + 1
+      if (ob[1] != -999) r <- r * codom_error_table(E1[c], E2[c], 3)[relation(ob, g) + 1]
+    }
+    r
+  })
+}
+
+brute_hwe <- function(p, l) {
+  A <- p$A[3 * l - 2:0]
+  apply(unordered_genotypes(3), 1, function(g)
+    if (g[1] == g[2]) A[g[1] + 1]^2 else 2 * prod(A[g + 1]))
+}
+
+# Composite likelihood of offspring o's samples given dam d and sire s,
+# summed over the genotype triples of offspring, dam and sire at each locus;
+# a parent's genotype is weighted by its own samples only.
+brute_pair_lik <- function(p, E1, E2, o, d, s) {
+  out <- 1
+  for (l in 1:2) {
+    hwe <- brute_hwe(p, l)
+    post <- function(j) if (j >= p$nind) hwe else {
+      q <- hwe * brute_sample_lik(p, E1, E2, j, l); q / sum(q)
+    }
+    lo <- brute_sample_lik(p, E1, E2, o, l)
+    pd <- post(d); ps <- post(s)
+    out <- out * sum(trans3 * outer(lo, outer(pd, ps)))
+  }
+  out
+}
+
+# The marginal likelihood of individual j's samples.
+brute_marginal <- function(p, E1, E2, j) {
+  prod(vapply(1:2, function(l) sum(brute_hwe(p, l) * brute_sample_lik(p, E1, E2, j, l)), 0))
+}
+
+# Pair weights of offspring i (dam-major) for fixed rates: prior times
+# likelihood, normalised to probabilities unless asked not to.
+exact_pairs <- function(p, E1, E2, i, us, beta = 0, normalise = TRUE) {
+  d <- p$cand$dams[[i]]; s <- p$cand$sires[[i]]
+  w <- outer(seq_along(d), seq_along(s), Vectorize(function(a, b) {
+    lik <- brute_pair_lik(p, E1, E2, p$offid[i], d[a], s[b])
+    x <- if (p$nbeta) exp(beta * p$X$Ds[sum(p$ndam[seq_len(i - 1)]) + a]) else 1
+    lik * x * (if (d[a] >= p$nind) us[1] else 1) * (if (s[b] >= p$nind) us[2] else 1)
+  }))
+  w <- as.vector(t(w))
+  if (normalise) w / sum(w) else w
+}
+
+collapsed_settings <- function(p, est, prop_E1 = 0.1, prior_E1 = NULL) {
+  ncn <- p$ncat
+  list(pedigree = "pedigree" %in% est, E1 = "E1" %in% est, E2 = FALSE, beta = FALSE,
+       us = FALSE, per_locus = FALSE, prior_E1 = prior_E1, prior_E2 = NULL,
+       prior_beta_mu = NULL, prior_beta_invsigma = NULL, prior_beta_logdet = NULL,
+       prior_us_mu = NULL, prior_us_sigma = NULL,
+       prop_E1 = as.double(diag(prop_E1, ncn)), prop_E2 = as.double(diag(0.01, ncn)),
+       prop_beta = as.double(diag(0.1, p$nbeta)), prop_us = as.double(diag(1, 2)))
+}
+
+collapsed_state <- function(p, E1, E2, E_ref1 = E1, E_ref2 = E2, beta = numeric(0)) {
+  dam <- sire <- rep(p$nind, p$nind)
+  list(dam = as.integer(dam), sire = as.integer(sire), E1 = E1, E2 = E2, E_ref1 = E_ref1,
+       E_ref2 = E_ref2, beta = beta, us = c(2, 3))
+}
+
+run_tiny <- function(p, st, settings, nitt, seed) {
+  settings$nitt <- as.integer(nitt); settings$thin <- 1L; settings$store_pedigrees <- FALSE
+  set.seed(seed)
+  ref <- native_collapsed_pairs(p, st$E_ref1, st$E_ref2, FALSE)
+  native_collapsed_chunk(p, st, settings, ref)
+}
+
+pair_frequencies <- function(p, counts, n) {
+  ends <- cumsum(p$ndam * p$nsire)
+  lapply(1:2, function(i) counts[(ends[i] - p$ndam[i] * p$nsire[i] + 1):ends[i]] / n)
+}
+
+test_that("pair likelihoods and the composite likelihood match enumeration", {
+  p <- tiny_problem()
+  E1 <- c(0.05, 0.2); E2 <- c(0.03, 0.1)
+  ref <- native_collapsed_pairs(p, E1, E2, FALSE)
+  for (i in 1:2) {
+    d <- p$cand$dams[[i]]; s <- p$cand$sires[[i]]
+    brute <- as.vector(t(outer(seq_along(d), seq_along(s), Vectorize(function(a, b)
+      brute_pair_lik(p, E1, E2, p$offid[i], d[a], s[b])))))
+    expect_equal(ref[[i]], brute / max(brute), tolerance = 1e-12)
+  }
+  st <- collapsed_state(p, E1, E2)
+  st$dam[5:6] <- c(1L, 0L); st$sire[5:6] <- c(2L, 4L)
+  brute_ll <- sum(log(vapply(0:3, function(j) brute_marginal(p, E1, E2, j), 0))) +
+    log(brute_pair_lik(p, E1, E2, 4, 1, 2)) + log(brute_pair_lik(p, E1, E2, 5, 0, 4))
+  expect_equal(native_collapsed_loglik(p, st, FALSE), brute_ll, tolerance = 1e-12)
+})
+
+test_that("the pedigree step reaches the exact pair posterior, corrected from other reference rates", {
+  # a dam covariate with the slot's value given, and reference rates far
+  # from the current ones so that the Metropolis-Hastings correction works
+  p <- tiny_problem(x_dam = list(c(0.5, -1, 0.2), c(1, 0.2)))
+  E1 <- c(0.05, 0.2); E2 <- c(0.03, 0.1); beta <- 0.7
+  st <- collapsed_state(p, E1, E2, E_ref1 = c(0.2, 0.01), E_ref2 = c(0.15, 0.3), beta = beta)
+  n <- 200000
+  out <- run_tiny(p, st, collapsed_settings(p, "pedigree"), n, seed = 3)
+  got <- pair_frequencies(p, out$pairs, n)
+  for (i in 1:2) expect_lt(max(abs(got[[i]] - exact_pairs(p, E1, E2, i, c(2, 3), beta))), 0.01)
+  expect_lt(out$accepted[2], out$accepted[1])  # some proposals were corrected away
+})
+
+test_that("pedigree and error rate together reach the exact composite posterior", {
+  p <- tiny_problem(ncat = 1L)
+  E2 <- 0.05
+  # the joint weight of (pair of offspring 1, pair of offspring 2, E1) on a
+  # grid of E1 under a uniform prior, summed over the pairs
+  grid <- (seq_len(200) - 0.5) / 200
+  marg <- vapply(grid, function(e)
+    sum(log(vapply(0:3, function(j) brute_marginal(p, e, E2, j), 0))), 0)
+  u <- lapply(1:2, function(i) sapply(grid, function(e)
+    exact_pairs(p, e, E2, i, c(2, 3), normalise = FALSE)))
+  Z <- lapply(u, colSums)
+  post_e <- exp(marg - max(marg)) * Z[[1]] * Z[[2]]
+  post_e <- post_e / sum(post_e)
+  exact <- lapply(1:2, function(i) as.vector(sweep(u[[i]], 2, Z[[i]], "/") %*% post_e))
+  st <- collapsed_state(p, 0.3, E2)
+  n <- 200000
+  out <- run_tiny(p, st, collapsed_settings(p, c("pedigree", "E1"), prop_E1 = 0.25,
+                                            prior_E1 = c(1, 1)), n, seed = 4)
+  got <- pair_frequencies(p, out$pairs, n)
+  for (i in 1:2) expect_lt(max(abs(got[[i]] - exact[[i]])), 0.012)
+  expect_lt(abs(mean(out$E1) - sum(grid * post_e)), 0.01)
+})
