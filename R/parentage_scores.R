@@ -4,15 +4,22 @@
 # screen_pairs(), computed with the fit's error rates and frequencies.
 
 # Error rates and allele frequencies of a fit: posterior means where they
-# were estimated, the values the run held fixed otherwise.
+# were estimated, the values the run held fixed otherwise (kept with the
+# chains' starting state, or with the engine state of a chunked run), and
+# the data's frequency estimates when the run did not sample frequencies.
 fit_error_rates <- function(fit) {
   st <- fit$chains[[1]]$start
+  if (!is.list(st)) st <- NULL
+  held_state <- fit$engine_state$runs[[1]]$state
   m <- if (!is.null(fit$samples)) as.matrix(fit$samples) else NULL
   rate <- function(nm) {
     cols <- grep(sprintf("^%s(\\[|$)", nm), colnames(m))
-    if (length(cols)) mean(m[, cols]) else mean(st[[nm]])
+    if (length(cols)) return(mean(m[, cols]))
+    held <- if (!is.null(st[[nm]])) st[[nm]] else held_state[[nm]]
+    if (is.null(held)) stop_arg("the fit keeps no value of the error rate %s", nm)
+    mean(held)
   }
-  A <- st$A
+  A <- if (!is.null(st$A)) st$A else fit$data$A
   if (!is.null(fit$freqs)) {
     A <- colMeans(as.matrix(fit$freqs))
     A <- A / rep(as.numeric(rowsum(A, rep(seq_len(fit$data$nloci), fit$data$nall))),
