@@ -41,10 +41,32 @@ add_screen_columns <- function(fit, p, screen, n_sim, seed) {
     if (!inherits(screen, "deredov_screen"))
       stop_arg("'screen' must be TRUE, FALSE or a result of screen_pairs(), got %s",
                show_value(class(screen)))
-    if (nrow(screen) != data$noff || !identical(screen$offspring, data$offspring))
-      stop_arg("'screen' was computed on other data: its offspring are not those of the fit")
+    if (nrow(screen) != data$noff || !identical(screen$offspring, data$offspring) ||
+        !identical(unname(lengths(attr(screen, "log_likelihoods"))),
+                   as.integer(data$ndam * data$nsire)))
+      stop_arg("'screen' was computed on other data: its offspring or candidates are not those of the fit")
     A <- data$A
   }
+  s <- lod_columns(data, p, screen, A)
+  thr <- attr(screen, "thresholds")
+  mm <- parent_mismatches(data, p)
+  add <- data.frame(dam_loci = s$dam_loci, dam_mismatch = mm$dam, dam_lod = s$dam_lod,
+                    dam_delta = s$dam_delta, sire_loci = s$sire_loci, sire_mismatch = mm$sire,
+                    sire_lod = s$sire_lod, sire_delta = s$sire_delta, pair_loci = s$pair_loci,
+                    pair_mismatch = s$pair_mismatch, pair_lod = s$pair_lod,
+                    pair_delta = s$pair_delta,
+                    pair_confidence = confidence_label(s$pair_delta, thr),
+                    stringsAsFactors = FALSE)
+  out <- cbind(p, add)
+  attr(out, "thresholds") <- thr
+  attr(out, "E") <- attr(screen, "E")
+  out
+}
+
+# Loci compared, trio mismatches, LOD scores and deltas of the parents of
+# the table p: the pair from the screen's pair log-likelihoods, each parent
+# alone with the other parent unknown (the unsampled id in its place).
+lod_columns <- function(data, p, screen, A) {
   E <- attr(screen, "E")
   G <- consensus_genotypes(data)
   nind <- data$nind
@@ -52,16 +74,13 @@ add_screen_columns <- function(fit, p, screen, n_sim, seed) {
   cl <- candidate_labels(data)
   lnull <- null_loglik(data, E[["E1"]], E[["E2"]], A, G, nind, data$offid)
   pair_ll <- attr(screen, "log_likelihoods")
-  if (!identical(unname(lengths(pair_ll)), as.integer(data$ndam * data$nsire)))
-    stop_arg("'screen' was computed on other data: its candidate lists are not those of the fit")
-  # each parent alone, the other parent unknown
   one <- rep(1L, noff)
   unknown <- rep(as.integer(nind), noff)
   dam_ll <- native_pair_loglik(data, E[["E1"]], E[["E2"]], A, G, nind, data$offid, data$ndam,
                                one, data$damid, unknown)
   sire_ll <- native_pair_loglik(data, E[["E1"]], E[["E2"]], A, G, nind, data$offid, one,
                                 data$nsire, unknown, data$sireid)
-  # LOD of one candidate (index k) and its margin over every other one
+  # LOD of candidate k (NA: none) and its margin over every other candidate
   lod_delta <- function(ll, k, i) {
     if (is.na(k)) return(c(NA_real_, NA_real_))
     lod <- as.numeric(ll) - lnull[i]
@@ -70,44 +89,27 @@ add_screen_columns <- function(fit, p, screen, n_sim, seed) {
   }
   typed <- G[, if (data$mtype == 1L) seq(1, ncol(G), 2) else seq_len(ncol(G)), drop = FALSE] !=
     -999L
-  idx <- function(lab, labs) {
-    k <- match(lab, labs)
-    if (is.na(lab)) NA_integer_ else k
-  }
+  # loci typed in individual o and in every individual of k (NA: a parent
+  # is unsampled)
+  compared <- function(o, k) if (anyNA(k)) NA_integer_
+                             else sum(typed[o, ] & colSums(typed[k, , drop = FALSE]) == length(k))
+  sampled <- function(lab, labs) if (is.na(lab)) NA_integer_ else match(lab, labs)
   rows <- lapply(seq_len(noff), function(i) {
     o <- data$offid[i] + 1L
-    kd <- idx(p$dam[i], cl$dam[[i]])
-    ks <- idx(p$sire[i], cl$sire[[i]])
-    pd <- match(p$pair_dam[i], cl$dam[[i]])
-    ps <- match(p$pair_sire[i], cl$sire[[i]])
-    nd <- data$ndam[i]
-    pl <- lod_delta(pair_ll[[i]], pd + (ps - 1L) * nd, i)
-    ind_of <- function(lab) if (is.na(lab)) NA_integer_ else match(lab, data$ind_ids)
-    dam_i <- ind_of(p$dam[i])
-    sire_i <- ind_of(p$sire[i])
-    pair_i <- c(ind_of(p$pair_dam[i]), ind_of(p$pair_sire[i]))
-    loci <- function(k) if (anyNA(k)) NA_integer_ else sum(typed[o, ] & colSums(typed[k, , drop = FALSE]) == length(k))
-    c(dam_loci = loci(dam_i), dam_lod_delta = lod_delta(dam_ll[[i]], kd, i),
-      sire_loci = loci(sire_i), sire_lod_delta = lod_delta(sire_ll[[i]], ks, i),
-      pair_loci = loci(pair_i), pair_mismatch = trio_mismatches(G, data$mtype, o, pair_i),
-      pair_lod_delta = pl)
+    # the unsampled parent's label NA matches the slot at the end of the list
+    pair_k <- match(p$pair_dam[i], cl$dam[[i]]) +
+      (match(p$pair_sire[i], cl$sire[[i]]) - 1L) * data$ndam[i]
+    who <- match(c(p$dam[i], p$sire[i], p$pair_dam[i], p$pair_sire[i]), data$ind_ids)
+    c(compared(o, who[1]), lod_delta(dam_ll[[i]], sampled(p$dam[i], cl$dam[[i]]), i),
+      compared(o, who[2]), lod_delta(sire_ll[[i]], sampled(p$sire[i], cl$sire[[i]]), i),
+      compared(o, who[3:4]), trio_mismatches(G, data$mtype, o, who[3:4]),
+      lod_delta(pair_ll[[i]], pair_k, i))
   })
-  s <- as.data.frame(do.call(rbind, rows))
-  mm <- parent_mismatches(data, p)
-  thr <- attr(screen, "thresholds")
-  add <- data.frame(dam_loci = as.integer(s$dam_loci), dam_mismatch = mm$dam,
-                    dam_lod = s$dam_lod_delta1, dam_delta = s$dam_lod_delta2,
-                    sire_loci = as.integer(s$sire_loci), sire_mismatch = mm$sire,
-                    sire_lod = s$sire_lod_delta1, sire_delta = s$sire_lod_delta2,
-                    pair_loci = as.integer(s$pair_loci),
-                    pair_mismatch = as.integer(s$pair_mismatch),
-                    pair_lod = s$pair_lod_delta1, pair_delta = s$pair_lod_delta2,
-                    pair_confidence = confidence_label(s$pair_lod_delta2, thr),
-                    stringsAsFactors = FALSE)
-  out <- cbind(p, add)
-  attr(out, "thresholds") <- thr
-  attr(out, "E") <- E
-  out
+  m <- do.call(rbind, rows)
+  list(dam_loci = as.integer(m[, 1]), dam_lod = m[, 2], dam_delta = m[, 3],
+       sire_loci = as.integer(m[, 4]), sire_lod = m[, 5], sire_delta = m[, 6],
+       pair_loci = as.integer(m[, 7]), pair_mismatch = as.integer(m[, 8]), pair_lod = m[, 9],
+       pair_delta = m[, 10])
 }
 
 # Loci at which the offspring (row o of G) cannot have received one allele

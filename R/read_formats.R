@@ -143,11 +143,13 @@ read_plink_ped <- function(ped, map = NULL, family = FALSE, missing = "0") {
     a2 <- as.matrix(geno[, seq(2, ncol(geno), 2), drop = FALSE])
   }
   ids <- plink_ids(tab[[1]], tab[[2]], family)
-  miss <- is.na(a1) | is.na(a2) | a1 %in% missing | a2 %in% missing
-  a1[miss] <- NA
-  a2[miss] <- NA
-  half <- xor(a1 %in% missing, a2 %in% missing)
-  if (any(half)) warning("half-missing genotypes of the .ped file read as missing", call. = FALSE)
+  m1 <- is.na(a1) | a1 %in% missing
+  m2 <- is.na(a2) | a2 %in% missing
+  if (any(xor(m1, m2)))
+    warning(sprintf("%d genotype%s of the .ped file with one allele missing read as missing",
+                    sum(xor(m1, m2)), if (sum(xor(m1, m2)) > 1) "s" else ""), call. = FALSE)
+  a1[m1 | m2] <- NA
+  a2[m1 | m2] <- NA
   allele_genotypes(ids, a1, a2, as.character(snps))
 }
 

@@ -148,4 +148,9 @@ test_that("dosage and PLINK readers reject what they cannot read", {
   expect_warning(g <- read_plink_ped(twice), "several families")
   expect_identical(g$ids, c("a", "b"))
   expect_identical(read_plink_ped(twice, family = TRUE)$ids, c("f1_a", "f2_a", "f2_b"))
+  # a genotype with one allele missing is missing
+  half <- file.path(dir, "half.ped")
+  writeLines(c("f a 0 0 1 -9 A 0 C C", "f b 0 0 1 -9 A G C T"), half)
+  expect_warning(g <- read_plink_ped(half), "1 genotype of the .ped file with one allele missing")
+  expect_identical(g$codes[, 1:2], rbind(c(-999L, -999L), c(0L, 1L)))
 })
