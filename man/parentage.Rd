@@ -84,5 +84,7 @@ dat <- prepare_data(sim$genotypes, sim$candidates)
 fit <- run_parentage(dat, nitt = 400, burnin = 100, thin = 3, seed = 1)
 head(parentage(fit))
 head(candidate_probs(fit, min_prob = 0.05))
-head(genotype_summary(fit))
+# true genotypes are sampled by the joint model
+fitj <- run_parentage(dat, model = "joint", nitt = 400, burnin = 100, thin = 3, seed = 1)
+head(genotype_summary(fitj))
 }

@@ -11,26 +11,41 @@ rates \code{E1} (allelic dropout) and \code{E2} (miscalls), the covariate
 effects and the numbers of unsampled dams and sires.
 }
 \usage{
-run_parentage(data, nitt = 20000, burnin = 5000, thin = 10, estimate = NULL,
-              start = list(), priors = list(), per_locus = FALSE, chains = 1,
-              engine = c("parallel", "future"), cores = chains, tune = TRUE,
-              tune_iter = NULL, store_genotypes = TRUE, store_freqs = TRUE,
-              verbose = FALSE, seed = NULL)
+run_parentage(data, nitt = NULL, burnin = NULL, thin = NULL, estimate = NULL,
+              model = NULL, start = list(), priors = list(), per_locus = FALSE,
+              chains = 2, engine = c("parallel", "future"), cores = chains,
+              tune = TRUE, tune_iter = NULL, store_genotypes = TRUE,
+              store_freqs = TRUE, store_pedigrees = FALSE, max_iter = 50000,
+              criteria = list(), more = NULL, verbose = NULL, seed = NULL)
 
 \method{print}{deredov_fit}(x, ...)
 \method{summary}{deredov_fit}(object, ...)
 \method{print}{summary.deredov_fit}(x, ...)
 }
 \arguments{
-  \item{data}{a \code{"deredov_data"} object from \code{\link{prepare_data}}.}
+  \item{data}{a \code{"deredov_data"} object from \code{\link{prepare_data}}
+    (or a \code{"deredov_fit"} of the collapsed model, to
+    continue its chains for \code{more} iterations.)}
   \item{nitt, burnin, thin}{number of iterations, iterations discarded, and
     storage interval: iteration \code{k} (counted from 0) is stored when
-    \code{k >= burnin} and \code{k} is a multiple of \code{thin}.}
+    \code{k >= burnin} and \code{k} is a multiple of \code{thin}. Defaults:
+    for the collapsed model, \code{burnin = 500}, \code{thin = 2} and, without
+    \code{nitt}, a run that stops when the \code{criteria} are met (at most
+    \code{max_iter} iterations); for the joint model, \code{nitt = 20000},
+    \code{burnin = 5000}, \code{thin = 10}.}
+  \item{model}{\code{"collapsed"}: the pedigree, error rates, covariate
+    effects and unsampled numbers are sampled with the true genotypes
+    summed out of the likelihood and the allele frequencies held at their
+    estimates; \code{"joint"}: the true genotypes and allele frequencies
+    are sampled as well. Default: \code{"joint"} when \code{estimate}
+    includes \code{"genotypes"} or \code{"freqs"}, else
+    \code{"collapsed"}.}
   \item{estimate}{what to estimate, any of \code{"pedigree"},
     \code{"genotypes"}, \code{"freqs"}, \code{"E1"}, \code{"E2"},
-    \code{"beta"}, \code{"us"}; by default everything the data allow.
-    The error rates and frequencies are estimated from the true genotypes,
-    so they need \code{"genotypes"}. Without \code{"genotypes"} the
+    \code{"beta"}, \code{"us"}; by default everything the data allow
+    (the collapsed model estimates neither genotypes nor frequencies).
+    In the joint model the error rates and frequencies are estimated from
+    the true genotypes, so they need \code{"genotypes"}. Without \code{"genotypes"} the
     pedigree is sampled from pair likelihoods of the observed genotypes
     under the error model of \code{\link{screen_pairs}}, with the starting
     error rates.}
@@ -58,8 +73,20 @@ fails, the error names each one.}
     (default: half of \code{burnin}).}
   \item{store_genotypes}{keep genotype posterior counts.}
   \item{store_freqs}{keep allele-frequency samples.}
-  \item{verbose}{print starting values and progress every 1000
-    iterations.}
+  \item{store_pedigrees}{keep the sampled pedigrees of every chain
+    (collapsed model), in \code{fit$pedigrees}.}
+  \item{max_iter}{largest number of iterations of a run that stops by its
+    \code{criteria}.}
+  \item{criteria}{convergence criteria of a run without \code{nitt}, any
+    of \code{min_samples} (stored samples, default 500), \code{min_ess}
+    (effective sample size of every parameter, 400), \code{max_rhat}
+    (Gelman-Rubin factor, 1.05), \code{max_disagreement} (largest
+    difference between chains in any parent's probability, 0.1) and
+    \code{agree_share} (share of offspring whose chains agree, 0.99).}
+  \item{more}{with a fit as \code{data}: the number of iterations to add
+    to every chain.}
+  \item{verbose}{show progress (and, for the joint model, starting values);
+    by default progress is shown in interactive sessions only.}
   \item{seed}{optional random seed (the caller's random state is
     restored).}
   \item{x, object}{a \code{"deredov_fit"} object.}
