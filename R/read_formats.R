@@ -239,7 +239,7 @@ read_vcf <- function(file, pass_only = FALSE) {
   if (!length(body)) stop_arg("the VCF file has no sites")
   nf <- lengths(body)
   if (any(nf != length(head)))
-    stop_arg("VCF lines %s have %s fields, not the %d of the header",
+    stop_arg("data lines %s of the VCF file have %s fields, not the %d of the header",
              show_value(which(nf != length(head)) + 1L), show_value(nf[nf != length(head)]),
              length(head))
   fix <- do.call(rbind, lapply(body, `[`, 1:9))
@@ -251,15 +251,8 @@ read_vcf <- function(file, pass_only = FALSE) {
   }
   names <- ifelse(fix[, 3] == ".", paste0(fix[, 1], ":", fix[, 2]), fix[, 3])
   names <- make.unique(names)
-  # the GT field of every call (sites in columns)
   calls <- matrix(unlist(lapply(body, `[`, -(1:9))), nrow = length(samples))
-  fmt <- strsplit(fix[, 9], ":", fixed = TRUE)
-  k <- vapply(fmt, function(f) match("GT", f), 0L)
-  gt <- matrix(".", nrow(calls), ncol(calls))
-  for (s in which(!is.na(k))) {
-    f <- strsplit(calls[, s], ":", fixed = TRUE)
-    gt[, s] <- vapply(f, function(x) if (length(x) >= k[s]) x[k[s]] else ".", "")
-  }
+  gt <- vcf_gt(calls, fix[, 9])
   nsep <- nchar(gsub("[^/|]", "", gt))
   if (any(nsep > 1)) {
     s <- which(colSums(nsep > 1) > 0)[1]
@@ -270,6 +263,7 @@ read_vcf <- function(file, pass_only = FALSE) {
   i1 <- suppressWarnings(as.integer(sub("[/|].*$", "", gt)))
   i2 <- suppressWarnings(as.integer(sub("^.*[/|]", "", gt)))
   called <- nsep == 1 & !is.na(i1) & !is.na(i2)
+  # allele indices to the allele sequences of each site
   alist <- lapply(seq_len(nrow(fix)), function(s)
     c(fix[s, 4], if (fix[s, 5] != ".") strsplit(fix[s, 5], ",", fixed = TRUE)[[1]]))
   nal <- lengths(alist)
@@ -289,6 +283,21 @@ read_vcf <- function(file, pass_only = FALSE) {
     warning(sprintf("%d haploid call%s of the VCF file read as missing", haploid,
                     if (haploid > 1) "s" else ""), call. = FALSE)
   allele_genotypes(samples, a1, a2, names)
+}
+
+# The GT field of every call (samples in rows, sites in columns; "." where
+# a site has no GT field). Sites whose FORMAT starts with GT, the common
+# case, are cut at the first colon all at once.
+vcf_gt <- function(calls, format) {
+  k <- vapply(strsplit(format, ":", fixed = TRUE), function(f) match("GT", f), 0L)
+  gt <- matrix(".", nrow(calls), ncol(calls))
+  first <- which(k == 1L)
+  gt[, first] <- sub(":.*$", "", calls[, first])
+  for (s in which(k > 1L)) {
+    f <- strsplit(calls[, s], ":", fixed = TRUE)
+    gt[, s] <- vapply(f, function(x) if (length(x) >= k[s]) x[k[s]] else ".", "")
+  }
+  gt
 }
 
 # Whitespace-separated PLINK tables, every column read as text.
@@ -359,14 +368,15 @@ allele_genotypes <- function(ids, a1, a2, loci) {
     warning(sprintf("%d locus%s with fewer than two alleles observed dropped: %s", sum(mono),
                     if (sum(mono) > 1) "es" else "", show_value(loci[mono])), call. = FALSE)
   keep <- which(!mono)
-  tab <- data.frame(id = ids, stringsAsFactors = FALSE)
   cols <- vector("list", 2 * length(keep))
   for (k in seq_along(keep)) {
     cols[[2 * k - 1]] <- a1[, keep[k]]
     cols[[2 * k]] <- a2[, keep[k]]
   }
-  names(cols) <- paste0(rep(loci[keep], each = 2), c(".1", ".2"))
-  tab <- cbind(tab, as.data.frame(cols, stringsAsFactors = FALSE, check.names = FALSE))
+  # built directly: data.frame() deparses every column, slow for many SNPs
+  tab <- structure(c(list(ids), cols),
+                   names = c("id", paste0(rep(loci[keep], each = 2), c(".1", ".2"))),
+                   class = "data.frame", row.names = c(NA_integer_, -length(ids)))
   g <- read_genotypes(tab, id = "id", category = NULL, marker = "codominant")
   # the locus names as the file gives them, whatever the column names suggest
   nm <- make.unique(as.character(loci[keep]))
