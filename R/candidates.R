@@ -5,13 +5,39 @@
 #' Lists, for every offspring, the individuals of the population that can be
 #' its dam or its sire: of the right sex, not the offspring itself, born at
 #' least \code{min_age} before it (when birth years are known), alive at its
-#' birth (when death years are known), and its known mother when one is
-#' recorded. Optionally adds the distance between offspring and candidate as
-#' a covariate column, and marks candidates with more than
-#' \code{max_mismatch} mismatching loci as excluded.
+#' birth (when death years are known). Known parents (a mother or father
+#' column, or the \code{known_parents} table) are the only sampled candidate
+#' of their role. Optionally adds the distance between offspring and
+#' candidate as a covariate column, and marks candidates with more than
+#' \code{max_mismatch} mismatching loci, or listed in \code{exclude}, as
+#' excluded.
 #'
-#' Missing values in the \code{birth} or \code{death} columns never exclude
-#' a candidate; an individual whose sex is missing is not a candidate.
+#' Ids are compared after trimming surrounding spaces; an empty id
+#' (\code{""}) is missing. Missing values in the \code{birth} or
+#' \code{death} columns never exclude a candidate; an individual whose sex
+#' is missing or not one of the codes in \code{female}, \code{male} and
+#' \code{hermaphrodite} (compared without regard to case) is not a
+#' candidate, and unrecognised codes are reported.
+#'
+#' @section Known parents:
+#' A known parent is the offspring's only sampled candidate of that role,
+#' whatever the sex, birth and death rules say (a warning names the
+#' offspring and the parent when those rules disagree with the record), and
+#' mismatch screening never drops it: a parent recorded in the field is
+#' kept. The unsampled parent stays a possibility in the analysis, so a
+#' record that the genotypes contradict shows up as a high probability that
+#' the parent was not sampled. A known parent who is not in the population
+#' table is not a sampled individual: the offspring then has no sampled
+#' candidate of that role (a warning says so) and the analysis gives it the
+#' unsampled parent.
+#'
+#' @section Offspring as parents:
+#' An offspring is a candidate parent of another offspring only when the
+#' birth years of both are known and show it is at least \code{min_age}
+#' (and more than 0) older: without them two offspring could each be listed
+#' as a parent of the other, which would make an individual its own
+#' ancestor. A warning names the offspring left out of each other's lists
+#' for that reason.
 #'
 #' @param population a data frame with one row per individual.
 #' @param offspring ids of the offspring.
@@ -19,12 +45,18 @@
 #' @param birth,death names of birth-year and death-year columns, or
 #'   \code{NULL} not to use them (default: the columns \code{"birth"} and
 #'   \code{"death"} when present).
-#' @param mother name of a column of known mothers (default: \code{"mother"}
-#'   when present); an offspring with a known mother gets her as its only
-#'   sampled candidate dam.
-#' @param female,male the codes of the two sexes in the sex column;
-#'   \code{hermaphrodite} (optional) a code for individuals that can be
-#'   either parent.
+#' @param mother,father names of columns of known mothers and fathers
+#'   (default: \code{"mother"} and \code{"father"} when present).
+#' @param known_parents optional data frame of known parents of either sex:
+#'   columns \code{offspring}, \code{parent} and optionally \code{role}
+#'   (\code{"dam"} or \code{"sire"}; by default from the parent's sex).
+#' @param exclude optional data frame with columns \code{offspring} and
+#'   \code{candidate}: pairs that cannot be parent and offspring (known from
+#'   other evidence). They are marked \code{excluded = TRUE} and still count
+#'   as sampled potential parents (see \code{\link{prepare_data}}).
+#' @param female,male the codes of the two sexes in the sex column (any of
+#'   several; case is ignored); \code{hermaphrodite} (optional) codes for
+#'   individuals that can be either parent.
 #' @param min_age minimum age of a parent at the offspring's birth, in the
 #'   units of the birth column.
 #' @param coords optional names of two coordinate columns; adds a
@@ -33,26 +65,42 @@
 #' @param genotypes,max_mismatch optional genotype table and maximum number
 #'   of mismatching loci: candidates with more mismatches get
 #'   \code{excluded = TRUE} (they stay in the table because they still count
-#'   as sampled potential parents; see \code{\link{prepare_data}}).
+#'   as sampled potential parents; see \code{\link{prepare_data}}). Screening
+#'   one candidate at a time needs codominant markers: with dominant markers
+#'   one parent alone never excludes a candidate, as a dominant allele of
+#'   the offspring may come from the other parent.
+#' @param marker,na_codes passed to \code{\link{read_genotypes}} when
+#'   \code{genotypes} is a table.
 #' @return A data frame with columns \code{offspring}, \code{candidate},
-#'   \code{role} and, as requested, \code{distance}, \code{mismatches} and
-#'   \code{excluded}.
+#'   \code{role}, \code{known} (a recorded parent) and, as requested,
+#'   \code{distance}, \code{mismatches} and \code{excluded}. Its attribute
+#'   \code{"offspring"} lists every offspring, those without any candidate
+#'   included, for \code{\link{prepare_data}}.
 #' @examples
 #' pop <- data.frame(id = c("m1", "m2", "f1", "f2", "o1", "o2"),
 #'                   sex = c("M", "M", "F", "F", "F", "M"),
 #'                   birth = c(1, 5, 2, 3, 4, 6),
-#'                   death = c(3, NA, NA, NA, NA, NA))
+#'                   death = c(3, NA, NA, NA, NA, NA),
+#'                   mother = c(NA, NA, NA, NA, "f1", ""))
 #' build_candidates(pop, offspring = c("o1", "o2"))
+#' build_candidates(pop, offspring = c("o1", "o2"),
+#'                  known_parents = data.frame(offspring = "o2", parent = "m1"),
+#'                  exclude = data.frame(offspring = "o1", candidate = "m2"))
 #' @export
 build_candidates <- function(population, offspring, id = "id", sex = "sex",
                              birth = if ("birth" %in% names(population)) "birth",
                              death = if ("death" %in% names(population)) "death",
                              mother = if ("mother" %in% names(population)) "mother",
-                             female = "F", male = "M", hermaphrodite = NULL, min_age = 1,
-                             coords = NULL, genotypes = NULL, max_mismatch = NULL) {
+                             father = if ("father" %in% names(population)) "father",
+                             known_parents = NULL, exclude = NULL,
+                             female = c("F", "female"), male = c("M", "male"),
+                             hermaphrodite = NULL, min_age = 1,
+                             coords = NULL, genotypes = NULL, max_mismatch = NULL,
+                             marker = c("codominant", "dominant"), na_codes = NULL) {
   if (!is.data.frame(population))
     stop_arg("'population' must be a data frame, got an object of class %s",
              show_value(class(population)))
+  marker <- match.arg(marker)
   col_arg <- function(x, what, n = 1) {
     if (!is.null(x) && (!is.character(x) || length(x) != n || anyNA(x)))
       stop_arg("'%s' must be %s, got %s", what,
@@ -60,25 +108,33 @@ build_candidates <- function(population, offspring, id = "id", sex = "sex",
   }
   if (is.null(id) || is.null(sex)) stop_arg("'id' and 'sex' must name columns of 'population'")
   col_arg(id, "id"); col_arg(sex, "sex"); col_arg(birth, "birth"); col_arg(death, "death")
-  col_arg(mother, "mother"); col_arg(coords, "coords", 2)
-  need <- c(id, sex, birth, death, mother, coords)
+  col_arg(mother, "mother"); col_arg(father, "father"); col_arg(coords, "coords", 2)
+  need <- c(id, sex, birth, death, mother, father, coords)
   miss <- setdiff(need, names(population))
   if (length(miss)) stop_arg("'population' lacks the column%s %s",
                              if (length(miss) > 1) "s" else "", show_value(miss))
   check_number(min_age, "min_age")
-  ids <- as.character(population[[id]])
-  if (anyNA(ids)) stop_arg("'population$%s' has missing ids", id)
+  for (a in c("female", "male", "hermaphrodite")) {
+    x <- get(a)
+    if (!is.null(x) && (!is.atomic(x) || !length(x) || anyNA(x)))
+      stop_arg("'%s' must be one or more sex codes, got %s", a, show_value(x))
+  }
+  ids <- clean_ids(population[[id]])
+  if (anyNA(ids)) stop_arg("'population$%s' has missing ids (rows %s)", id,
+                           show_value(which(is.na(ids))))
   if (anyDuplicated(ids))
     stop_arg("'population$%s' has duplicated ids: %s", id, show_value(unique(ids[duplicated(ids)])))
-  if (missing(offspring) || is.null(offspring))
+  if (missing(offspring) || is.null(offspring) || !is.atomic(offspring))
     stop_arg("'offspring' must list the ids of the offspring")
-  offspring <- as.character(offspring)
+  offspring <- clean_ids(offspring)
+  if (!length(offspring) || anyNA(offspring))
+    stop_arg("'offspring' must list the ids of the offspring, without missing ids")
   unknown <- setdiff(offspring, ids)
   if (length(unknown)) stop_arg("'offspring' has ids that are not in 'population': %s",
                                 show_value(unknown))
   if (anyDuplicated(offspring))
     stop_arg("'offspring' has duplicated ids: %s", show_value(unique(offspring[duplicated(offspring)])))
-  sx <- as.character(population[[sex]])
+  role_of <- sex_roles(population[[sex]], sex, female, male, hermaphrodite)
   num <- function(col) {
     if (is.null(col)) return(rep(NA_real_, length(ids)))
     v <- population[[col]]
@@ -88,21 +144,44 @@ build_candidates <- function(population, offspring, id = "id", sex = "sex",
   b <- num(birth)
   d <- num(death)
   oi <- match(offspring, ids)
-  out <- list()
+  known <- known_parent_table(population, ids, offspring, oi, mother, father, known_parents,
+                              role_of)
   for (role in c("dam", "sire")) {
-    code <- c(if (role == "dam") female else male, hermaphrodite)
-    ci <- which(!is.na(sx) & sx %in% code)
-    if (!length(ci)) next
+    absent <- !is.na(known[[role]]) & !known[[role]] %in% ids
+    if (any(absent))
+      warning(sprintf("known %s not in the population table: %s; as they were not sampled, these offspring have no sampled candidate %s and the analysis gives them the unsampled %s",
+                      c(dam = "mother", sire = "father")[[role]],
+                      paste(sprintf("\"%s\" of offspring \"%s\"", known[[role]][absent],
+                                    offspring[absent]), collapse = ", "), role, role),
+              call. = FALSE)
+  }
+  out <- list()
+  left_out <- character(0)
+  for (role in c("dam", "sire")) {
+    ci <- which(role_of[[role]])
     grid <- expand.grid(c = ci, o = oi)
     ok <- grid$c != grid$o
     ok <- ok & (is.na(b[grid$c]) | is.na(b[grid$o]) | b[grid$c] + min_age <= b[grid$o])
     ok <- ok & (is.na(d[grid$c]) | is.na(b[grid$o]) | d[grid$c] >= b[grid$o])
-    if (role == "dam" && !is.null(mother)) {
-      mo <- as.character(population[[mother]])[grid$o]
-      ok <- ok & (is.na(mo) | ids[grid$c] == mo)
-    }
+    # an offspring is a parent of another only when known to be older
+    both_off <- ids[grid$c] %in% offspring
+    older <- !is.na(b[grid$c]) & !is.na(b[grid$o]) & b[grid$c] + min_age <= b[grid$o] &
+      b[grid$c] < b[grid$o]
+    left_out <- c(left_out, ids[grid$c][ok & both_off & !older])
+    ok <- ok & (!both_off | older)
+    # offspring with a known parent of this role take that parent alone
+    kp <- known[[role]][match(ids[grid$o], offspring)]
+    ok <- ok & is.na(kp)
     grid <- grid[ok, , drop = FALSE]
+    rec <- !is.na(known[[role]]) & known[[role]] %in% ids
+    if (any(rec)) {
+      grid <- rbind(grid, data.frame(c = match(known[[role]][rec], ids), o = oi[rec]))
+      check_known_parents(known[[role]][rec], offspring[rec], role, role_of, b, d, ids,
+                          min_age)
+    }
     part <- data.frame(offspring = ids[grid$o], candidate = ids[grid$c], role = rep(role, nrow(grid)),
+                       known = ids[grid$c] == known[[role]][match(ids[grid$o], offspring)] &
+                         !is.na(known[[role]][match(ids[grid$o], offspring)]),
                        stringsAsFactors = FALSE)
     if (!is.null(coords)) {
       x <- num(coords[1])
@@ -111,18 +190,150 @@ build_candidates <- function(population, offspring, id = "id", sex = "sex",
     }
     out[[role]] <- part
   }
+  if (length(left_out))
+    warning(sprintf("offspring without birth years that show their order are not candidate parents of other offspring (that could make an individual its own ancestor): %s; give birth years to allow it",
+                    show_value(unique(left_out))), call. = FALSE)
   res <- do.call(rbind, out)
-  if (is.null(res) || !nrow(res)) stop_arg("no individual of 'population' can be a parent of the offspring")
+  if (!nrow(res))
+    stop_arg("no individual of 'population' can be a parent of the offspring under the birth, death and min_age rules (min_age = %s)",
+             format(min_age))
   res <- res[order(match(res$offspring, offspring), res$role != "dam"), , drop = FALSE]
   rownames(res) <- NULL
+  none <- setdiff(offspring, res$offspring)
+  if (length(none))
+    warning(sprintf("offspring with no candidate parent: %s; they keep the unsampled dam and sire as their only candidates",
+                    show_value(none)), call. = FALSE)
+  res$excluded <- FALSE
+  if (!is.null(exclude)) res$excluded <- excluded_rows(res, exclude)
   if (!is.null(max_mismatch)) {
     if (is.null(genotypes)) stop_arg("'max_mismatch' needs 'genotypes'")
     check_count(max_mismatch, "max_mismatch")
-    g <- read_genotypes(genotypes)
+    g <- read_genotypes(genotypes, marker = marker, na_codes = na_codes)
+    if (g$marker != "codominant")
+      stop_arg("'max_mismatch' screens codominant markers only: with dominant markers one parent alone never excludes a candidate (a dominant allele of the offspring may come from the other parent); screen pairs with screen_pairs() after prepare_data()")
     have <- intersect(offspring, res$offspring)
-    dat <- prepare_data(g, res, offspring = have, population = population)
+    dat <- withCallingHandlers(
+      prepare_data(g, res, offspring = have, population = population),
+      deredov_report = function(w) invokeRestart("muffleWarning"))
     res$mismatches <- native_mismatches(dat, res)
-    res$excluded <- res$mismatches > max_mismatch
+    res$excluded <- res$excluded | (res$mismatches > max_mismatch & !res$known)
   }
+  if (!any(res$excluded) && is.null(exclude) && is.null(max_mismatch)) res$excluded <- NULL
+  attr(res, "offspring") <- offspring
   res
+}
+
+# Which individuals can be dams and which sires, from the sex column: codes
+# compared trimmed and without regard to case. Unrecognised codes are
+# reported; no candidate at all is an error that lists the codes found.
+sex_roles <- function(sx, column, female, male, hermaphrodite) {
+  norm <- function(x) tolower(trimws(as.character(x)))
+  s <- norm(sx)
+  s[!is.na(s) & s == ""] <- NA
+  fem <- s %in% norm(female)
+  mal <- s %in% norm(male)
+  her <- s %in% norm(hermaphrodite)
+  codes <- function(x) paste(sprintf("\"%s\"", as.character(x)), collapse = ", ")
+  found <- table(trimws(as.character(sx[!is.na(s) & !(fem | mal | her)])))
+  args <- sprintf("female = c(%s), male = c(%s)%s", codes(female), codes(male),
+                  if (length(hermaphrodite)) sprintf(", hermaphrodite = c(%s)", codes(hermaphrodite))
+                  else "")
+  if (!any(fem | mal | her)) {
+    seen <- table(trimws(as.character(sx[!is.na(s)])))
+    stop_arg("no individual of 'population' can be a parent: the sex column '%s' holds %s, none of which matches %s (case is ignored); give the codes your table uses in 'female' and 'male'",
+             column, if (length(seen)) paste(sprintf("\"%s\" (%d)", names(seen), seen), collapse = ", ")
+                     else "no codes", args)
+  }
+  if (length(found))
+    warning(sprintf("sex codes not recognised: %s; these individuals are not candidate parents (codes in use: %s, case ignored)",
+                    paste(sprintf("\"%s\" (%d individual%s)", names(found), found,
+                                  ifelse(found > 1, "s", "")), collapse = ", "), args),
+            call. = FALSE)
+  list(dam = fem | her, sire = mal | her, female = fem, male = mal)
+}
+
+# Known dam and sire of every offspring (NA = none recorded), from the
+# mother and father columns and the known_parents table.
+known_parent_table <- function(population, ids, offspring, oi, mother, father, known_parents,
+                               role_of) {
+  col <- function(name) if (is.null(name)) rep(NA_character_, length(offspring))
+                        else clean_ids(population[[name]])[oi]
+  known <- list(dam = col(mother), sire = col(father))
+  if (is.null(known_parents)) return(known)
+  kp <- known_parents
+  two <- id_pair_table(kp, "known_parents", c("offspring", "parent"), " and optionally role")
+  ko <- two[[1]]
+  kpar <- two[[2]]
+  bad <- setdiff(ko, offspring)
+  if (length(bad)) stop_arg("'known_parents' lists offspring that are not in 'offspring': %s",
+                            show_value(bad))
+  role <- if ("role" %in% names(kp)) tolower(trimws(as.character(kp$role))) else rep(NA, nrow(kp))
+  role[role %in% c("mother", "female", "f")] <- "dam"
+  role[role %in% c("father", "male", "m")] <- "sire"
+  pi <- match(kpar, ids)
+  by_sex <- ifelse(is.na(pi), NA, ifelse(role_of$female[pi] & !role_of$male[pi], "dam",
+                                         ifelse(role_of$male[pi] & !role_of$female[pi], "sire", NA)))
+  role[is.na(role)] <- by_sex[is.na(role)]
+  if (anyNA(role) || any(!role %in% c("dam", "sire")))
+    stop_arg("'known_parents' needs a role (\"dam\" or \"sire\") for %s: the parent's sex does not tell",
+             show_value(paste(ko, kpar)[is.na(role) | !role %in% c("dam", "sire")]))
+  for (k in seq_along(ko)) {
+    o <- match(ko[k], offspring)
+    prev <- known[[role[k]]][o]
+    if (!is.na(prev) && prev != kpar[k])
+      stop_arg("offspring \"%s\" has two known %ss: \"%s\" and \"%s\"", ko[k], role[k], prev, kpar[k])
+    known[[role[k]]][o] <- kpar[k]
+  }
+  known
+}
+
+# Warnings for known parents whose record the population table does not
+# back: not in the table, of the other sex, or too young or dead.
+check_known_parents <- function(parent, child, role, role_of, b, d, ids, min_age) {
+  pi <- match(parent, ids)
+  ci <- match(child, ids)
+  sexed <- if (role == "dam") role_of$dam[pi] else role_of$sire[pi]
+  age_ok <- (is.na(b[pi]) | is.na(b[ci]) | b[pi] + min_age <= b[ci]) &
+    (is.na(d[pi]) | is.na(b[ci]) | d[pi] >= b[ci])
+  what <- c(dam = "mother", sire = "father")[[role]]
+  bad <- !sexed
+  if (any(bad))
+    warning(sprintf("known %s not recorded as %s in the sex column: %s; kept as the %s",
+                    what, if (role == "dam") "female" else "male",
+                    paste(sprintf("\"%s\" of offspring \"%s\"", parent[bad], child[bad]),
+                          collapse = ", "), role), call. = FALSE)
+  if (any(!age_ok))
+    warning(sprintf("known %s born too late or dead before the birth of the offspring: %s; kept as the %s",
+                    what, paste(sprintf("\"%s\" of offspring \"%s\"", parent[!age_ok], child[!age_ok]),
+                                collapse = ", "), role), call. = FALSE)
+}
+
+# Rows of the candidate table that the exclude table names.
+excluded_rows <- function(res, exclude) {
+  two <- id_pair_table(exclude, "exclude", c("offspring", "candidate"))
+  eo <- two[[1]]
+  ec <- two[[2]]
+  key <- paste(res$offspring, res$candidate, sep = "\r")
+  ekey <- paste(eo, ec, sep = "\r")
+  hit <- key %in% ekey
+  if (!all(ekey %in% key))
+    warning(sprintf("'exclude' names pairs that are not candidates anyway: %s",
+                    show_value(paste(eo, ec)[!ekey %in% key])), call. = FALSE)
+  if (any(hit & res$known))
+    stop_arg("'exclude' names known parents: %s",
+             show_value(paste(res$offspring, res$candidate)[hit & res$known]))
+  hit
+}
+
+# The two id columns of a small user table (known parents, excluded pairs),
+# cleaned; missing ids are an error naming the rows.
+id_pair_table <- function(x, name, cols, more = "") {
+  if (!is.data.frame(x) || !all(cols %in% names(x)))
+    stop_arg("'%s' must be a data frame with columns %s%s", name, paste(cols, collapse = " and "),
+             more)
+  a <- clean_ids(x[[cols[1]]])
+  b <- clean_ids(x[[cols[2]]])
+  if (anyNA(a) || anyNA(b))
+    stop_arg("'%s' has missing ids (rows %s)", name, show_value(which(is.na(a) | is.na(b))))
+  list(a, b)
 }

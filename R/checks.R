@@ -15,6 +15,13 @@ show_value <- function(x, n = 6) {
 
 stop_arg <- function(...) stop(sprintf(...), call. = FALSE)
 
+# A warning about the data (ids not matched, offspring without genotypes)
+# of a class that callers reading the same data a second time can muffle.
+warn_data <- function(...) {
+  warning(structure(class = c("deredov_report", "warning", "condition"),
+                    list(message = sprintf(...), call = NULL)))
+}
+
 check_count <- function(x, name, min = 0, len = 1, max = .Machine$integer.max) {
   if (!is.numeric(x) || length(x) != len || any(is.na(x)) || any(!is.finite(x)) ||
       any(x != round(x)) || any(x < min) || any(x > .Machine$integer.max))
@@ -140,6 +147,10 @@ check_data_structure <- function(data, name = "data") {
   nbeta <- int_vec("nbeta", 1, 0, imax)
   int_vec("beta_map", sum(npar), 0, nbeta - 1)
   if (length(data$beta_names) != nbeta) bad("'beta_names' must hold %d names", nbeta)
+  bs <- data$beta_scale
+  if (!is.null(bs) && (!is.numeric(bs) || length(bs) != nbeta || any(!is.finite(bs)) ||
+                       any(bs <= 0)))
+    bad("'beta_scale' must hold %d positive numbers, got %s", nbeta, show_value(bs))
   X <- data$X
   rows <- c(Dus = sum(data$ntdam), Ds = sum(data$ntdam), Sus = sum(data$ntsire),
             Ss = sum(data$ntsire), DSus = sum(as.double(data$ntdam) * data$ntsire),
@@ -155,4 +166,30 @@ check_data_structure <- function(data, name = "data") {
           show_value(x))
   }
   invisible(data)
+}
+
+# Runs a native call; its error messages, which count offspring and
+# individuals from 1 in the library's order, are rewritten with the user's
+# ids ("offspring 18 (individual 58)" becomes "offspring \"O018\"").
+with_user_ids <- function(data, expr) {
+  tryCatch(expr, error = function(e) {
+    stop(native_ids_to_user(conditionMessage(e), data), call. = FALSE)
+  })
+}
+
+native_ids_to_user <- function(msg, data) {
+  swap <- function(msg, rx, ids) {
+    m <- gregexpr(rx, msg, perl = TRUE)[[1]]
+    if (m[1] < 0) return(msg)
+    hits <- regmatches(msg, list(m))[[1]]
+    k <- as.integer(sub("\\D*(\\d+).*", "\\1", hits))
+    ok <- !is.na(k) & k >= 1 & k <= length(ids)
+    rep <- ifelse(ok, sprintf("%s \"%s\"", sub(" .*", "", hits), ids[pmin(pmax(k, 1), length(ids))]),
+                  hits)
+    regmatches(msg, list(m)) <- list(rep)
+    msg
+  }
+  msg <- gsub("(offspring \\d+) \\(individual \\d+\\)", "\\1", msg, perl = TRUE)
+  msg <- swap(msg, "offspring \\d+", data$offspring)
+  swap(msg, "individual \\d+", data$ind_ids)
 }

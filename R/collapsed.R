@@ -36,7 +36,7 @@ collapsed_native_settings <- function(data, est, priors, prop, per_locus) {
 
 # Starting pedigrees of the chains, far apart: the most likely pairs, every
 # parent unsampled (where the slot exists), a random pair with reference
-# weight, then the same again.
+# weight (any pair without reference weights), then the same again.
 start_pedigree <- function(data, kind, likely, reference) {
   dam <- likely$dam
   sire <- likely$sire
@@ -49,7 +49,8 @@ start_pedigree <- function(data, kind, likely, reference) {
       if (data$unsampled[["dam"]]) dam[o] <- data$nind
       if (data$unsampled[["sire"]]) sire[o] <- data$nind
     } else {
-      w <- reference[[i]]
+      # a pair the reference weights allow, or any candidate pair
+      w <- if (is.null(reference)) rep(1, data$ndam[i] * data$nsire[i]) else reference[[i]]
       ok <- which(w >= 1e-6 * max(w))
       b <- if (length(ok) > 1) sample(ok, 1) else ok[1]
       dam[o] <- dl[[i]][(b - 1) %/% data$nsire[i] + 1]
@@ -199,8 +200,16 @@ run_collapsed <- function(data, st, settings, chains, engine, cores) {
   progress <- run_progress(settings, chains)
   on.exit(progress$done(), add = TRUE)
 
+  # E1 and E2 are proposed together once the burn-in has shown their
+  # posterior covariance; until then one at a time
+  joint <- est[["E1"]] && est[["E2"]]
+  chol_E <- NULL
+  scale_E <- 1
+  burn_E <- NULL
+
   one_round <- function(nitt, thin, keep, tune) {
     ns <- collapsed_native_settings(data, est, settings$priors, prop_of(sd), settings$per_locus)
+    if (!is.null(chol_E)) ns$prop_E <- as.double(t(chol_E * scale_E))
     for (k in seq_along(runs)) {
       runs[[k]]$state$E_ref1 <<- as.double(E_ref$E1)
       runs[[k]]$state$E_ref2 <<- as.double(E_ref$E2)
@@ -221,22 +230,42 @@ run_collapsed <- function(data, st, settings, chains, engine, cores) {
       out <- out[!failed]
     }
     runs <<- Map(absorb_chunk, runs, out, MoreArgs = list(keep = keep))
-    if (tune) {
-      acc <- Reduce(`+`, lapply(runs, `[[`, "accepted"))
-      n <- nitt * length(runs)
+    if (tune) tune_round(out, nitt)
+    progress$update(nitt)
+  }
+
+  # Proposal scales from the acceptance rates of a burn-in round; the
+  # reference rates follow the chains, so that the pedigree proposals are
+  # accepted nearly always.
+  tune_round <- function(out, nitt) {
+    acc <- Reduce(`+`, lapply(runs, `[[`, "accepted"))
+    n <- nitt * length(runs)
+    if (joint && !is.null(chol_E)) {
+      scale_E <<- retune(scale_E, acc[3] / n)
+    } else {
       if (est[["E1"]]) sd$E1 <<- retune(sd$E1, acc[3] / n)
       if (est[["E2"]]) sd$E2 <<- retune(sd$E2, acc[4] / n)
-      if (est[["beta"]]) sd$beta <<- retune(sd$beta, acc[5] / n)
-      if (est[["us"]]) sd$us <<- retune(sd$us, acc[6] / n)
-      # the reference rates follow the chains, so that the pedigree
-      # proposals are accepted nearly always
-      if (est[["E1"]] || est[["E2"]]) {
-        E_ref$E1 <<- Reduce(`+`, lapply(runs, function(r) r$state$E1)) / length(runs)
-        E_ref$E2 <<- Reduce(`+`, lapply(runs, function(r) r$state$E2)) / length(runs)
-        reference <<- native_collapsed_pairs(nd, E_ref$E1, E_ref$E2, settings$per_locus)
+    }
+    if (est[["beta"]]) sd$beta <<- retune(sd$beta, acc[5] / n)
+    if (est[["us"]]) sd$us <<- retune(sd$us, acc[6] / n)
+    if (joint) {
+      # covariance of the rates within chains over this round
+      s <- do.call(rbind, lapply(out, function(o) scale(t(rbind(o$E1, o$E2)), scale = FALSE)))
+      burn_E <<- rbind(burn_E, s)
+      V <- stats::cov(burn_E)
+      if (nrow(burn_E) >= 50 && all(diag(V) > 0)) {
+        ch <- tryCatch(chol(V * 2.38^2 / ncol(V)), error = function(e) NULL)
+        if (!is.null(ch)) {
+          if (is.null(chol_E)) scale_E <<- 1
+          chol_E <<- ch
+        }
       }
     }
-    progress$update(nitt)
+    if (est[["E1"]] || est[["E2"]]) {
+      E_ref$E1 <<- Reduce(`+`, lapply(runs, function(r) r$state$E1)) / length(runs)
+      E_ref$E2 <<- Reduce(`+`, lapply(runs, function(r) r$state$E2)) / length(runs)
+      reference <<- native_collapsed_pairs(nd, E_ref$E1, E_ref$E2, settings$per_locus)
+    }
   }
 
   # burn-in in tuning rounds
@@ -245,7 +274,7 @@ run_collapsed <- function(data, st, settings, chains, engine, cores) {
   done <- 0L
   for (r in seq_len(rounds)) {
     len <- if (r < rounds) burnin %/% rounds else burnin - done
-    if (len > 0) one_round(len, len, keep = FALSE, tune = settings$tune)
+    if (len > 0) one_round(len, 1L, keep = FALSE, tune = settings$tune)
     done <- done + len
   }
   # sampling rounds: a fixed length, or until the convergence criteria hold
@@ -265,7 +294,8 @@ run_collapsed <- function(data, st, settings, chains, engine, cores) {
     chunk <- as.integer(max(thin, min(20000, len * 2 / max(el, 0.05)) %/% thin * thin))
     if (auto && collapsed_converged(data, runs, settings$criteria)) break
   }
-  list(runs = runs, sd = sd, E_ref = E_ref, reference = reference, iterations = burnin + sampled,
+  list(runs = runs, sd = sd, chol_E = if (!is.null(chol_E)) chol_E * scale_E,
+       E_ref = E_ref, reference = reference, iterations = burnin + sampled,
        converged = !auto || collapsed_converged(data, runs, settings$criteria))
 }
 
@@ -334,10 +364,8 @@ collapsed_fit <- function(data, out, settings) {
   settings$nitt <- as.integer(out$iterations)
   res <- collapsed_results(out, settings)
   fit <- build_fit(data, res, settings)
-  fit$chain_pairs <- lapply(res, `[[`, "P")
-  fit$chain_nstore <- vapply(res, `[[`, 0L, "nstore")
   if (settings$store_pedigrees) fit$pedigrees <- lapply(res, `[[`, "pedigrees")
-  fit$engine_state <- list(runs = out$runs, sd = out$sd, E_ref = out$E_ref,
+  fit$engine_state <- list(runs = out$runs, sd = out$sd, chol_E = out$chol_E, E_ref = out$E_ref,
                            reference = out$reference)
   fit$converged <- out$converged
   if (settings$auto && !out$converged)
@@ -375,7 +403,7 @@ chain_agreement <- function(fit, threshold = 0.1) {
 }
 
 warn_disagreement <- function(fit, threshold = 0.1) {
-  if (is.null(fit$chain_pairs) || length(fit$chain_pairs) < 2) return(invisible(NULL))
+  if (length(fit$chain_pairs) < 2) return(invisible(NULL))
   ag <- chain_agreement(fit, threshold)
   n <- sum(!ag$agree)
   if (n > 0)
@@ -402,6 +430,7 @@ extend_run <- function(fit, more, verbose, seed) {
   ns <- collapsed_native_settings(data, settings$est, settings$priors,
                                   lapply(es$sd, function(v) diag(v, length(v))),
                                   settings$per_locus)
+  if (!is.null(es$chol_E)) ns$prop_E <- as.double(t(es$chol_E))
   thin <- settings$thin
   len <- max(thin, as.integer(more) %/% thin * thin)
   progress <- run_progress(modifyList(settings, list(auto = FALSE, nitt = len)), length(es$runs))
@@ -421,6 +450,7 @@ extend_run <- function(fit, more, verbose, seed) {
   }
   es$runs <- runs
   settings$auto <- FALSE
-  collapsed_fit(data, list(runs = runs, sd = es$sd, E_ref = es$E_ref, reference = es$reference,
+  collapsed_fit(data, list(runs = runs, sd = es$sd, chol_E = es$chol_E, E_ref = es$E_ref,
+                           reference = es$reference,
                            iterations = settings$nitt + len, converged = TRUE), settings)
 }

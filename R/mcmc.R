@@ -77,10 +77,10 @@ native_legal <- function(data, dam, sire, A) {
   # legalG knows only one unknown parent code: exactly nind
   dam[dam > nind] <- nind
   sire[sire > nind] <- nind
-  out <- .C("legalG", nind = as.integer(nind), dam = as.integer(dam), sire = as.integer(sire),
+  out <- with_user_ids(data, .C("legalG", nind = as.integer(nind), dam = as.integer(dam), sire = as.integer(sire),
             nloci = as.integer(data$nloci), nall = as.integer(data$nall),
             maxall = as.integer(data$maxall), A = as.double(A), G = as.integer(t(G)),
-            legal = TRUE, mtype = as.integer(data$mtype), PACKAGE = "Deredov")
+            legal = TRUE, mtype = as.integer(data$mtype), PACKAGE = "Deredov"))
   # the genotypes come back locus-major
   if (data$mtype == 1L) {
     arr <- array(out$G, c(2L, nind, data$nloci))
@@ -147,7 +147,9 @@ codes_to_table <- function(data, codes) {
 #'   \code{offspring}, \code{dam}, \code{sire}; \code{NA} = unsampled).
 #' @param priors optional list: \code{E1}, \code{E2} (beta-prior shapes,
 #'   default \code{c(1, 1)}), \code{beta} (a list with \code{mean} and
-#'   \code{var}, default mean 0 and variance 100), \code{us} (a list with
+#'   \code{var} in the units of the covariates, default mean 0 and
+#'   variance 100 per standard deviation of the covariate, so that the
+#'   default does not depend on its units), \code{us} (a list with
 #'   \code{meanlog} and \code{sdlog} of a log-normal prior, default: the
 #'   log of the median number of sampled candidates and 2). \code{NA}
 #'   switches a prior off.
@@ -237,13 +239,15 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
                    model = model, auto = auto, max_iter = as.integer(nitt),
                    criteria = check_criteria(criteria))
   if (collapsed) {
-    out <- run_collapsed(data, st, settings, chains, engine, cores)
+    out <- with_user_ids(data, run_collapsed(data, st, settings, chains, engine, cores))
     return(collapsed_fit(data, out, settings))
   }
   settings$verbose <- isTRUE(verbose)
 
-  # one L'Ecuyer-CMRG stream per chain, from the caller's generator
+  # one L'Ecuyer-CMRG stream per chain, from the caller's generator; chains
+  # start from pedigrees far apart unless a pedigree is given
   seeds <- chain_streams(chains)
+  kinds <- if (is.null(start$pedigree)) start_kinds(chains) else rep("likely", chains)
   one_chain <- function(k) {
     old_kind <- RNGkind()
     on.exit(RNGkind(old_kind[1], old_kind[2], old_kind[3]), add = TRUE)
@@ -251,6 +255,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
     assign(".Random.seed", seeds[[k]], envir = globalenv())
     s <- st
     if (k > 1) s <- disperse_start(s, est)
+    s[c("dam", "sire")] <- start_pedigree(data, kinds[k], st, NULL)
     run_chain(data, s, settings)
   }
   res <- if (chains == 1) {
@@ -282,6 +287,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
   }
   fit <- build_fit(data, res[!failed], settings)
   if (any(failed)) fit$failed_chains <- stats::setNames(why, which(failed))
+  warn_disagreement(fit)
   fit
 }
 
@@ -390,7 +396,8 @@ check_priors <- function(priors, data, ncatnloci) {
     if (is.null(b)) b <- list()
     if (!is.list(b)) stop_arg("'priors$beta' must be a list(mean = , var = ) or NA")
     mu <- if (is.null(b$mean)) rep(0, nb) else rep(b$mean, length.out = nb)
-    v <- if (is.null(b$var)) 100 else b$var
+    # default: variance 100 for a covariate in standard deviations, whatever its units
+    v <- if (is.null(b$var)) 100 / beta_scale_of(data)^2 else b$var
     V <- if (length(v) == 1) diag(v, nb) else if (is.null(dim(v)) && length(v) == nb) diag(v, nb) else v
     if (!is.numeric(mu) || any(!is.finite(mu)))
       stop_arg("'priors$beta$mean' must be finite numbers, got %s", show_value(b$mean))
@@ -400,7 +407,13 @@ check_priors <- function(priors, data, ncatnloci) {
     if (any(ev <= 0)) stop_arg("'priors$beta$var' must be positive definite")
     if (mu[1] >= 999 && mu[1] < 1000)
       stop_arg("'priors$beta$mean' first value %g is reserved; use NA to switch the prior off", mu[1])
-    out$beta <- list(mean = mu, invsigma = solve(V), log_det = sum(log(ev)))
+    # the prior is stated in the covariates' units, the model's are sd units
+    sc <- beta_scale_of(data)
+    mu <- beta_to_model(data, mu)
+    V <- V * outer(sc, sc)
+    if (mu[1] >= 999 && mu[1] < 1000)
+      stop_arg("'priors$beta$mean' is reserved in the model's units (%g); shift it slightly", mu[1])
+    out$beta <- list(mean = mu, invsigma = solve(V), log_det = sum(log(ev)) + 2 * sum(log(sc)))
   }
   nus <- data$nusd + data$nuss
   u <- priors$us
@@ -448,6 +461,7 @@ starting_values <- function(data, start, ncatnloci, est) {
   if (!is.numeric(beta) || length(beta) != data$nbeta || any(!is.finite(beta)))
     stop_arg("'start$beta' must be %d finite numbers (%s), got %s", data$nbeta,
              paste(data$beta_names, collapse = ", "), show_value(beta))
+  beta <- beta_to_model(data, beta)
   # starting pedigree: given, or the most likely pairs
   if (!is.null(start$pedigree)) {
     pa <- pedigree_index(data, start$pedigree)
@@ -568,8 +582,9 @@ genotype_slot_count <- function(nall) sum(as.integer(nall * 0.5 * nall + nall * 
 # One .C call of the sampler, its outputs cut to the stored samples.
 native_mcmc <- function(data, st, G, est, nitt, burnin, thin, ncatnloci, per_locus, priors,
                         prop, writeG, writeA, verbose) {
-  out <- do.call(.C, mcmc_call_args(data, st, G, est, nitt, burnin, thin, ncatnloci, per_locus,
-                                    priors, prop, writeG, writeA, verbose))
+  out <- with_user_ids(data, do.call(.C, mcmc_call_args(data, st, G, est, nitt, burnin, thin,
+                                                         ncatnloci, per_locus, priors, prop,
+                                                         writeG, writeA, verbose)))
   nstore <- count_stored(nitt, burnin, thin)
   nus <- data$nusd + data$nuss
   nbeta <- data$nbeta
@@ -662,6 +677,8 @@ run_chain <- function(data, st, settings) {
                 pilot_total, paste(sprintf("%s %.2f", names(acc), acc), collapse = ", "),
                 settings$nitt - pilot_total))
   }
+  if (settings$verbose && data$nbeta > 0)
+    cat("beta below is per standard deviation of each covariate; the results give it per unit\n")
   res <- native_mcmc(data, st, G, est, settings$nitt - pilot_total,
                      settings$burnin - pilot_total, thin, ncn,
                      settings$per_locus, settings$priors, prop,

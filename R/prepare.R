@@ -13,6 +13,18 @@
 #' their number of mismatching loci, and numeric columns of the candidate
 #' table become covariates of the parentage model.
 #'
+#' @section Checks of the ids:
+#' Ids are compared after trimming surrounding spaces, and an empty id is
+#' missing. Warnings name genotyped ids that are not in \code{population}
+#' (often an id written two ways), offspring without any genotype, and
+#' offspring without any candidate: those are kept, with the unsampled dam
+#' and sire as their only candidates, rather than dropped from the analysis.
+#' Offspring listed as candidate parents of each other (directly or through
+#' other offspring) are refused: a pedigree drawn from such lists could make
+#' an individual its own ancestor. Mismatch counts already in the candidate
+#' table (from \code{\link{build_candidates}}) are kept; a candidate marked
+#' \code{known} there is never dropped by \code{max_mismatch}.
+#'
 #' @section Candidates dropped by screening:
 #' A candidate that is dropped (\code{excluded = TRUE} in the candidate
 #' table, or more than \code{max_mismatch} mismatching loci) leaves the
@@ -33,6 +45,13 @@
 #' unsampled class), as \code{list(age = 4)} or
 #' \code{list(age = c(dam = 4, sire = 5))}.
 #'
+#' Covariates enter the model centred and divided by their standard
+#' deviation over the candidate table (kept in \code{covariate_scaling} of
+#' the result), so that their units (metres or kilometres) change neither
+#' the sampler's behaviour nor the result; coefficients, their starting
+#' values and priors are given and reported per unit of the covariate as
+#' it is in the table.
+#'
 #' @param genotypes a genotype table (see \code{\link{read_genotypes}}) or
 #'   the result of \code{read_genotypes}.
 #' @param candidates a data frame with columns \code{offspring},
@@ -40,7 +59,8 @@
 #'   optionally \code{excluded} (logical) and covariate columns; typically
 #'   made by \code{\link{build_candidates}}.
 #' @param offspring ids of the offspring to analyse (default: every
-#'   offspring of the candidate table, in order of appearance).
+#'   offspring of the candidate table, in order of appearance, and those
+#'   that \code{\link{build_candidates}} found no candidate for).
 #' @param population optional population table whose \code{id} column lists
 #'   individuals that may have no genotype (they become individuals with an
 #'   all-missing genotype).
@@ -56,7 +76,14 @@
 #'   Covariates).
 #' @param share_beta one coefficient per covariate for both roles.
 #' @param max_mismatch drop candidates with more than this many mismatching
-#'   loci (codominant markers).
+#'   loci (codominant markers). By default (\code{NULL}) the threshold is
+#'   chosen from the allele frequencies so that a true parent is dropped with
+#'   probability below 1e-4 when genotypes carry errors at rates up to
+#'   \code{error_bound} (allelic dropout and miscalls at that rate, or that
+#'   share of genotypes replaced by random ones); \code{Inf} keeps every
+#'   candidate. \code{print(data)} reports the threshold used.
+#' @param error_bound upper bound on the genotyping-error rate used to choose
+#'   the default screening threshold.
 #' @param marker,id,category,na_codes passed to \code{\link{read_genotypes}}
 #'   when \code{genotypes} is a table.
 #' @return An object of class \code{"deredov_data"}.
@@ -69,45 +96,60 @@
 prepare_data <- function(genotypes, candidates, offspring = NULL, population = NULL,
                          unsampled = TRUE, us_category = NULL, covariates = NULL,
                          slot_values = NULL, share_beta = FALSE, max_mismatch = NULL,
-                         marker = c("codominant", "dominant"), id = NULL, category = NULL,
-                         na_codes = NULL) {
+                         error_bound = 0.05, marker = c("codominant", "dominant"), id = NULL,
+                         category = NULL, na_codes = NULL) {
   marker <- match.arg(marker)
   g <- read_genotypes(genotypes, id = id, category = category, marker = marker,
                       na_codes = na_codes)
+  all_offspring <- attr(candidates, "offspring")
   cand <- check_candidate_table(candidates)
   unsampled <- check_unsampled(unsampled)
   check_flag(share_beta, "share_beta")
-  if (!is.null(max_mismatch)) {
+  check_number(error_bound, "error_bound", lower = 0, upper = 0.5)
+  screening <- list(max_mismatch = max_mismatch, auto = FALSE, error_bound = error_bound)
+  if (identical(max_mismatch, Inf)) {
+    max_mismatch <- NULL
+  } else if (!is.null(max_mismatch)) {
     check_count(max_mismatch, "max_mismatch", min = 0)
     if (g$marker != "codominant")
       stop_arg("'max_mismatch' screens codominant markers only; these genotypes are dominant")
+  } else if (g$marker == "codominant" && length(g$loci) > 0) {
+    max_mismatch <- mismatch_threshold(g$freqs, error_bound)
+    screening <- list(max_mismatch = max_mismatch, auto = TRUE, error_bound = error_bound)
   }
 
   ## offspring
   if (is.null(offspring)) {
-    offspring <- unique(cand$offspring)
+    # build_candidates() lists offspring without any candidate as well
+    offspring <- unique(c(cand$offspring, clean_ids(all_offspring)))
+    offspring <- offspring[!is.na(offspring)]
   } else {
-    if (is.factor(offspring)) offspring <- as.character(offspring)
-    if (!is.atomic(offspring) || !length(offspring) || anyNA(offspring))
+    if (!is.atomic(offspring) || !length(offspring) || anyNA(clean_ids(offspring)))
       stop_arg("'offspring' must be a vector of ids without NA, got %s", show_value(offspring))
-    offspring <- as.character(offspring)
+    offspring <- clean_ids(offspring)
     if (anyDuplicated(offspring))
       stop_arg("'offspring' has duplicated ids: %s",
                show_value(unique(offspring[duplicated(offspring)])))
     cand <- cand[cand$offspring %in% offspring, , drop = FALSE]
   }
-  no_cand <- setdiff(offspring, cand$offspring)
-  if (length(no_cand))
-    stop_arg("offspring with no candidate in the candidate table: %s", show_value(no_cand))
-
   ## individuals: everything genotyped or listed, offspring last
   pop_ids <- NULL
   if (!is.null(population)) {
     if (!is.data.frame(population) || !"id" %in% names(population))
       stop_arg("'population' must be a data frame with an 'id' column")
-    pop_ids <- as.character(population$id)
+    pop_ids <- clean_ids(population$id)
+    pop_ids <- pop_ids[!is.na(pop_ids)]
   }
   known <- unique(c(g$ids, pop_ids))
+  no_cand <- setdiff(offspring, cand$offspring)
+  if (length(no_cand)) {
+    if (!all(no_cand %in% known))
+      stop_arg("offspring with no candidate in the candidate table: %s (neither genotyped nor in 'population')",
+               show_value(setdiff(no_cand, known)))
+    warn_data("offspring with no candidate parent in the candidate table: %s; kept, with the unsampled dam and sire as their only candidates",
+              show_value(no_cand))
+  }
+  report_ids(g, pop_ids, offspring)
   unknown <- setdiff(unique(c(cand$candidate, offspring)), known)
   if (length(unknown))
     stop_arg("unknown ids in the candidate table (neither genotyped nor in 'population'): %s",
@@ -116,6 +158,7 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
   if (any(self))
     stop_arg("offspring listed as their own candidate parent: %s",
              show_value(unique(cand$offspring[self])))
+  check_no_cycles(cand, offspring)
   dup <- duplicated(cand[, c("offspring", "candidate", "role")])
   if (any(dup))
     stop_arg("duplicated rows (offspring, candidate, role) in the candidate table: %s",
@@ -152,14 +195,17 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
     offid = match(offspring, ind_ids) - 1L, A = unlist(g$freqs, use.names = FALSE),
     unsampled = unsampled)
   class(dat) <- "deredov_data"
+  dat$screening <- screening
 
   ## screening by mismatches
   cand$excluded <- if ("excluded" %in% names(cand)) cand$excluded else FALSE
-  cand$mismatches <- NA_integer_
+  # mismatch counts of the table (from build_candidates) are kept
+  if (!"mismatches" %in% names(cand)) cand$mismatches <- NA_integer_
   if (!is.null(max_mismatch)) {
     mm <- native_mismatches(dat, cand)
     cand$mismatches <- mm
-    cand$excluded <- cand$excluded | mm > max_mismatch
+    # a recorded parent is never screened out
+    cand$excluded <- cand$excluded | (mm > max_mismatch & !isTRUE_vec(cand$known))
   }
 
   ## candidate lists per offspring and role
@@ -207,6 +253,49 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
   dat
 }
 
+isTRUE_vec <- function(x) if (is.null(x)) FALSE else !is.na(x) & x %in% TRUE
+
+# Reports ids that do not meet: genotyped individuals absent from the
+# population table (often an id written two ways), and offspring without
+# any genotype.
+report_ids <- function(g, pop_ids, offspring) {
+  if (!is.null(pop_ids)) {
+    lost <- setdiff(g$ids, pop_ids)
+    if (length(lost))
+      warn_data("genotyped ids not in the population table: %s; check how they are written there",
+                show_value(lost))
+  }
+  first <- if (g$marker == "codominant") seq(1, ncol(g$codes), 2) else seq_len(ncol(g$codes))
+  typed <- unique(g$sample_id[rowSums(g$codes[, first, drop = FALSE] != -999L) > 0])
+  untyped <- setdiff(offspring, typed)
+  if (length(untyped))
+    warn_data("offspring without any genotype: %s; their parents rest on the candidate list and covariates alone",
+              show_value(untyped))
+}
+
+# Offspring listed as candidate parents of offspring must not form a cycle
+# (o1 a parent of o2 and o2 of o1, or longer), which would make an
+# individual its own ancestor.
+check_no_cycles <- function(cand, offspring) {
+  e <- cand[cand$candidate %in% offspring, c("candidate", "offspring"), drop = FALSE]
+  if (!nrow(e)) return(invisible(TRUE))
+  nodes <- unique(c(e$candidate, e$offspring))
+  indeg <- table(factor(e$offspring, levels = nodes))
+  left <- e
+  repeat {
+    free <- names(indeg)[indeg == 0]
+    if (!length(free)) break
+    out <- left$candidate %in% free
+    indeg <- table(factor(left$offspring[!out], levels = setdiff(names(indeg), free)))
+    left <- left[!out, , drop = FALSE]
+    if (!length(indeg)) break
+  }
+  if (nrow(left))
+    stop_arg("offspring are candidate parents of each other (directly or through other offspring), which could make an individual its own ancestor: %s; remove one direction (build_candidates() does so from birth years)",
+             show_value(sort(unique(c(left$candidate, left$offspring)))))
+  invisible(TRUE)
+}
+
 check_candidate_table <- function(candidates) {
   if (is.matrix(candidates)) candidates <- as.data.frame(candidates, stringsAsFactors = FALSE)
   if (!is.data.frame(candidates))
@@ -217,11 +306,10 @@ check_candidate_table <- function(candidates) {
              show_value(miss))
   if (nrow(candidates) == 0) stop_arg("'candidates' has no rows")
   for (v in c("offspring", "candidate", "role")) {
-    x <- candidates[[v]]
-    if (is.factor(x)) x <- as.character(x)
+    x <- clean_ids(candidates[[v]])
     if (anyNA(x))
       stop_arg("'candidates$%s' has missing values (rows %s)", v, show_value(which(is.na(x))))
-    candidates[[v]] <- as.character(x)
+    candidates[[v]] <- x
   }
   role <- tolower(candidates$role)
   role[role %in% c("mother", "female", "f")] <- "dam"
@@ -295,6 +383,7 @@ add_covariates <- function(dat, cand, lists, covariates, slot_values, share_beta
   dat$nbeta <- 0L
   dat$beta_names <- character(0)
   dat$X <- list(Dus = empty, Sus = empty, DSus = empty, Ds = empty, Ss = empty, DSs = empty)
+  dat$beta_scale <- numeric(0)
   if (is.null(covariates) || !length(covariates)) {
     if (!is.null(slot_values)) stop_arg("'slot_values' given without 'covariates'")
     return(dat)
@@ -337,10 +426,8 @@ add_covariates <- function(dat, cand, lists, covariates, slot_values, share_beta
         if (!dat$unsampled[[role]])
           stop_arg("covariate '%s' has no value for the unsampled %s: it needs the unsampled %s slot (unsampled = TRUE) or a value in 'slot_values'",
                    v, role, role)
-        nt <- lists[[role]]$nt
-        if (any(nt - 1L < 1L))
-          stop_arg("covariate '%s' needs at least one sampled %s per offspring to impute the unsampled %s; offspring without one: %s",
-                   v, role, role, show_value(dat$offspring[nt - 1L < 1L]))
+        # an offspring with no sampled candidate of this role has the slot
+        # alone: its value is then never compared with anything
       } else {
         if (!is.numeric(sv) || any(!is.finite(sv)) || !length(sv) %in% 1:2)
           stop_arg("'slot_values$%s' must be one number or c(dam = , sire = ), got %s", v,
@@ -353,6 +440,16 @@ add_covariates <- function(dat, cand, lists, covariates, slot_values, share_beta
         slot_val[[paste(role, v)]] <- unname(val)
       }
     }
+  }
+  # Covariates enter the model centred and in standard-deviation units, so
+  # that their units (metres or kilometres) change neither the proposal
+  # scales nor the numerical range of the weights; coefficients are
+  # reported back on the covariate's own scale (beta_scale).
+  sc <- covariate_scaling(cand, covariates)
+  for (v in covariates) cand[[v]] <- (cand[[v]] - sc$centre[[v]]) / sc$scale[[v]]
+  for (k in names(slot_val)) {
+    v <- sub("^(dam|sire) ", "", k)
+    slot_val[[k]] <- (slot_val[[k]] - sc$centre[[v]]) / sc$scale[[v]]
   }
   # design rows: kept candidates, slot, dropped candidates
   design <- function(role, vars, block) {
@@ -383,7 +480,34 @@ add_covariates <- function(dat, cand, lists, covariates, slot_values, share_beta
   dat$beta_names <- unique(free)
   dat$beta_map <- as.integer(match(free, dat$beta_names) - 1L)
   dat$nbeta <- length(dat$beta_names)
+  dat$covariate_scaling <- data.frame(covariate = covariates, centre = unname(sc$centre),
+                                      scale = unname(sc$scale), stringsAsFactors = FALSE)
+  dat$beta_scale <- unname(sc$scale[sub("^(dam|sire):", "", dat$beta_names)])
   dat
+}
+
+# Centre (mean) and scale (standard deviation) of every covariate over the
+# candidate rows that hold it; a covariate without spread keeps scale 1.
+covariate_scaling <- function(cand, covariates) {
+  centre <- scale <- stats::setNames(numeric(length(covariates)), covariates)
+  for (v in covariates) {
+    x <- cand[[v]][!is.na(cand[[v]])]
+    centre[[v]] <- if (length(x)) mean(x) else 0
+    s <- if (length(x) > 1) stats::sd(x) else NA
+    scale[[v]] <- if (is.finite(s) && s > 0) s else 1
+  }
+  list(centre = centre, scale = scale)
+}
+
+# Coefficients between the covariates' own units (user) and the units of
+# the model (standard deviations); per stored sample in the rows of a matrix.
+beta_scale_of <- function(data) {
+  s <- data$beta_scale
+  if (is.null(s)) rep(1, data$nbeta) else s
+}
+beta_to_model <- function(data, beta) beta * beta_scale_of(data)
+beta_to_user <- function(data, beta) {
+  if (is.matrix(beta)) sweep(beta, 2, beta_scale_of(data), "/") else beta / beta_scale_of(data)
 }
 
 #' @export
@@ -396,6 +520,13 @@ print.deredov_data <- function(x, ...) {
   cat(sprintf("  unsampled slot: dam %s, sire %s\n", if (x$unsampled[["dam"]]) "yes" else "no",
               if (x$unsampled[["sire"]]) "yes" else "no"))
   nd <- sum(x$candidates$excluded)
+  sc <- x$screening
+  if (!is.null(sc$max_mismatch) && is.finite(sc$max_mismatch))
+    cat(sprintf("  screening: candidates with more than %d mismatching loci dropped%s\n",
+                as.integer(sc$max_mismatch),
+                if (isTRUE(sc$auto))
+                  sprintf(" (chosen so that a true parent is dropped with probability below 1e-4 at error rates up to %g; max_mismatch = Inf keeps all)",
+                          sc$error_bound) else ""))
   if (nd) cat(sprintf("  %d candidate%s dropped by screening\n", nd, if (nd > 1) "s" else ""))
   if (x$nbeta) cat("  covariate coefficients:", paste(x$beta_names, collapse = ", "), "\n")
   cat(marker_report_brief(x$genotypes), "\n", sep = "")
@@ -437,11 +568,11 @@ native_mismatches <- function(dat, cand) {
   }
   d <- lists(dam_rows)
   s <- lists(sire_rows)
-  out <- .C("mismatches", nind = as.integer(dat$nind), noff = as.integer(dat$noff),
+  out <- with_user_ids(dat, .C("mismatches", nind = as.integer(dat$nind), noff = as.integer(dat$noff),
             ndam = as.integer(d$n), nsire = as.integer(s$n), nloci = as.integer(dat$nloci),
             offid = as.integer(dat$offid), damid = as.integer(d$ids), sireid = as.integer(s$ids),
             mmD = integer(length(d$ids)), mmS = integer(length(s$ids)),
-            G = as.integer(t(G)), PACKAGE = "Deredov")
+            G = as.integer(t(G)), PACKAGE = "Deredov"))
   res[d$rows[!is.na(d$rows)]] <- out$mmD[!is.na(d$rows)]
   res[s$rows[!is.na(s$rows)]] <- out$mmS[!is.na(s$rows)]
   res

@@ -20,7 +20,8 @@ build_fit <- function(data, res, settings) {
     parts <- list()
     if (!is.null(r$E1)) parts$E1 <- `colnames<-`(r$E1, rate_names("E1"))
     if (!is.null(r$E2)) parts$E2 <- `colnames<-`(r$E2, rate_names("E2"))
-    if (!is.null(r$beta)) parts$beta <- `colnames<-`(r$beta, paste0("beta[", data$beta_names, "]"))
+    if (!is.null(r$beta))
+      parts$beta <- `colnames<-`(beta_to_user(data, r$beta), paste0("beta[", data$beta_names, "]"))
     if (!is.null(r$us)) parts$us <- `colnames<-`(r$us, paste0("us[", data$us_names, "]"))
     if (!length(parts)) return(NULL)
     coda::mcmc(do.call(cbind, parts), start = first, thin = settings$thin)
@@ -49,6 +50,8 @@ build_fit <- function(data, res, settings) {
     Reduce(`+`, lapply(res, `[[`, "G")) else NULL
   fit <- list(data = data, settings = settings, nchain = nchain, nstore = nstore,
               samples = samples, freqs = freqs, pairs = pairs, genotype_counts = gcounts,
+              chain_pairs = if (!is.null(pairs)) lapply(res, `[[`, "P"),
+              chain_nstore = vapply(res, function(r) as.integer(r$nstore), 0L),
               chains = lapply(res, function(r) r[c("dam", "sire", "proposal", "tuning", "start")]))
   class(fit) <- "deredov_fit"
   fit$parentage <- if (!is.null(pairs)) parentage_table(fit) else NULL
@@ -77,7 +80,32 @@ parentage_table <- function(fit) {
   })
   out <- do.call(rbind, rows)
   rownames(out) <- NULL
-  out
+  add_parent_status(out, data)
+}
+
+# dam_status and sire_status beside the dam and sire columns: what the
+# reported parent is, so that an exported table does not read the
+# unsampled parent's NA as a missing value.
+add_parent_status <- function(tab, data) {
+  G <- matrix(data$Gobs, nrow = data$nsamp, byrow = TRUE)
+  first <- if (data$mtype == 1L) seq(1, ncol(G), 2) else seq_len(ncol(G))
+  typed <- data$ind_ids[unique(data$id[rowSums(G[, first, drop = FALSE] != -999L) > 0] + 1L)]
+  cand <- data$candidates
+  known <- if ("known" %in% names(cand)) cand[!is.na(cand$known) & cand$known, , drop = FALSE]
+  status <- function(parent, role) {
+    rec <- if (is.null(known)) rep(FALSE, nrow(tab))
+           else paste(tab$offspring, parent) %in%
+             paste(known$offspring, known$candidate)[known$role == role]
+    ifelse(is.na(parent), "unsampled",
+           ifelse(rec, "known parent",
+                  ifelse(parent %in% typed, "genotyped candidate", "ungenotyped candidate")))
+  }
+  at <- match(c("dam", "sire"), names(tab))
+  tab$dam_status <- status(tab$dam, "dam")
+  tab$sire_status <- status(tab$sire, "sire")
+  n <- ncol(tab)
+  ord <- append(append(seq_len(n - 2), n - 1, after = at[1]), n, after = at[2] + 1)
+  tab[, ord]
 }
 
 #' Results of a parentage analysis
@@ -86,7 +114,11 @@ parentage_table <- function(fit) {
 #' probable dam and sire with their marginal posterior probabilities, the
 #' most probable pair and its probability, and the posterior probabilities
 #' that the dam and the sire were not sampled. A parent of \code{NA} is the
-#' unsampled parent.
+#' unsampled parent; the columns \code{dam_status} and \code{sire_status}
+#' say what the reported parent is: \code{"genotyped candidate"},
+#' \code{"ungenotyped candidate"}, \code{"known parent"} (recorded in the
+#' population table) or \code{"unsampled"}, so that an exported table
+#' does not read the unsampled parent as a missing value.
 #'
 #' \code{candidate_probs} gives the marginal posterior probability of every
 #' candidate (the unsampled parent as \code{NA}).
@@ -96,7 +128,10 @@ parentage_table <- function(fit) {
 #'
 #' \code{gelman_diag} gives the Gelman-Rubin diagnostics of \code{E1},
 #' \code{E2}, \code{beta} and \code{us} across chains
-#' (\code{coda::gelman.diag}).
+#' (\code{coda::gelman.diag}); the chains' agreement on every offspring's
+#' parents (\code{\link{chain_agreement}}) is attached as the attribute
+#' \code{"pedigree"}, with a warning naming the offspring on which they
+#' disagree by more than 0.1.
 #'
 #' @param fit a \code{"deredov_fit"} object from \code{\link{run_parentage}}.
 #' @param offspring optional ids of offspring to report.
@@ -192,7 +227,11 @@ gelman_diag <- function(fit) {
   if (is.null(fit$samples)) stop_arg("no parameter was estimated in this run")
   varying <- apply(as.matrix(fit$samples), 2, stats::var) > 0
   s <- fit$samples[, varying, drop = FALSE]
-  coda::gelman.diag(s, autoburnin = FALSE, multivariate = FALSE)
+  out <- coda::gelman.diag(s, autoburnin = FALSE, multivariate = FALSE)
+  # the pedigree has no scalar to diagnose: the chains' agreement on every
+  # offspring's parents stands beside the parameters
+  if (length(fit$chain_pairs) > 1) attr(out, "pedigree") <- warn_disagreement(fit)
+  out
 }
 
 check_fit <- function(fit) {
@@ -252,11 +291,12 @@ summary.deredov_fit <- function(object, ...) {
       pair = sapply(c(0.5, 0.8, 0.95), function(t) sum(!is.na(p$pair_dam) &
                                                          !is.na(p$pair_sire) & p$p_pair >= t)))
   }
+  agree <- if (length(object$chain_pairs) > 1) chain_agreement(object)
   structure(list(parameters = param_table(object), assignments = assign,
                  unsampled = if (!is.null(p)) c(dam = mean(p$p_dam_unsampled),
                                                 sire = mean(p$p_sire_unsampled)),
                  parentage = p, nstore = object$nstore, nchain = object$nchain,
-                 noff = object$data$noff),
+                 noff = object$data$noff, agreement = agree),
             class = "summary.deredov_fit")
 }
 
@@ -269,6 +309,13 @@ print.summary.deredov_fit <- function(x, ...) {
     print(x$assignments, row.names = FALSE)
     cat(sprintf("\nMean probability that the parent was not sampled: dam %.3f, sire %.3f\n",
                 x$unsampled[1], x$unsampled[2]))
+  }
+  if (!is.null(x$agreement)) {
+    bad <- !x$agreement$agree
+    cat(sprintf("\nChains started apart agree within 0.1 on the parents of %d of %d offspring (largest difference %.3f)\n",
+                sum(!bad), length(bad), max(x$agreement$max_difference)))
+    if (any(bad))
+      cat("  offspring on which they disagree:", show_value(x$agreement$offspring[bad], 20), "\n")
   }
   if (!is.null(x$parameters)) {
     cat("\nParameters:\n")
@@ -285,6 +332,12 @@ print.summary.deredov_fit <- function(x, ...) {
 #' order of decreasing confidence, the posterior probability of its most
 #' probable dam, sire and pair.
 #'
+#' The trace and density plots of several parameters fill several pages. On
+#' the screen R asks before each new page; on a file device that writes one
+#' file, give the file name a page number, as in \code{png("fit-\%d.png")},
+#' or every page but the last is overwritten (\code{pdf()} keeps all pages
+#' in one file).
+#'
 #' @param x a \code{"deredov_fit"} object.
 #' @param type \code{"trace"}, \code{"density"}, \code{"both"} or
 #'   \code{"assignment"}.
@@ -296,6 +349,10 @@ print.summary.deredov_fit <- function(x, ...) {
 #' dat <- prepare_data(sim$genotypes, sim$candidates)
 #' fit <- run_parentage(dat, nitt = 400, burnin = 100, thin = 3, seed = 1)
 #' plot(fit, type = "assignment")
+#' # every page of the trace and density plots in its own file
+#' png(file.path(tempdir(), "fit-\%d.png"))
+#' plot(fit)
+#' dev.off()
 #' @export
 plot.deredov_fit <- function(x, type = c("both", "trace", "density", "assignment"), ...) {
   type <- match.arg(type)

@@ -9,7 +9,11 @@
 probable dam and sire with their marginal posterior probabilities, the most
 probable pair and its probability, and the posterior probabilities that the
 dam and the sire were not sampled. A parent of \code{NA} is the unsampled
-parent.
+parent; the columns \code{dam_status} and \code{sire_status} say what the
+reported parent is: \code{"genotyped candidate"}, \code{"ungenotyped
+candidate"}, \code{"known parent"} (recorded in the population table) or
+\code{"unsampled"}, so that an exported table does not read the unsampled
+parent as a missing value.
 
 \code{candidate_probs} gives the marginal posterior probability of every
 candidate (the unsampled parent as \code{NA}).
@@ -69,7 +73,8 @@ threshold \code{pair_delta} reaches (\code{"80\%"}, \code{"95\%"} or
 }
 \value{
 \code{parentage}: a data frame with columns \code{offspring}, \code{dam},
-\code{p_dam}, \code{sire}, \code{p_sire}, \code{pair_dam}, \code{pair_sire},
+\code{dam_status}, \code{p_dam}, \code{sire}, \code{sire_status},
+\code{p_sire}, \code{pair_dam}, \code{pair_sire},
 \code{p_pair}, \code{p_dam_unsampled}, \code{p_sire_unsampled}.
 \code{candidate_probs}: a data frame \code{offspring}, \code{candidate},
 \code{role}, \code{prob}. \code{genotype_summary}: a data frame \code{id},

@@ -7,6 +7,12 @@ traces and posterior densities of \code{E1}, \code{E2}, \code{beta} and
 \code{us} (\code{coda}); \code{type = "assignment"} shows, for every
 offspring in order of decreasing confidence, the posterior probability of
 its most probable pair, dam and sire.
+
+The trace and density plots of several parameters fill several pages. On
+the screen R asks before each new page; on a file device that writes one
+file, give the file name a page number, as in \code{png("fit-\%d.png")},
+or every page but the last is overwritten (\code{pdf()} keeps all pages in
+one file).
 }
 \usage{
 \method{plot}{deredov_fit}(x, type = c("both", "trace", "density", "assignment"), ...)
@@ -25,4 +31,8 @@ dat <- prepare_data(sim$genotypes, sim$candidates)
 fit <- run_parentage(dat, nitt = 400, burnin = 100, thin = 3, seed = 1)
 plot(fit, type = "assignment")
 plot(fit, type = "trace")
+# every page of the trace and density plots in its own file
+png(file.path(tempdir(), "fit-\%d.png"))
+plot(fit)
+dev.off()
 }

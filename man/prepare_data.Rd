@@ -27,7 +27,8 @@ prepare_data(genotypes, candidates, offspring = NULL, population = NULL,
     optionally \code{excluded} (logical) and covariate columns; typically
     made by \code{\link{build_candidates}}.}
   \item{offspring}{ids of the offspring to analyse (default: every offspring
-    of the candidate table, in order of appearance).}
+    of the candidate table, in order of appearance, and those that
+    \code{\link{build_candidates}} found no candidate for).}
   \item{population}{optional population table whose \code{id} column lists
     individuals that may have no genotype (they become individuals with an
     all-missing genotype).}
@@ -49,6 +50,18 @@ prepare_data(genotypes, candidates, offspring = NULL, population = NULL,
   \item{x}{a \code{"deredov_data"} object.}
   \item{...}{unused.}
 }
+\section{Checks of the ids}{
+Ids are compared after trimming surrounding spaces, and an empty id is
+missing. Warnings name genotyped ids that are not in \code{population}
+(often an id written two ways), offspring without any genotype, and
+offspring without any candidate: those are kept, with the unsampled dam and
+sire as their only candidates, rather than dropped from the analysis.
+Offspring listed as candidate parents of each other (directly or through
+other offspring) are refused: a pedigree drawn from such lists could make an
+individual its own ancestor. Mismatch counts already in the candidate table
+(from \code{\link{build_candidates}}) are kept; a candidate marked
+\code{known} there is never dropped by \code{max_mismatch}.
+}
 \section{Candidates dropped by screening}{
 A candidate that is dropped (\code{excluded = TRUE} in the candidate table,
 or more than \code{max_mismatch} mismatching loci) leaves the offspring's
@@ -69,6 +82,12 @@ distance, the age of an unknown parent) is imputed by the model for the
 unsampled slot; give the slot's value in \code{slot_values} when it is known
 (for example the mean age of the unsampled class), as \code{list(age = 4)}
 or \code{list(age = c(dam = 4, sire = 5))}.
+
+Covariates enter the model centred and divided by their standard deviation
+over the candidate table (kept in \code{covariate_scaling} of the result),
+so that their units (metres or kilometres) change neither the sampler's
+behaviour nor the result; coefficients, their starting values and priors
+are given and reported per unit of the covariate as it is in the table.
 }
 \value{
 An object of class \code{"deredov_data"}: a list holding the genotypes, the

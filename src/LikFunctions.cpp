@@ -48,14 +48,19 @@ double LLE_G(int** Gobs, int** G, int nloci, int* id, int nsamp, int* categories
 
 namespace {
 
-// exp(x - (max - top)) in place over w[0..n-1]: the largest weight becomes
-// exp(top), so sums neither overflow nor lose the leading candidates.
-void shift_exp(double* w, int n, double top) {
-  double mx = w[0];
-  for (int k = 1; k < n; ++k)
-    if (w[k] > mx) mx = w[k];
+// exp(x - shift) in place over w[0..n-1] with shift = max - top, so that
+// the largest weight becomes exp(top) and sums neither overflow nor lose the
+// leading candidates; returns the shift. Entries for which skip(k) is true
+// neither set the maximum nor are exponentiated.
+template <class Skip>
+double shift_exp(double* w, int n, double top, Skip skip) {
+  double mx = -std::numeric_limits<double>::infinity();
+  for (int k = 0; k < n; ++k)
+    if (!skip(k) && w[k] > mx) mx = w[k];
   const double shift = mx - top;
-  for (int k = 0; k < n; ++k) w[k] = std::exp(w[k] - shift);
+  for (int k = 0; k < n; ++k)
+    if (!skip(k)) w[k] = std::exp(w[k] - shift);
+  return shift;
 }
 
 double sum_of(const double* w, int n) {
@@ -65,17 +70,19 @@ double sum_of(const double* w, int n) {
 }
 
 // Log-probability of the current candidate `cur` under one separate
-// (dam-only or sire-only) model with weights w over nt rows, slot `slot`;
+// (dam-only or sire-only) model with predictors w over nt rows, slot `slot`;
 // writes ratio_i. us_covariates: the model has us-block covariates; nus: the
 // number of unsampled categories of this sex; U: their number for this
-// offspring (read only when nus > 0).
+// offspring (read only when nus > 0). The current candidate's log weight is
+// its predictor minus the shift rather than the logarithm of its weight,
+// which a predictor far below the largest would round to log(0).
 double separate_term(double* w, int nt, int cur, int slot, bool us_covariates, int nus, double U,
                      double& ratio_i) {
-  shift_exp(w, nt, 500.0);
-  const double num = std::log(w[cur]);
-  const double den = sum_of(w, nt);
-  const double e = w[slot];
+  const double pred_cur = w[cur];
   if (!us_covariates) {
+    const double num = pred_cur - shift_exp(w, nt, 500.0, [](int) { return false; });
+    const double den = sum_of(w, nt);
+    const double e = w[slot];
     if (nus > 0) {
       // Mean weight of the sampled rows over the slot weight. With no
       // sampled row there is nothing to compare: 1, so that the
@@ -89,9 +96,15 @@ double separate_term(double* w, int nt, int cur, int slot, bool us_covariates, i
   }
   ratio_i = 1.0;
   // With us-block covariates the slot is left out of the model; a current
-  // parent in the slot contributes nothing.
-  if (cur != slot) return num - std::log(den - e);
-  return 0.0;
+  // parent in the slot contributes nothing. The slot's placeholder row
+  // neither sets the shift nor enters the sum.
+  if (cur == slot) return 0.0;
+  const auto is_slot = [slot](int k) { return k == slot; };
+  const double num = pred_cur - shift_exp(w, nt, 500.0, is_slot);
+  double den = 0.0;
+  for (int k = 0; k < nt; ++k)
+    if (k != slot) den += w[k];
+  return num - std::log(den);
 }
 
 }  // namespace
@@ -185,10 +198,9 @@ double LLP_B(int* offid, int noff, int nind, Matrix<double>* X_design_betaDus,
           if (sireV) row[s2] += Spred[s2];
         }
       }
-      shift_exp(W, npairs, 500.0);
-      const double num = std::log(W[d * ns + s]);
-      double den = sum_of(W, npairs);
       if (!us_covariates) {
+        const double num = W[d * ns + s] - shift_exp(W, npairs, 500.0, [](int) { return false; });
+        double den = sum_of(W, npairs);
         // The slots stand for Ud and Us unsampled parents of equal weight.
         if (nusd > 0) {
           const double Ud = unsampled_count(us, 0, nusd, usdamcat, i, "dam");
@@ -199,21 +211,22 @@ double LLP_B(int* offid, int noff, int nind, Matrix<double>* X_design_betaDus,
           for (int j = 0; j < nd; ++j) den += (Us - 1) * W[j * ns + usl];
         }
         contribution = num - std::log(den);
-      } else if (DSuu[0] == 1 && DSuu[1] == 1) {
-        if (s != usl && d != ud) {
-          for (int j = 0; j < nd; ++j) den -= W[j * ns + usl];
-          for (int j = 0; j < ns; ++j) den -= W[ud * ns + j];
-          // the corner was taken away twice
-          contribution = num - std::log(den + W[ud * ns + usl]);
-        }
-      } else if (DSuu[0] == 1) {
-        if (d != ud) {
-          for (int j = 0; j < ns; ++j) den -= W[ud * ns + j];
-          contribution = num - std::log(den);
-        }
       } else {
-        if (s != usl) {
-          for (int j = 0; j < nd; ++j) den -= W[j * ns + usl];
+        // With us-block covariates the slots DSuu names are left out: both
+        // when both flags are set, else the dam row (DSuu[0]) or the sire
+        // column. They neither set the shift nor enter the sum, and an
+        // offspring whose current parent lies in one contributes nothing.
+        const bool drop_dam = DSuu[0] == 1;
+        const bool drop_sire = DSuu[0] != 1 || DSuu[1] == 1;
+        const auto left_out = [=](int k) {
+          return (drop_dam && k / ns == ud) || (drop_sire && k % ns == usl);
+        };
+        const int k = d * ns + s;
+        if (!left_out(k)) {
+          const double num = W[k] - shift_exp(W, npairs, 500.0, left_out);
+          double den = 0.0;
+          for (int j = 0; j < npairs; ++j)
+            if (!left_out(j)) den += W[j];
           contribution = num - std::log(den);
         }
       }

@@ -46,50 +46,74 @@ double imputation_count(const Matrix<double>& us, int offset, int ncat, const in
   return pedigree_model::unsampled_count(us, offset, ncat, cat, i, who);
 }
 
+// Largest of n values, entry `skip` left out (n >= 2).
+double max_without(const double* x, int n, int skip) {
+  double mx = -std::numeric_limits<double>::infinity();
+  for (int k = 0; k < n; ++k)
+    if (k != skip && x[k] > mx) mx = x[k];
+  return mx;
+}
+
 // us part of a dam (or sire) predictor over its nt design rows, on the log
 // scale in tmp, with the unsampled slot's weight replaced by a draw around
 // the mean weight of the other rows. w is scratch of nt entries.
+// The largest sampled row, not the slot's placeholder row, is scaled to
+// exp(100): the slot's row is replaced anyway, and when its placeholder
+// predictor is far above the sampled ones (a covariate in large units) a
+// shift by it would round every sampled weight to 0 and the slot's weight
+// with them. The slot's draw scales with the shift, so this changes only
+// rounding. The mean and variance of the sampled rows are taken over those
+// rows alone (the slot entry, which would hold their mean, adds nothing).
 void impute_single_slot(const Matrix<double>& X, const double* coef, int np, int nt, int slot,
                         double U, double* tmp, double* w) {
   pedigree_model::product(X, coef, np, nt, tmp);
-  const double shift = max_of(tmp, nt) - 100;
-  for (int r = 0; r < nt; ++r) tmp[r] = tmp[r] - shift;
-  for (int r = 0; r < nt; ++r) w[r] = std::exp(tmp[r]);
   const int N = nt - 1;
   // With no other row there is nothing to impute from: the slot keeps the
   // weight of its own design row.
-  if (N == 0) return;
+  const double shift = (N == 0 ? tmp[0] : max_without(tmp, nt, slot)) - 100;
+  for (int r = 0; r < nt; ++r) tmp[r] = tmp[r] - shift;
+  if (N == 0) {
+    w[0] = std::exp(tmp[0]);
+    return;
+  }
   double sum = 0.0;
-  for (int r = 0; r < nt; ++r) sum += w[r];
-  const double mean_vec = sum / nt - w[slot] / (N + 1);
-  const double tot_mean = mean_vec * (N + 1) / N;
-  w[slot] = tot_mean;
-  // sample variance of all nt weights, the slot now holding the mean
-  sum = 0.0;
-  for (int r = 0; r < nt; ++r) sum += w[r];
-  const double mean = sum / nt;
+  for (int r = 0; r < nt; ++r) {
+    if (r == slot) continue;
+    w[r] = std::exp(tmp[r]);
+    sum += w[r];
+  }
+  const double tot_mean = sum / N;
+  // sample variance of all nt weights with the slot holding the mean
   double S_vec = 0.0;
   for (int r = 0; r < nt; ++r) {
-    const double dev = mean - w[r];
-    S_vec += dev * dev / (nt - 1);
+    if (r == slot) continue;
+    const double dev = tot_mean - w[r];
+    S_vec += dev * dev / N;
   }
   w[slot] = draw_slot_weight(tot_mean, S_vec, N, U);
   tmp[slot] = std::log(w[slot]);
 }
 
-// Imputes entry `slot` of each of `nlines` lines of `len` entries of w (entry
-// j of line l at l*line_stride + j*entry_stride) from the line's other
-// entries, writing the weight into w and its logarithm into tmp.
-void impute_slot_line(double* tmp, double* w, int nlines, int len, int slot, long long line_stride,
+// Imputes entry `slot` of each of `nlines` lines of `len` log weights in tmp
+// (entry j of line l at l*line_stride + j*entry_stride) from the line's other
+// entries, writing the drawn weight's logarithm into tmp. Each line is put
+// on the linear scale with its own largest entry at exp(100), and the draw
+// is shifted back: a line whose entries all lie far below those of another
+// line keeps positive weights.
+void impute_slot_line(double* tmp, int nlines, int len, int slot, long long line_stride,
                       long long entry_stride, double U) {
   const int N = len - 1;
   if (N == 0) return;  // nothing to impute from: the slot keeps its own weight
   for (int l = 0; l < nlines; ++l) {
-    const double* line = w + l * line_stride;
+    const double* line = tmp + l * line_stride;
+    double mx = -std::numeric_limits<double>::infinity();
+    for (int j = 0; j < len; ++j)
+      if (j != slot && line[j * entry_stride] > mx) mx = line[j * entry_stride];
+    const double shift = mx - 100;
     double sum = 0.0, sumsq = 0.0;
     for (int j = 0; j < len; ++j) {
       if (j == slot) continue;
-      const double x = line[j * entry_stride];
+      const double x = std::exp(line[j * entry_stride] - shift);
       sum += x;
       sumsq += x * x;
     }
@@ -98,8 +122,7 @@ void impute_slot_line(double* tmp, double* w, int nlines, int len, int slot, lon
     double var = sumsq / N - mean * mean;
     if (var < 0.0) var = 0.0;
     const long long at = l * line_stride + slot * entry_stride;
-    w[at] = draw_slot_weight(mean, var, N, U);
-    tmp[at] = std::log(w[at]);
+    tmp[at] = std::log(draw_slot_weight(mean, var, N, U)) + shift;
   }
 }
 
@@ -399,7 +422,7 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
 
   std::vector<double> Dpred_tmp(npar[0] > 0 ? maxnd : 0), Dpred(Dpred_tmp.size());
   std::vector<double> Spred_tmp(npar[2] > 0 ? maxns : 0), Spred(Spred_tmp.size());
-  std::vector<double> DSpred_tmp(npar[4] > 0 ? maxrows : 0), DSpred(DSpred_tmp.size());
+  std::vector<double> DSpred_tmp(npar[4] > 0 ? maxrows : 0);
   std::vector<double> Dpreds(damV ? maxd : 0), Spreds(sireV ? maxs : 0);
   std::vector<double> DSpreds(maxpairs);  // log weights, then weights
   std::vector<double> rowf(maxd), colf(maxs), rowsum(maxd);
@@ -433,18 +456,16 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
       const int nrows = ntd * nts;
       check_design(X_design_betaDSus[i], nrows, npar[4], i, "X_design_betaDSus");
       double* tmp = DSpred_tmp.data();
-      double* w = DSpred.data();
       product(X_design_betaDSus[i], betaDSus, npar[4], nrows, tmp);
       const double shift = max_of(tmp, nrows) - 100;
       for (int r = 0; r < nrows; ++r) tmp[r] = tmp[r] - shift;
-      for (int r = 0; r < nrows; ++r) w[r] = std::exp(tmp[r]);
       // the unsampled-dam row, column by column, from the sampled dams
       if (DSuu[0] == 1)
-        impute_slot_line(tmp, w, nts, ntd, ud, 1, nts,
+        impute_slot_line(tmp, nts, ntd, ud, 1, nts,
                          imputation_count(us, 0, nusd, usdamcat, i, "dam"));
       // then the unsampled-sire column, row by row (the dam row included)
       if (DSuu[1] == 1)
-        impute_slot_line(tmp, w, ntd, nts, usl, nts, 1,
+        impute_slot_line(tmp, ntd, nts, usl, nts, 1,
                          imputation_count(us, nusd, nuss, ussirecat, i, "sire"));
     }
 

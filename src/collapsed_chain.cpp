@@ -14,6 +14,7 @@
 #include "SampP.h"
 #include "SpecRand.h"
 #include "boundary.h"
+#include "offspring_terms.h"
 
 #include <Rmath.h>
 // Rmath maps the name beta to its beta function; the chain has a field of
@@ -84,6 +85,9 @@ class CollapsedChain {
         is_offspring_(markers.nind, 0), X_G_(model.noff), XB_(6, std::vector<Matrix<double>>(model.noff)),
         Dams_(model.noff), Sires_(model.noff), Dams_vec_(model.noff), Sires_vec_(model.noff) {
     for (int i = 0; i < md_.noff; ++i) is_offspring_[md_.offid[i]] = 1;
+    std::vector<char> counted(is_offspring_.size());
+    for (size_t j = 0; j < counted.size(); ++j) counted[j] = !is_offspring_[j];
+    for (GenotypeEvidence* ev : {cur_.get(), work_.get(), ref_.get()}) ev->count_marginals(counted);
     read_st(md_.noff, const_cast<int*>(md_.ndam), const_cast<int*>(md_.damid),
             const_cast<int*>(md_.nsire), const_cast<int*>(md_.sireid), Dams_.data(),
             Sires_.data(), Dams_vec_.data(), Sires_vec_.data());
@@ -100,6 +104,7 @@ class CollapsedChain {
     for (int r = 0; r < 2; ++r) ratio_[r] = MATLIB::ones<double>(std::max(md_.noff, 1), 1);
     cur_->build(tables_.fill(s_.E1, s_.E2));
     ref_->build(tables_.fill(s_.E_ref1, s_.E_ref2));
+    terms_.reset(new OffspringTerms(*ref_, md_.offid, md_.noff, s_.dam.data(), s_.sire.data()));
     same_as_ref_ = s_.E1 == s_.E_ref1 && s_.E2 == s_.E_ref2;
     ll_E_ = composite(*cur_) + error_prior(s_.E1, s_.E2);
     refresh_parentage_terms();
@@ -114,8 +119,14 @@ class CollapsedChain {
 
   void iterate(long long* accepted) {
     if (st_.est_pedigree) pedigree_step(accepted);
-    if (st_.est_E1) accepted[2] += update_rate(true);
-    if (st_.est_E2) accepted[3] += update_rate(false);
+    if (st_.est_E1 && st_.est_E2 && !st_.prop_E.empty()) {
+      const int a = update_rates_together();
+      accepted[2] += a;
+      accepted[3] += a;
+    } else {
+      if (st_.est_E1) accepted[2] += update_rate(true);
+      if (st_.est_E2) accepted[3] += update_rate(false);
+    }
     if (st_.est_beta) accepted[4] += update_beta();
     if (st_.est_us) accepted[5] += update_us();
   }
@@ -131,6 +142,7 @@ class CollapsedChain {
   int ncn_;
   ErrorTables tables_;
   std::unique_ptr<GenotypeEvidence> cur_, work_, ref_;
+  std::unique_ptr<OffspringTerms> terms_;  // reads the patterns of ref_, which is never swapped
   std::vector<char> is_offspring_;
   std::vector<Matrix<double>> X_G_;
   std::vector<std::vector<Matrix<double>>> XB_;
@@ -152,14 +164,7 @@ class CollapsedChain {
   // Composite log-likelihood: marginal likelihood of every individual that
   // is not an analysed offspring, and of every offspring given its parents.
   double composite(const GenotypeEvidence& ev) const {
-    double ll = 0.0;
-    for (int j = 0; j < mk_.nind; ++j)
-      if (!is_offspring_[j]) ll += ev.marginal_loglik(j);
-    for (int i = 0; i < md_.noff; ++i) {
-      const int o = md_.offid[i];
-      ll += ev.pair_loglik(o, s_.dam[o], s_.sire[o]);
-    }
-    return ll;
+    return ev.marginal_loglik() + terms_->loglik(ev);
   }
 
   double error_prior(const std::vector<double>& E1, const std::vector<double>& E2) const {
@@ -231,10 +236,11 @@ class CollapsedChain {
       const int d1 = s_.dam[o], s1 = s_.sire[o];
       if (d1 == old_dam_[i] && s1 == old_sire_[i]) continue;
       accepted[0] += 1;
+      const int d0 = old_dam_[i], s0 = old_sire_[i];
+      const double change = cur_->pair_loglik(o, d1, s1) - cur_->pair_loglik(o, d0, s0);
       if (!same_as_ref_) {
-        const int d0 = old_dam_[i], s0 = old_sire_[i];
-        const double log_r = (cur_->pair_loglik(o, d1, s1) - cur_->pair_loglik(o, d0, s0)) -
-                             (ref_->pair_loglik(o, d1, s1) - ref_->pair_loglik(o, d0, s0));
+        const double log_r =
+            change - (ref_->pair_loglik(o, d1, s1) - ref_->pair_loglik(o, d0, s0));
         if (!mh_accept(log_r, 0.0)) {
           s_.dam[o] = d0;
           s_.sire[o] = s0;
@@ -242,29 +248,46 @@ class CollapsedChain {
         }
       }
       accepted[1] += 1;
+      terms_->move(i, d1, s1);
+      ll_E_ += change;  // the composite likelihood follows the accepted pair
     }
-    if (st_.est_E1 || st_.est_E2) ll_E_ = composite(*cur_) + error_prior(s_.E1, s_.E2);
     refresh_parentage_terms();
   }
 
-  // Random-walk update of E1 (first) or E2, reflected at 0.
-  int update_rate(bool first) {
-    std::vector<double>& cur = first ? s_.E1 : s_.E2;
-    const std::vector<double>& factor = first ? st_.prop_E1 : st_.prop_E2;
-    std::vector<double> prop = values(MATLIB::fabs(rmvnormM(column(cur), square(factor, ncn_), ncn_)));
-    const std::vector<double>& E1 = first ? prop : s_.E1;
-    const std::vector<double>& E2 = first ? s_.E2 : prop;
+  // Metropolis-Hastings step to proposed rates: a rate outside [0, 1] is
+  // rejected (its error probabilities are not defined).
+  int try_rates(const std::vector<double>& E1, const std::vector<double>& E2) {
     double ll = std::numeric_limits<double>::quiet_NaN();
-    if (all_probabilities(prop)) {
+    if (all_probabilities(E1) && all_probabilities(E2)) {
       work_->build(tables_.fill(E1, E2));
       ll = composite(*work_) + error_prior(E1, E2);
     }
     if (!mh_accept(ll, ll_E_)) return 0;
-    cur = prop;
+    s_.E1 = E1;
+    s_.E2 = E2;
     std::swap(cur_, work_);
     ll_E_ = ll;
     same_as_ref_ = s_.E1 == s_.E_ref1 && s_.E2 == s_.E_ref2;
     return 1;
+  }
+
+  // Random-walk update of E1 (first) or E2, reflected at 0.
+  int update_rate(bool first) {
+    const std::vector<double>& cur = first ? s_.E1 : s_.E2;
+    const std::vector<double>& factor = first ? st_.prop_E1 : st_.prop_E2;
+    const std::vector<double> prop =
+        values(MATLIB::fabs(rmvnormM(column(cur), square(factor, ncn_), ncn_)));
+    return first ? try_rates(prop, s_.E2) : try_rates(s_.E1, prop);
+  }
+
+  // Random-walk update of E1 and E2 together, reflected at 0.
+  int update_rates_together() {
+    std::vector<double> cur(s_.E1);
+    cur.insert(cur.end(), s_.E2.begin(), s_.E2.end());
+    const std::vector<double> prop =
+        values(MATLIB::fabs(rmvnormM(column(cur), square(st_.prop_E, 2 * ncn_), 2 * ncn_)));
+    return try_rates(std::vector<double>(prop.begin(), prop.begin() + ncn_),
+                     std::vector<double>(prop.begin() + ncn_, prop.end()));
   }
 
   int update_beta() {
@@ -367,12 +390,11 @@ double collapsed_loglik(const MarkerData& markers, const ParentageData& model, i
                         bool per_locus, const ChainState& state) {
   ErrorTables tables(markers, ncat, per_locus);
   GenotypeEvidence ev(markers);
+  std::vector<char> counted(markers.nind, 1);
+  for (int i = 0; i < model.noff; ++i) counted[model.offid[i]] = 0;
+  ev.count_marginals(counted);
   ev.build(tables.fill(state.E1, state.E2));
-  std::vector<char> is_offspring(markers.nind, 0);
-  for (int i = 0; i < model.noff; ++i) is_offspring[model.offid[i]] = 1;
-  double ll = 0.0;
-  for (int j = 0; j < markers.nind; ++j)
-    if (!is_offspring[j]) ll += ev.marginal_loglik(j);
+  double ll = ev.marginal_loglik();
   for (int i = 0; i < model.noff; ++i) {
     const int o = model.offid[i];
     ll += ev.pair_loglik(o, state.dam[o], state.sire[o]);

@@ -50,6 +50,9 @@ struct ChainSettings {
   std::vector<double> prior_us_mu, prior_us_sigma;
   // Cholesky factors of the random-walk proposals, row-major
   std::vector<double> prop_E1, prop_E2, prop_beta, prop_us;
+  // with both rates estimated and this set (2 ncatnloci square), E1 and E2
+  // are proposed together, which follows their posterior correlation
+  std::vector<double> prop_E;
 };
 
 // The chain's state, read at the start of a chunk and written at its end.

@@ -30,11 +30,17 @@ struct MarkerData {
   const double* A = nullptr;        // allele frequencies, loci concatenated
 };
 
+// Individuals with the same samples at a locus (the same observed genotypes
+// in the same error categories) share one observation pattern there, so the
+// evidence is computed once per locus and pattern, not per individual: an
+// update of the error rates costs little more than the number of distinct
+// patterns. Pattern 0 of every locus is "not typed", whose transmission
+// vector is the allele frequencies; unsampled parents use it too.
 class GenotypeEvidence {
  public:
   explicit GenotypeEvidence(const MarkerData& m);
 
-  // Rebuilds every individual's evidence from per-locus error tables of
+  // Rebuilds the evidence of every pattern from per-locus error tables of
   // plain probabilities (the layout of the genotyping-error model).
   void build(double* const* E_mat);
 
@@ -42,8 +48,9 @@ class GenotypeEvidence {
   // of nind or more passes on alleles at population frequencies.
   double pair_loglik(int offspring, int dam, int sire) const;
 
-  // Log of the probability of all samples of `individual`.
-  double marginal_loglik(int individual) const { return marginal_[individual]; }
+  // Sum of the log-probabilities of the samples of every individual for
+  // which `counted` is set (fixed at construction).
+  double marginal_loglik() const { return marginal_; }
 
   // Pair likelihoods of every dam-sire pair of one offspring, dam-major,
   // divided by the largest of them (so the largest is 1). Returns the log
@@ -51,23 +58,45 @@ class GenotypeEvidence {
   double fill_pairs(int offspring, const int* dams, int nd, const int* sires, int ns,
                     double* out);
 
+  // Marks the individuals whose marginal likelihood marginal_loglik sums.
+  void count_marginals(const std::vector<char>& counted);
+
+  // Patterns by locus: their number, an individual's (0 = not typed, also
+  // for an unsampled parent), and the probability of an offspring pattern
+  // given a dam and a sire pattern.
+  int patterns_at(int l) const { return npat_[l]; }
+  int local_pattern(int who, int l) const { return pattern(who, l) - poff_[l]; }
+  double combination_lik(int l, int po, int pd, int ps) const {
+    return locus_pair_lik(poff_[l] + po, poff_[l] + pd, poff_[l] + ps, l);
+  }
+  int nloci() const { return m_.nloci; }
+
  private:
   const MarkerData m_;
-  std::vector<int> goff_;        // first genotype slot of each locus
-  std::vector<int> aoff_;        // first allele slot of each locus
-  int ngeno_ = 0, nalle_ = 0;    // slots per individual
+  std::vector<int> goff_;          // first genotype slot of each locus
   std::vector<int> first_, second_;  // alleles of each genotype slot
-  std::vector<double> lik_;      // P(samples | genotype), nind x ngeno_
-  std::vector<double> trans_;    // transmission vectors, nind x nalle_
-  std::vector<char> typed_;      // any sample typed at the locus, nind x nloci
-  std::vector<double> marginal_; // log P(samples) per individual
+  std::vector<int> aoff_;          // first allele of each locus in A
+  std::vector<int> pattern_;       // pattern of each individual and locus, nind x nloci
+  std::vector<int> poff_;          // first pattern of each locus (patterns numbered globally)
+  std::vector<int> npat_;          // patterns of each locus
+  // samples of each pattern: (category, observed code) pairs
+  std::vector<std::vector<std::pair<int, int>>> pattern_samples_;
+  std::vector<int> pattern_locus_;
+  std::vector<size_t> lik_off_, trans_off_;  // storage of each pattern
+  std::vector<double> lik_;        // P(samples | genotype) per pattern
+  std::vector<double> trans_;      // transmission vector per pattern
+  std::vector<double> logZ_;       // log P(samples) per pattern
+  std::vector<int> counted_;       // individuals counted in marginal_, per pattern
+  double marginal_ = 0.0;
   std::vector<double> work_, prod_, logacc_;  // buffers of fill_pairs
 
-  const double* transmission(int who, int l) const {
-    return who < m_.nind ? &trans_[static_cast<size_t>(who) * nalle_ + aoff_[l]] : m_.A + aoff_[l];
+  int pattern(int who, int l) const {
+    return who < m_.nind ? pattern_[static_cast<size_t>(who) * m_.nloci + l] : poff_[l];
   }
-  double sample_prob(const int* obs, int l, const double* table, int g) const;
-  void summarise(int j, int l);
+  const double* transmission(int who, int l) const { return &trans_[trans_off_[pattern(who, l)]]; }
+  double locus_pair_lik(int po, int pd, int ps, int l) const;
+  void read_patterns();
+  void summarise(int p, double* const* E_mat);
 };
 
 #endif

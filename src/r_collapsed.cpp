@@ -14,12 +14,19 @@
 
 namespace {
 
-SEXP field(SEXP list, const char* name) {
+// The element of a named list, or NULL when there is none.
+SEXP field_or_null(SEXP list, const char* name) {
   SEXP names = Rf_getAttrib(list, R_NamesSymbol);
   if (TYPEOF(list) == VECSXP && names != R_NilValue)
     for (R_xlen_t k = 0; k < XLENGTH(list); ++k)
-      if (std::string(CHAR(STRING_ELT(names, k))) == name) return VECTOR_ELT(list, k);
-  throw dr_error(std::string("missing field '") + name + "'");
+      if (!strcmp(CHAR(STRING_ELT(names, k)), name)) return VECTOR_ELT(list, k);
+  return R_NilValue;
+}
+
+SEXP field(SEXP list, const char* name) {
+  SEXP x = field_or_null(list, name);
+  if (x == R_NilValue) throw dr_error(std::string("missing field '") + name + "'");
+  return x;
 }
 
 void check_length(SEXP x, const char* name, long long len) {
@@ -155,8 +162,7 @@ ChainSettings read_settings(SEXP s, int ncn, int nbeta, int nus) {
   c.est_us = flag(s, "us") && nus > 0;
   c.per_locus = flag(s, "per_locus");
   auto optional = [&](const char* name, long long len) {
-    SEXP x = field(s, name);
-    return x == R_NilValue ? std::vector<double>() : vec(s, name, len);
+    return field_or_null(s, name) == R_NilValue ? std::vector<double>() : vec(s, name, len);
   };
   c.prior_E1 = optional("prior_E1", 2LL * ncn);
   c.prior_E2 = optional("prior_E2", 2LL * ncn);
@@ -171,6 +177,7 @@ ChainSettings read_settings(SEXP s, int ncn, int nbeta, int nus) {
   c.prop_E2 = vec(s, "prop_E2", 1LL * ncn * ncn);
   c.prop_beta = vec(s, "prop_beta", 1LL * nbeta * nbeta);
   c.prop_us = vec(s, "prop_us", 1LL * nus * nus);
+  c.prop_E = optional("prop_E", 4LL * ncn * ncn);
   return c;
 }
 

@@ -101,8 +101,9 @@ hostile_case <- function(fx) {
                            "E2", "missing", "freqs", "beta", "n_candidates"),
     candidate_probs = c("fit", "offspring", "min_prob"), summary = "object",
     genotype_summary = "fit")
-  kind <- sample(c("argument", "table", "data", "freqs", "start"), 1,
-                 prob = c(0.35, 0.25, 0.25, 0.075, 0.075))
+  kind <- sample(c("argument", "table", "data", "freqs", "start", "layout"), 1,
+                 prob = c(0.3, 0.2, 0.25, 0.075, 0.075, 0.1))
+  if (kind == "layout") return(hostile_layout(fx))
   if (kind == "argument") {
     fn <- pick(as.list(names(calls)))
     a <- pick(as.list(args[[fn]]))
@@ -177,6 +178,65 @@ hostile_case <- function(fx) {
   list(what = sprintf("run_parentage(%s$%s = junk[[%d]])", part, el, jk),
        call = function() do.call(run_parentage, c(list(data = fx$dat, nitt = 20, burnin = 5,
                                                        thin = 1, tune = FALSE), arg)))
+}
+
+# Tables laid out the way labs write them, with one of the mistakes real
+# tables carry: empty strings for missing ids, alleles or mothers; extra
+# columns, one-column "a/b" cells, other column names, a dosage table; 0 or
+# -9 for a missing allele; spaces around ids; other sex codes. The whole
+# path from the tables to a short run must end in a clear error or a result.
+hostile_layout <- function(fx) {
+  g <- fx$g; pop <- fx$pop
+  k <- sample.int(nrow(g), 1)
+  kp <- sample.int(nrow(pop), 1)
+  na <- NULL
+  how <- sample(c("empty id", "empty allele", "mother column", "extra columns", "joined cells",
+                  "column names", "dosages", "zero allele", "spaces", "sex codes"), 1)
+  detail <- ""
+  switch(how,
+    "empty id" = if (runif(1) < 0.5) g$id[k] <- "" else pop$id[kp] <- " ",
+    "empty allele" = g[k, sample(c("A.1", "A.2", "B.2"), 1)] <- "",
+    "mother column" = pop$mother <- sample(c("", NA, "d1", "zz", " d2", "s1"), nrow(pop), TRUE),
+    "extra columns" = {
+      g$plate <- 1L
+      if (runif(1) < 0.5) g$well <- sprintf("A%d", seq_len(nrow(g)))
+    },
+    "joined cells" = {
+      sep <- sample(c("/", " ", " / ", "-", ""), 1)
+      detail <- sep
+      g <- data.frame(id = g$id, A = paste(g$A.1, g$A.2, sep = sep),
+                      B = paste(g$B.1, g$B.2, sep = sep), stringsAsFactors = FALSE)
+    },
+    "column names" = {
+      nm <- list(c("A_a", "A_b", "B_a", "B_b"), c("A", "A.1", "B", "B.1"),
+                 c("A.2", "A.1", "B.1", "B.2"), c("x1", "x2", "y1", "y2"),
+                 c("A", "A", "B", "B"), c("A.1", "A.2", "A.1", "A.2"))[[sample.int(6, 1)]]
+      detail <- paste(nm, collapse = ",")
+      names(g)[2:5] <- nm
+    },
+    "dosages" = g <- data.frame(id = g$id, s1 = sample(0:2, nrow(g), TRUE),
+                                s2 = sample(0:2, nrow(g), TRUE), s3 = sample(0:2, nrow(g), TRUE)),
+    "zero allele" = {
+      g[k, c("B.1", "B.2")] <- sample(list(c(0, 0), c(-9, -9), c(0, 103)), 1)[[1]]
+      if (runif(1) < 0.5) na <- c(0, -9)
+    },
+    "spaces" = {
+      if (runif(1) < 0.5) g$id[k] <- paste0(" ", g$id[k], " ") else pop$id[kp] <- paste0(pop$id[kp], "  ")
+    },
+    "sex codes" = {
+      codes <- list(tolower(pop$sex), ifelse(pop$sex == "F", "female", "Male"),
+                    ifelse(pop$sex == "F", 2, 1), replace(pop$sex, kp, "x"),
+                    replace(pop$sex, kp, ""))[[sample.int(5, 1)]]
+      detail <- paste(codes, collapse = ",")
+      pop$sex <- codes
+    })
+  list(what = sprintf("layout: %s %s (row %d / %d)", how, detail, k, kp),
+       call = function() {
+         gg <- read_genotypes(g, na_codes = na)
+         cand <- build_candidates(pop, c("o1", "o2", "o3"), coords = c("x", "y"))
+         d <- prepare_data(gg, cand, population = pop, covariates = "distance")
+         run_parentage(d, nitt = 20, burnin = 5, thin = 1, tune = FALSE)
+       })
 }
 
 # Runs n random cases from the seed; returns one row per case.

@@ -139,17 +139,16 @@ sampp_ref_one <- function(g, ntd, nts, Dus = NULL, Ds = NULL, Sus = NULL, Ss = N
     x <- rnorm(1, m, sqrt(v * n / (N * (n - N))))
     if (x < 0) 1e-300 else x
   }
+  # The largest sampled row (not the slot's placeholder) sets the shift;
+  # mean and variance are over the sampled rows.
   impute_one <- function(X, b, slot, U) {
     lp <- prod_ref(X, b)
-    lp <- lp - (max(lp) - 100)
-    w <- exp(lp)
-    N <- length(w) - 1
-    if (N == 0) return(lp)
-    tot_mean <- (psum(w) / length(w) - w[slot] / (N + 1)) * (N + 1) / N
-    w[slot] <- tot_mean
-    m <- psum(w) / length(w)
-    w[slot] <- draw_slot(tot_mean, psum((m - w)^2 / N), N, cnt(U))
-    lp[slot] <- log(w[slot])
+    N <- length(lp) - 1
+    if (N == 0) return(lp - (lp - 100))
+    lp <- lp - (max(lp[-slot]) - 100)
+    w <- exp(lp[-slot])
+    tot_mean <- psum(w) / N
+    lp[slot] <- log(draw_slot(tot_mean, psum((tot_mean - w)^2 / N), N, cnt(U)))
     lp
   }
   Dp <- if (!is.null(Dus)) impute_one(Dus, bDus, ud, Ud)
@@ -158,16 +157,19 @@ sampp_ref_one <- function(g, ntd, nts, Dus = NULL, Ds = NULL, Sus = NULL, Ss = N
   if (!is.null(DSus)) {
     lp <- prod_ref(DSus, bDSus)
     lp <- matrix(lp - (max(lp) - 100), ntd, nts, byrow = TRUE)
-    w <- exp(lp)
+    # each line on the linear scale with its own largest sampled entry at
+    # exp(100), the draw shifted back
     line_draw <- function(x, slot, U) {
       o <- x[-slot]; N <- length(o)
-      m <- psum(o) / N
-      draw_slot(m, max(psum(o^2) / N - m^2, 0), N, cnt(U))
+      shift <- max(o) - 100
+      e <- exp(o - shift)
+      m <- psum(e) / N
+      log(draw_slot(m, max(psum(e^2) / N - m^2, 0), N, cnt(U))) + shift
     }
     if (DSuu[1] == 1 && ntd > 1)
-      for (s in seq_len(nts)) { w[ud, s] <- line_draw(w[, s], ud, Ud); lp[ud, s] <- log(w[ud, s]) }
+      for (s in seq_len(nts)) lp[ud, s] <- line_draw(lp[, s], ud, Ud)
     if (DSuu[2] == 1 && nts > 1)
-      for (d in seq_len(ntd)) { w[d, usl] <- line_draw(w[d, ], usl, Us); lp[d, usl] <- log(w[d, usl]) }
+      for (d in seq_len(ntd)) lp[d, usl] <- line_draw(lp[d, ], usl, Us)
     DSp <- lp
   }
   D <- 0; S <- 0; DS <- 0

@@ -147,3 +147,33 @@ test_that("a parent of many offspring and an offspring without sampled candidate
   expect_true(is.na(p$dam[o1]) && p$p_dam_unsampled[o1] == 1)
   expect_gt(mean(p$sire == "M001", na.rm = TRUE), 0.9)
 })
+
+test_that("covariates in any units give the same analysis, coefficients in those units", {
+  # distances in kilometres and in metres (the run used to stop with "no
+  # candidate pair is compatible" in metres)
+  sim <- simulate_parentage(n_offspring = 40, n_dams = 20, n_sires = 20, n_loci = 8,
+                            beta = -10, seed = 1)
+  km <- sim$candidates
+  m <- transform(km, distance = distance * 1000)
+  run <- function(cd, ...) run_parentage(prepare_data(sim$genotypes, cd, covariates = "distance"),
+                                         nitt = 500, burnin = 100, seed = 1, ...)
+  f_km <- run(km)
+  f_m <- run(m)
+  b <- c("beta[dam:distance]", "beta[sire:distance]")
+  # the model sees the same standardised covariate; the coefficients come
+  # back in each table's units (the chains differ only by rounding, which
+  # can change the number of uniforms a categorical draw takes)
+  expect_equal(f_m$data$X, f_km$data$X, tolerance = 1e-12)
+  expect_equal(f_m$data$beta_scale, 1000 * f_km$data$beta_scale)
+  expect_equal(colMeans(as.matrix(f_m$samples)[, b]) * 1000,
+               colMeans(as.matrix(f_km$samples)[, b]), tolerance = 0.25)
+  expect_true(all(colMeans(as.matrix(f_km$samples)[, b]) < -5))
+  same <- with(parentage(f_m), paste(pair_dam, pair_sire)) ==
+    with(parentage(f_km), paste(pair_dam, pair_sire))
+  expect_gt(mean(same), 0.85)
+  # starting values and priors are read in the covariate's units
+  f_p <- run(m, start = list(beta = c(-0.01, -0.01)),
+             priors = list(beta = list(mean = -0.002, var = 1e-10)))
+  expect_equal(unname(colMeans(as.matrix(f_p$samples)[, b])), c(-0.002, -0.002),
+               tolerance = 0.05)
+})

@@ -189,3 +189,82 @@ test_that("pedigree and error rate together reach the exact composite posterior"
   for (i in 1:2) expect_lt(max(abs(got[[i]] - exact[[i]])), 0.012)
   expect_lt(abs(mean(out$E1) - sum(grid * post_e)), 0.01)
 })
+
+# Offspring whose observed genotypes carry random genotypes at three loci: the
+# joint sampler started from the most likely pairs and from every parent
+# unsampled disagrees on about a fifth of these offspring.
+replaced_errors_data <- function() {
+  set.seed(11)
+  sim <- simulate_parentage(n_offspring = 60, n_dams = 20, n_sires = 20, n_unsampled_dams = 8,
+                            n_unsampled_sires = 8, n_loci = 12, n_alleles = 6, E1 = 0.01,
+                            E2 = 0.01, seed = 11)
+  g <- sim$genotypes
+  loci <- sub("\\.1$", "", grep("\\.1$", names(g), value = TRUE))
+  for (o in sample(sim$pedigree$offspring, 12)) for (l in sample(loci, 3)) {
+    al <- unique(stats::na.omit(c(g[[paste0(l, ".1")]], g[[paste0(l, ".2")]])))
+    g[g$id == o, paste0(l, c(".1", ".2"))] <- sample(al, 2, replace = TRUE)
+  }
+  prepare_data(g, sim$candidates)
+}
+
+test_that("chains from the most likely pairs and from every parent unsampled agree", {
+  dat <- replaced_errors_data()
+  fit <- run_parentage(dat, nitt = 3000, burnin = 500, store_pedigrees = TRUE, seed = 1)
+  expect_equal(vapply(fit$chains, `[[`, "", "start"), c("likely", "unsampled"))
+  ag <- chain_agreement(fit)
+  expect_lt(max(ag$max_difference), 0.15)
+  # stored pedigrees give the same parent probabilities as the pair counts
+  peds <- do.call(rbind, fit$pedigrees)
+  expect_equal(nrow(peds), fit$nstore)
+  p <- parentage(fit)
+  unsampled_dam <- colMeans(peds[, seq_len(dat$noff)] == dat$nind)
+  expect_equal(unname(unsampled_dam), p$p_dam_unsampled, tolerance = 1e-12)
+  # a finished run continues from where it stopped
+  more <- run_parentage(fit, more = 400, seed = 2)
+  expect_equal(more$nstore, fit$nstore + 2 * 200)
+  expect_equal(more$settings$nitt, fit$settings$nitt + 400)
+})
+
+test_that("the collapsed model refuses what it does not sample", {
+  dat <- replaced_errors_data()
+  expect_error(run_parentage(dat, model = "collapsed", estimate = c("pedigree", "genotypes")),
+               "use model = \"joint\"")
+  expect_error(run_parentage(dat, model = "other"), "'model' must be")
+  expect_error(run_parentage(dat, criteria = list(min_ess = -1)), "criteria\\$min_ess")
+  expect_error(run_parentage(dat, criteria = list(speed = 1)), "'criteria' may only have")
+})
+
+test_that("the default screening keeps true parents at the error bound and drops others", {
+  # the threshold's exclusion probability, checked by simulation: true
+  # parents observed through random replacement at the bound
+  set.seed(5)
+  fr <- replicate(12, { x <- rgamma(6, 2); x / sum(x) }, simplify = FALSE)
+  k <- mismatch_threshold(fr, error_bound = 0.05)
+  mm <- replicate(20000, sum(vapply(fr, function(p) {
+    dam <- sample(0:5, 2, TRUE, p)
+    kid <- c(sample(dam, 1), sample(0:5, 1, prob = p))
+    obs <- function(g) if (runif(1) < 0.05) sample(0:5, 2, TRUE, p) else g
+    !any(obs(dam) %in% obs(kid))
+  }, TRUE)))
+  expect_lte(mean(mm > k), 1e-3)
+  sim <- simulate_parentage(n_offspring = 30, n_dams = 15, n_sires = 15, n_loci = 12, seed = 2)
+  dat <- prepare_data(sim$genotypes, sim$candidates)
+  expect_true(dat$screening$auto)
+  expect_output(print(dat), sprintf("more than %d mismatching loci", dat$screening$max_mismatch))
+  expect_gt(sum(dat$candidates$excluded), 0)
+  expect_equal(sum(prepare_data(sim$genotypes, sim$candidates, max_mismatch = Inf)$candidates$excluded), 0)
+})
+
+test_that("shared parents are read from the stored pedigrees", {
+  fit <- list(data = list(noff = 3L, nind = 5L, offspring = c("a", "b", "c")),
+              pedigrees = list(rbind(c(0, 0, 5, 1, 1, 2),     # a, b share dam and sire
+                                     c(5, 5, 5, 1, 2, 2)),    # the slot is not shared
+                                rbind(c(0, 0, 0, 1, 3, 1))))  # all share dam 0
+  class(fit) <- "deredov_fit"
+  sp <- shared_parents(fit, min_prob = 0)
+  row <- function(x, y) sp[sp$offspring1 == x & sp$offspring2 == y, ]
+  expect_equal(unlist(row("a", "b")[, 3:5]), c(p_same_dam = 2, p_same_sire = 1, p_full_sibs = 1) / 3)
+  expect_equal(unlist(row("a", "c")[, 3:5]), c(p_same_dam = 1, p_same_sire = 1, p_full_sibs = 1) / 3)
+  expect_equal(unlist(row("b", "c")[, 3:5]), c(p_same_dam = 1, p_same_sire = 1, p_full_sibs = 0) / 3)
+  expect_error(shared_parents(structure(list(), class = "deredov_fit")), "store_pedigrees = TRUE")
+})

@@ -95,7 +95,7 @@ test_that("zero error rates, extreme frequencies and minimal data give errors or
   expect_equal(scr$delta[1], 0)
   expect_error(run_parentage(d2, nitt = 20, burnin = 5, thin = 1, tune = FALSE,
                              start = list(E1 = 0, E2 = 0), estimate = "pedigree"),
-               "no candidate pair is compatible with the data of offspring 1")
+               "no candidate pair is compatible with the data of offspring \"o1\"")
   expect_error(run_parentage(d2, nitt = 20, burnin = 5, thin = 1, tune = FALSE,
                              start = list(E1 = 0, E2 = 0), estimate = c("pedigree", "genotypes")),
                "no genotype is compatible with the data of individual")

@@ -173,3 +173,27 @@ test_that("long candidate lists (product weights) draw by weight and reject bad 
   r <- sampp(p, 2000)
   expect_false(any(r$sire[, 1] == 91L))
 })
+
+test_that("a slot placeholder far above the sampled predictors still gets the sampled weights", {
+  # us-block covariate in large units: predictors of the sampled dams near
+  # -1000 to -1300, the slot's placeholder row 0. Only the slot dam (and any
+  # sire) is compatible with the offspring, so its imputed weight must stay
+  # positive: the draw around the sampled mean, on their scale.
+  xd <- c(1000, 1300, 0, 1)            # dams 1, 2, slot 90; then offspring 11's
+  g_slot <- c(0, 0, 0, 0, 0, 0, 0.2, 0.1, 0.3)
+  p <- ped_problem(offid = c(10L, 11L), dams = list(c(1L, 2L, 90L), c(5L, 90L)),
+                   sires = list(c(3L, 4L, 91L), c(6L, 91L)), XG = c(g_slot, g2),
+                   npar = c(1L, 0L, 0L, 0L, 0L, 0L),
+                   X = list(Dus = c(xd[1:3], 4, 0)), beta = -1, us = c(2, 3), nusd = 1L,
+                   nuss = 1L)
+  set.seed(3)
+  r <- sampp(p, 2000)
+  expect_true(all(r$dam[, 1] == 90L))
+  # the sire among the slot row follows g times the sire count
+  k <- match(r$sire[, 1], c(3, 4, 91))
+  expect_gt(pair_fit(k - 1L, c(0.2, 0.1, 0.3 * 3)), 1e-7)
+  # the likelihood of the same model when the far-below dam 2 is current:
+  # log(exp(-1300) / (exp(-1000) + exp(-1300))), not log(0)
+  p$dam[11] <- 2L
+  expect_equal(llp_b(p)$ll, -300 - log1p(exp(-300)), tolerance = 1e-12)
+})

@@ -63,10 +63,13 @@ test_that("screened candidates leave the lists but stay in the row counts", {
   expect_equal(dat$nsire, c(3L, 2L, 3L))
   expect_equal(dat$ntsire, c(3L, 3L, 3L))
   expect_equal(ids(dat$damid[1:2]), c("d2", NA))
-  # covariate rows: kept candidates, the unsampled slot (imputed: 0), dropped
+  # covariate rows: kept candidates, the unsampled slot (imputed: 0), dropped;
+  # values centred and in standard deviations over all rows
+  z <- function(x) (x - 6.5) / sd(1:12)
   expect_equal(dat$npar, c(1L, 0L, 1L, 0L, 0L, 0L))
-  expect_equal(dat$X$Dus, c(2, 0, 1, 3, 4, 0, 5, 6, 0))
-  expect_equal(dat$X$Sus, c(7, 8, 0, 9, 0, 10, 11, 12, 0))
+  expect_equal(dat$X$Dus, c(z(2), 0, z(1), z(3), z(4), 0, z(5), z(6), 0))
+  expect_equal(dat$X$Sus, c(z(7), z(8), 0, z(9), 0, z(10), z(11), z(12), 0))
+  expect_equal(dat$beta_scale, rep(sd(1:12), 2))
   expect_equal(dat$beta_names, c("dam:dist", "sire:dist"))
   expect_equal(dat$beta_map, 0:1)
   # a known slot value puts the covariate in the s block; shared coefficient
@@ -74,8 +77,8 @@ test_that("screened candidates leave the lists but stay in the row counts", {
                        covariates = "dist", slot_values = list(dist = c(dam = -1, sire = -2)),
                        share_beta = TRUE)
   expect_equal(dat2$npar, c(0L, 1L, 0L, 1L, 0L, 0L))
-  expect_equal(dat2$X$Ds[1:3], c(1, 2, -1))
-  expect_equal(dat2$X$Ss[1:3], c(7, 8, -2))
+  expect_equal(dat2$X$Ds[1:3], z(c(1, 2, -1)))
+  expect_equal(dat2$X$Ss[1:3], z(c(7, 8, -2)))
   expect_equal(dat2$beta_map, c(0L, 0L))
   expect_equal(dat2$nbeta, 1L)
   # screening by mismatches marks, and keeps counting, the dropped
@@ -122,10 +125,13 @@ test_that("the candidate builder applies sex, birth, death and mother rules", {
   expect_equal(got("o2", "dam"), sort(c("f_old", "f_nobirth", "h1")))
   expect_equal(got("o2", "sire"), sort(c("h1", "m1")))
   expect_equal(cand$distance[cand$offspring == "o2" & cand$candidate == "m1"], 1)
-  # min_age = 0 lets same-age individuals in, but never the offspring itself
-  cand0 <- build_candidates(pop, c("o1", "o2"), min_age = 0, mother = NULL)
-  expect_true("o1" %in% cand0$candidate[cand0$offspring == "o2"])
-  expect_false(any(cand0$candidate == cand0$offspring))
+  # min_age = 0 lets same-age individuals in, but never the offspring itself,
+  # nor another offspring of the same year (each would be the other's parent)
+  expect_warning(cand0 <- build_candidates(pop, c("o1", "o2"), min_age = 0, mother = NULL,
+                                           hermaphrodite = "H"),
+                 "not candidate parents of other offspring.*\"o1\"")
+  expect_true("f_young" %in% cand0$candidate[cand0$offspring == "o2"])
+  expect_false(any(cand0$candidate %in% c("o1", "o2")))
 })
 
 test_that("the candidate builder screens by mismatches", {

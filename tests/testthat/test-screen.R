@@ -2,7 +2,7 @@ test_that("screening finds the true pairs and calibrates its confidence", {
   skip_if_not(have_native("fillXG"), "fillXG is not built")
   sim <- simulate_parentage(n_offspring = 40, n_dams = 10, n_sires = 10, n_unsampled_dams = 2,
                             n_unsampled_sires = 2, n_loci = 15, E1 = 0.01, E2 = 0.01, seed = 21)
-  dat <- prepare_data(sim$genotypes, sim$candidates)
+  dat <- prepare_data(sim$genotypes, sim$candidates, max_mismatch = Inf)
   scr <- screen_pairs(dat, E1 = 0.01, E2 = 0.01, n_sim = 300, seed = 2)
   expect_s3_class(scr, "deredov_screen")
   expect_gt(pair_accuracy(scr$dam, scr$sire, sim$pedigree), 0.9)

@@ -1,0 +1,56 @@
+# The default screening of candidates: the largest number of mismatching
+# loci (loci at which a candidate and the offspring share no allele) that a
+# true parent reaches with probability of at least `alpha`, when both are
+# genotyped with errors at rates up to `error_bound`.
+#
+# At every locus the probability that a true parent and its offspring
+# mismatch is computed exactly from the allele frequencies, for two error
+# processes, and the larger is used: the model's own (allelic dropout and
+# miscalls, both at the bound) and random replacement (a genotype replaced,
+# with probability the bound, by a random genotype at population
+# frequencies). The number of mismatching loci is then a sum of independent
+# Bernoulli variables over the loci (Poisson-binomial); missing loci only
+# lower it, so the threshold from all loci holds for every pair.
+
+# Probability that a true parent and its offspring observed through the error
+# matrix M (true genotypes in rows, observed in columns) share no allele.
+parent_mismatch_prob <- function(freqs, M) {
+  K <- length(freqs)
+  g <- unordered_genotypes(K)
+  hwe <- ifelse(g[, 1] == g[, 2], freqs[g[, 1] + 1]^2, 2 * freqs[g[, 1] + 1] * freqs[g[, 2] + 1])
+  # offspring genotype given the parent's: one of its alleles, and one from
+  # the population
+  key <- function(a, b) pmin(a, b) * K - pmin(a, b) * (pmin(a, b) - 1) / 2 + abs(a - b) + 1
+  J <- matrix(0, nrow(g), nrow(g))
+  for (p in seq_len(nrow(g))) for (copy in 1:2) for (b in 0:(K - 1)) {
+    o <- key(g[p, copy], b)
+    J[p, o] <- J[p, o] + hwe[p] * 0.5 * freqs[b + 1]
+  }
+  obs <- t(M) %*% J %*% M
+  share <- outer(seq_len(nrow(g)), seq_len(nrow(g)), function(i, j)
+    g[i, 1] == g[j, 1] | g[i, 1] == g[j, 2] | g[i, 2] == g[j, 1] | g[i, 2] == g[j, 2])
+  sum(obs[!share])
+}
+
+locus_mismatch_bound <- function(freqs, error_bound) {
+  K <- length(freqs)
+  freqs <- pmax(freqs, 0)
+  freqs <- freqs / sum(freqs)
+  g <- unordered_genotypes(K)
+  hwe <- ifelse(g[, 1] == g[, 2], freqs[g[, 1] + 1]^2, 2 * freqs[g[, 1] + 1] * freqs[g[, 2] + 1])
+  model <- codominant_error_table(error_bound, error_bound, K)
+  replace <- (1 - error_bound) * diag(nrow(g)) + error_bound * matrix(hwe, nrow(g), nrow(g),
+                                                                      byrow = TRUE)
+  max(parent_mismatch_prob(freqs, model), parent_mismatch_prob(freqs, replace))
+}
+
+# Smallest k with P(X > k) < alpha for X the number of mismatching loci of a
+# true parent.
+mismatch_threshold <- function(freqs, error_bound = 0.05, alpha = 1e-4) {
+  p <- vapply(freqs, locus_mismatch_bound, 0, error_bound = error_bound)
+  dist <- 1
+  for (q in p) dist <- c(dist * (1 - q), 0) + c(0, dist * q)
+  tail_above <- rev(cumsum(rev(dist)))  # P(X >= k) for k = 0..n
+  k <- which(c(tail_above[-1], 0) < alpha)[1] - 1L
+  as.integer(k)
+}
