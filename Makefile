@@ -21,9 +21,10 @@ demo: install
 
 bench: install
 	@R_LIBS=$(LIB) $(RSCRIPT) bench/run.R
+	@R_LIBS=$(LIB) $(RSCRIPT) bench/peers.R
 
 check: deps
 	@cd /tmp && $(R) CMD build $(CURDIR) && _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual Deredov_*.tar.gz
 
 clean:
-	rm -rf $(LIB) src/*.o src/*.so src/matrixlib/*.o
+	rm -rf $(LIB) src/*.o src/*.so src/matrixlib/*.o src/testing/*.o

@@ -193,3 +193,43 @@ native_ids_to_user <- function(msg, data) {
   msg <- swap(msg, "offspring \\d+", data$offspring)
   swap(msg, "individual \\d+", data$ind_ids)
 }
+
+check_freqs <- function(freqs, data) {
+  if (is.null(freqs)) return(data$A)
+  f <- if (is.list(freqs)) freqs else NULL
+  if (is.null(f)) {
+    if (!is.numeric(freqs) || length(freqs) != sum(data$nall))
+      stop_arg("'freqs' must be a list of one frequency vector per locus or %d numbers, got %s",
+               sum(data$nall), show_value(freqs))
+    ends <- cumsum(data$nall)
+    f <- lapply(seq_along(ends), function(l) freqs[(ends[l] - data$nall[l] + 1):ends[l]])
+  }
+  if (length(f) != data$nloci)
+    stop_arg("'freqs' must have one vector per locus (%d), got %d", data$nloci, length(f))
+  for (l in seq_along(f)) {
+    x <- f[[l]]
+    if (!is.numeric(x) || length(x) != data$nall[l] || anyNA(x) || any(x < 0))
+      stop_arg("'freqs' of locus %d must be %d non-negative numbers, got %s", l, data$nall[l],
+               show_value(x))
+    if (abs(sum(x) - 1) > 1e-6)
+      stop_arg("'freqs' of locus %d must sum to 1, sum to %g", l, sum(x))
+  }
+  # every allele of the data was observed: a frequency of 0 makes the data
+  # impossible (likelihoods of 0 for every pair and for unrelated parents)
+  for (l in seq_along(f)) {
+    if (any(f[[l]] <= 0)) {
+      a <- which(f[[l]] <= 0)[1]
+      lab <- if (data$mtype == 1L) data$genotypes$alleles[[l]][a] else c("absent", "present")[a]
+      stop_arg("'freqs' of locus %d give allele %s frequency 0, but it is observed in the data; frequencies must be positive",
+               l, show_value(lab))
+    }
+  }
+  as.numeric(unlist(f))
+}
+
+check_data <- function(data, name = "data") {
+  if (!inherits(data, "deredov_data"))
+    stop_arg("'%s' must be prepared by prepare_data(), got an object of class %s", name,
+             show_value(class(data)))
+  check_data_structure(data, name)
+}

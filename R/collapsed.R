@@ -262,9 +262,15 @@ run_collapsed <- function(data, st, settings, chains, engine, cores) {
       }
     }
     if (est[["E1"]] || est[["E2"]]) {
-      E_ref$E1 <<- Reduce(`+`, lapply(runs, function(r) r$state$E1)) / length(runs)
-      E_ref$E2 <<- Reduce(`+`, lapply(runs, function(r) r$state$E2)) / length(runs)
-      reference <<- native_collapsed_pairs(nd, E_ref$E1, E_ref$E2, settings$per_locus)
+      E1 <- Reduce(`+`, lapply(runs, function(r) r$state$E1)) / length(runs)
+      E2 <- Reduce(`+`, lapply(runs, function(r) r$state$E2)) / length(runs)
+      # new pair weights only when the rates have moved (they cost a pass
+      # over every pair and locus)
+      moved <- function(a, b) any(abs(a - b) > 0.05 * pmax(a, b) + 1e-6)
+      if (moved(E1, E_ref$E1) || moved(E2, E_ref$E2)) {
+        E_ref <<- list(E1 = E1, E2 = E2)
+        reference <<- native_collapsed_pairs(nd, E1, E2, settings$per_locus)
+      }
     }
   }
 
@@ -332,18 +338,6 @@ run_progress <- function(settings, chains) {
     .envir = parent.frame(), clear = FALSE)
   list(update = function(n) cli::cli_progress_update(inc = n, id = id),
        done = function() cli::cli_progress_done(id = id))
-}
-
-native_collapsed_pairs <- function(nd, E1, E2, per_locus) {
-  .Call("dr_collapsed_pairs", nd, as.double(E1), as.double(E2), per_locus, PACKAGE = "Deredov")
-}
-
-native_collapsed_chunk <- function(nd, state, settings, reference) {
-  .Call("dr_collapsed_chunk", nd, state, settings, reference, PACKAGE = "Deredov")
-}
-
-native_collapsed_loglik <- function(nd, state, per_locus) {
-  .Call("dr_collapsed_loglik", nd, state, per_locus, PACKAGE = "Deredov")
 }
 
 # Convergence criteria of a run whose length is not given.

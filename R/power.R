@@ -13,7 +13,8 @@
 #'   study (numbers of offspring and candidates, loci, alleles, error
 #'   rates, missing data).
 #' @param E1,E2 error rates assumed by the screening (default: the
-#'   simulated ones of the first category).
+#'   simulated ones of the first category; under random replacement, the
+#'   replacement rate).
 #' @param seed optional random seed (the caller's random state is restored).
 #' @return A data frame with one row per replicate: \code{dam},
 #'   \code{sire} and \code{pair}, the shares of offspring whose most likely
@@ -35,8 +36,10 @@ assignment_power <- function(n_rep = 10, ..., E1 = NULL, E2 = NULL, seed = NULL)
     sim <- simulate_parentage(...)
     marker <- sim$truth$marker
     dat <- prepare_data(sim$genotypes, sim$candidates, marker = marker)
-    e1 <- if (is.null(E1)) sim$truth$E1[1] else E1
-    e2 <- if (is.null(E2)) sim$truth$E2[1] else E2
+    # under random replacement the screening assumes the replacement rate
+    truth_rate <- function(x) if (is.na(x[1])) sim$truth$replace_rate[1] else x[1]
+    e1 <- if (is.null(E1)) truth_rate(sim$truth$E1) else E1
+    e2 <- if (is.null(E2)) truth_rate(sim$truth$E2) else E2
     scr <- screen_pairs(dat, E1 = e1, E2 = e2, n_sim = 0)
     truth <- sim$pedigree[match(scr$offspring, sim$pedigree$offspring), ]
     td <- ifelse(truth$dam_sampled, truth$dam, NA)

@@ -533,23 +533,6 @@ print.deredov_data <- function(x, ...) {
   invisible(x)
 }
 
-# One genotype row per individual for the screening entry points: the first
-# non-missing sample at each locus.
-consensus_genotypes <- function(dat) {
-  w <- if (dat$mtype == 1L) 2L * dat$nloci else dat$nloci
-  obs <- matrix(dat$Gobs, ncol = w, byrow = TRUE)
-  out <- matrix(-999L, dat$nind, w)
-  ind <- dat$id + 1L
-  for (l in seq_len(dat$nloci)) {
-    cols <- if (dat$mtype == 1L) c(2L * l - 1L, 2L * l) else l
-    ok <- obs[, cols[1]] != -999L
-    first <- !duplicated(ind[ok])
-    rows <- which(ok)[first]
-    out[ind[rows], cols] <- obs[rows, cols]
-  }
-  out
-}
-
 # Mismatch counts for every row of a candidate table (offspring, candidate,
 # role), in row order.
 native_mismatches <- function(dat, cand) {
@@ -568,11 +551,11 @@ native_mismatches <- function(dat, cand) {
   }
   d <- lists(dam_rows)
   s <- lists(sire_rows)
-  out <- with_user_ids(dat, .C("mismatches", nind = as.integer(dat$nind), noff = as.integer(dat$noff),
-            ndam = as.integer(d$n), nsire = as.integer(s$n), nloci = as.integer(dat$nloci),
-            offid = as.integer(dat$offid), damid = as.integer(d$ids), sireid = as.integer(s$ids),
-            mmD = integer(length(d$ids)), mmS = integer(length(s$ids)),
-            G = as.integer(t(G)), PACKAGE = "Deredov"))
+  out <- with_user_ids(dat, dr_mismatches(nind = as.integer(dat$nind),
+            noff = as.integer(dat$noff), ndam = as.integer(d$n), nsire = as.integer(s$n),
+            nloci = as.integer(dat$nloci), offid = as.integer(dat$offid),
+            damid = as.integer(d$ids), sireid = as.integer(s$ids),
+            mmD = integer(length(d$ids)), mmS = integer(length(s$ids)), G = as.integer(t(G))))
   res[d$rows[!is.na(d$rows)]] <- out$mmD[!is.na(d$rows)]
   res[s$rows[!is.na(s$rows)]] <- out$mmS[!is.na(s$rows)]
   res
@@ -600,11 +583,4 @@ count_mismatches <- function(data) {
                                       names(data$candidates))]
   cand$mismatches <- native_mismatches(data, cand)
   cand
-}
-
-check_data <- function(data, name = "data") {
-  if (!inherits(data, "deredov_data"))
-    stop_arg("'%s' must be prepared by prepare_data(), got an object of class %s", name,
-             show_value(class(data)))
-  check_data_structure(data, name)
 }

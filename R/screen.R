@@ -19,13 +19,13 @@ native_pair_loglik <- function(dat, E1, E2, freqs = dat$A, G = consensus_genotyp
   fill <- function(loci) {
     cols <- as.vector(rbind(2L * loci - 1L, 2L * loci))
     fr <- unlist(lapply(loci, function(l) freqs[(ends[l] - nall[l] + 1L):ends[l]]))
-    .C("fillXG", nind = as.integer(nind), noff = as.integer(noff),
+    dr_fillXG(nind = as.integer(nind), noff = as.integer(noff),
        ndam = as.integer(ndam), nsire = as.integer(nsire), nloci = length(loci),
        nall = nall[loci], maxall = max(nall[loci]), npar = integer(6),
        offid = as.integer(offid), damid = as.integer(damid), sireid = as.integer(sireid),
        X = double(sum(npair)), A = as.double(fr), E1 = as.double(E1),
        E2 = as.double(E2), G = as.integer(t(G[, cols, drop = FALSE])),
-       mtype = 1L, PACKAGE = "Deredov")$X
+       mtype = 1L)$X
   }
   # every locus factor is at least ~1e-16 for the frequencies of real
   # panels, so a block of 16 stays far above the floor below
@@ -267,51 +267,6 @@ candidate_labels <- function(data) {
   list(dam = lab(data$ndam, data$damid), sire = lab(data$nsire, data$sireid))
 }
 
-check_freqs <- function(freqs, data) {
-  if (is.null(freqs)) return(data$A)
-  f <- if (is.list(freqs)) freqs else NULL
-  if (is.null(f)) {
-    if (!is.numeric(freqs) || length(freqs) != sum(data$nall))
-      stop_arg("'freqs' must be a list of one frequency vector per locus or %d numbers, got %s",
-               sum(data$nall), show_value(freqs))
-    ends <- cumsum(data$nall)
-    f <- lapply(seq_along(ends), function(l) freqs[(ends[l] - data$nall[l] + 1):ends[l]])
-  }
-  if (length(f) != data$nloci)
-    stop_arg("'freqs' must have one vector per locus (%d), got %d", data$nloci, length(f))
-  for (l in seq_along(f)) {
-    x <- f[[l]]
-    if (!is.numeric(x) || length(x) != data$nall[l] || anyNA(x) || any(x < 0))
-      stop_arg("'freqs' of locus %d must be %d non-negative numbers, got %s", l, data$nall[l],
-               show_value(x))
-    if (abs(sum(x) - 1) > 1e-6)
-      stop_arg("'freqs' of locus %d must sum to 1, sum to %g", l, sum(x))
-  }
-  # every allele of the data was observed: a frequency of 0 makes the data
-  # impossible (likelihoods of 0 for every pair and for unrelated parents)
-  for (l in seq_along(f)) {
-    if (any(f[[l]] <= 0)) {
-      a <- which(f[[l]] <= 0)[1]
-      lab <- if (data$mtype == 1L) data$genotypes$alleles[[l]][a] else c("absent", "present")[a]
-      stop_arg("'freqs' of locus %d give allele %s frequency 0, but it is observed in the data; frequencies must be positive",
-               l, show_value(lab))
-    }
-  }
-  as.numeric(unlist(f))
-}
-
-# Saves the caller's random-number state and returns a function restoring it.
-save_seed <- function() {
-  old <- if (exists(".Random.seed", envir = globalenv())) get(".Random.seed", envir = globalenv())
-  function() {
-    if (is.null(old)) {
-      if (exists(".Random.seed", envir = globalenv())) rm(".Random.seed", envir = globalenv())
-    } else {
-      assign(".Random.seed", old, envir = globalenv())
-    }
-  }
-}
-
 # Simulated offspring of real candidates, screened like the real ones.
 simulate_screen <- function(data, G, A, E1, E2, n_sim, sampled) {
   dominant <- data$mtype != 1L
@@ -408,9 +363,4 @@ untyped_pairs <- function(data, G = consensus_genotypes(data)) {
   dl <- split_ids(data$ndam, data$damid)
   sl <- split_ids(data$nsire, data$sireid)
   lapply(seq_len(data$noff), function(i) outer(flag(dl[[i]]), flag(sl[[i]]), "+"))
-}
-
-split_ids <- function(n, ids) {
-  ends <- cumsum(n)
-  lapply(seq_along(n), function(i) ids[(ends[i] - n[i] + 1):ends[i]])
 }

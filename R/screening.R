@@ -16,18 +16,20 @@
 # matrix M (true genotypes in rows, observed in columns) share no allele.
 parent_mismatch_prob <- function(freqs, M) {
   K <- length(freqs)
-  g <- unordered_genotypes(K)
+  g <- unname(unordered_genotypes(K))
+  P <- nrow(g)
   hwe <- ifelse(g[, 1] == g[, 2], freqs[g[, 1] + 1]^2, 2 * freqs[g[, 1] + 1] * freqs[g[, 2] + 1])
-  # offspring genotype given the parent's: one of its alleles, and one from
-  # the population
-  key <- function(a, b) pmin(a, b) * K - pmin(a, b) * (pmin(a, b) - 1) / 2 + abs(a - b) + 1
-  J <- matrix(0, nrow(g), nrow(g))
-  for (p in seq_len(nrow(g))) for (copy in 1:2) for (b in 0:(K - 1)) {
-    o <- key(g[p, copy], b)
-    J[p, o] <- J[p, o] + hwe[p] * 0.5 * freqs[b + 1]
-  }
+  # offspring genotype given the parent's: one of its two alleles, and one
+  # from the population
+  grid <- expand.grid(p = seq_len(P), copy = 1:2, b = 0:(K - 1))
+  a <- ifelse(grid$copy == 1, g[grid$p, 1], g[grid$p, 2])
+  lo <- pmin(a, grid$b)
+  o <- lo * K - lo * (lo - 1) / 2 + abs(a - grid$b) + 1
+  w <- rowsum(hwe[grid$p] * 0.5 * freqs[grid$b + 1], (o - 1) * P + grid$p)
+  J <- matrix(0, P, P)
+  J[as.integer(rownames(w))] <- w
   obs <- t(M) %*% J %*% M
-  share <- outer(seq_len(nrow(g)), seq_len(nrow(g)), function(i, j)
+  share <- outer(seq_len(P), seq_len(P), function(i, j)
     g[i, 1] == g[j, 1] | g[i, 1] == g[j, 2] | g[i, 2] == g[j, 1] | g[i, 2] == g[j, 2])
   sum(obs[!share])
 }

@@ -10,7 +10,8 @@
 #' between the offspring and the candidate, with a known effect), draws true
 #' genotypes under Mendelian inheritance, and observes them through the
 #' genotyping-error model used by the package (rates \code{E1} and \code{E2},
-#' per error category), with missing data and optional repeat samples.
+#' per error category) or through random replacement, with missing data and
+#' optional repeat samples.
 #'
 #' The probability that a dam is the mother of an offspring is proportional
 #' to \code{exp(beta[1] * distance)} over all dams, sampled or not (and
@@ -19,15 +20,37 @@
 #' the true value of the unsampled-parent numbers that
 #' \code{\link{run_parentage}} estimates.
 #'
-#' Codominant observed genotypes are drawn from the full table of
+#' With \code{error_model = "model"}, codominant observed genotypes are
+#' drawn from the full table of
 #' probabilities of every observed unordered genotype given the true one;
 #' dominant phenotypes (1 = the dominant allele is scored) from the
 #' probability of scoring given the number of copies of the dominant allele.
 #'
+#' With \code{error_model = "replace"} (an
+#' error process that is not the one the package fits), each genotype of
+#' each sample is replaced, with probability \code{replace_rate} of its
+#' category, by a genotype drawn afresh from the allele frequencies under
+#' Hardy-Weinberg proportions (which may, by chance, equal the true one);
+#' \code{E1} and \code{E2} are then not used.
+#'
+#' Every individual of the population table has a sex and a birth year:
+#' adults are born in years 1 to 8 and offspring in year 10, so that
+#' \code{\link{build_candidates}} (which needs a parent born at least one
+#' year before its offspring) lists every sampled adult of the right sex as
+#' a candidate of every offspring, and other programs can be given the same
+#' life-history data.
+#'
 #' @param n_offspring number of offspring (all genotyped).
-#' @param n_dams,n_sires numbers of sampled (genotyped) dams and sires.
+#' @param n_dams,n_sires numbers of sampled (genotyped) dams and sires; with
+#'   \code{p_unsampled}, the numbers of all dams and sires.
 #' @param n_unsampled_dams,n_unsampled_sires numbers of dams and sires that
 #'   exist in the population but were not sampled.
+#' @param p_unsampled optional share of the dams and of the sires that were
+#'   not sampled (one number, or two: dams, sires): \code{n_dams} and
+#'   \code{n_sires} then count every dam and sire, and the unsampled ones
+#'   (\code{round(p_unsampled * n_dams)} and likewise for sires) replace
+#'   \code{n_unsampled_dams} and \code{n_unsampled_sires}, which must not
+#'   be given with it.
 #' @param n_loci number of loci.
 #' @param n_alleles alleles per locus (recycled over loci); ignored for
 #'   dominant markers, which have two alleles.
@@ -35,8 +58,19 @@
 #' @param freqs optional list of allele-frequency vectors, one per locus
 #'   (for dominant markers: the frequency of the dominant allele per locus,
 #'   a numeric vector). By default codominant frequencies are drawn from a
-#'   Dirichlet(2, ..., 2) and dominant ones uniformly in [0.1, 0.4].
-#' @param E1,E2 error rates, one per error category.
+#'   Dirichlet(\code{freq_shape}, ..., \code{freq_shape}) (skewed for
+#'   small shapes; for two alleles a Beta distribution) and dominant ones
+#'   uniformly in [0.1, 0.4].
+#' @param freq_shape the shape of the Dirichlet draw of codominant allele
+#'   frequencies (positive; \code{Inf} = equal frequencies).
+#' @param E1,E2 error rates, one per error category
+#'   (\code{error_model = "model"}).
+#' @param error_model \code{"model"}: errors from the package's own
+#'   \code{E1}/\code{E2} model; \code{"replace"}: random replacement
+#'   (see Details).
+#' @param replace_rate share of the genotypes (sample x locus) replaced by a
+#'   random genotype with \code{error_model = "replace"}: one number, or
+#'   one per error category (as many as \code{E1}).
 #' @param missing probability that a genotype is missing at a locus.
 #' @param repeat_rate proportion of genotyped individuals with a second,
 #'   independent sample.
@@ -67,8 +101,10 @@
 #'     \item{pedigree}{true parents: \code{offspring}, \code{dam},
 #'       \code{sire} (ids; unsampled parents have ids starting with
 #'       \code{"u"}), \code{dam_sampled}, \code{sire_sampled}.}
-#'     \item{truth}{list of \code{E1}, \code{E2}, \code{us} (unsampled dams,
-#'       unsampled sires), \code{beta}, \code{freqs}, \code{marker}.}
+#'     \item{truth}{list of \code{E1}, \code{E2} (\code{NA} under
+#'       random replacement), \code{us} (unsampled dams, unsampled sires),
+#'       \code{beta}, \code{freqs}, \code{marker}, \code{error_model},
+#'       \code{replace_rate} (0 under the model's own process).}
 #'     \item{true_genotypes}{matrix of the true genotypes of the sampled
 #'       individuals (rows named by id), allele labels as in
 #'       \code{genotypes}.}
@@ -95,8 +131,26 @@ simulate_parentage <- function(n_offspring = 100, n_dams = 40, n_sires = 40,
                                freqs = NULL, E1 = 0.02, E2 = 0.01,
                                missing = 0.02, repeat_rate = 0,
                                ungenotyped = 0, beta = NULL,
-                               n_candidates = NULL, seed = NULL) {
+                               n_candidates = NULL, seed = NULL, p_unsampled = NULL,
+                               freq_shape = 2, error_model = c("model", "replace"),
+                               replace_rate = 0.01) {
   marker <- match.arg(marker)
+  error_model <- match.arg(error_model)
+  if (!is.null(p_unsampled)) {
+    if (!missing(n_unsampled_dams) || !missing(n_unsampled_sires))
+      stop_arg("give either 'p_unsampled' or the numbers of unsampled dams and sires, not both")
+    check_prob(p_unsampled, "p_unsampled")
+    if (!length(p_unsampled) %in% 1:2)
+      stop_arg("'p_unsampled' must be one or two shares (dams, sires), got %s",
+               show_value(p_unsampled))
+    p_unsampled <- rep(p_unsampled, length.out = 2)
+    check_count(n_dams, "n_dams", min = 0)
+    check_count(n_sires, "n_sires", min = 0)
+    n_unsampled_dams <- round(p_unsampled[1] * n_dams)
+    n_unsampled_sires <- round(p_unsampled[2] * n_sires)
+    n_dams <- n_dams - n_unsampled_dams
+    n_sires <- n_sires - n_unsampled_sires
+  }
   check_count(n_offspring, "n_offspring", min = 1)
   check_count(n_dams, "n_dams", min = 0)
   check_count(n_sires, "n_sires", min = 0)
@@ -115,6 +169,15 @@ simulate_parentage <- function(n_offspring = 100, n_dams = 40, n_sires = 40,
   check_prob(missing, "missing", len = 1)
   check_prob(repeat_rate, "repeat_rate", len = 1)
   check_prob(ungenotyped, "ungenotyped", len = 1)
+  if (!is.numeric(freq_shape) || length(freq_shape) != 1 || is.na(freq_shape) ||
+      freq_shape <= 0)
+    stop_arg("'freq_shape' must be a positive number (Inf for equal frequencies), got %s",
+             show_value(freq_shape))
+  check_prob(replace_rate, "replace_rate")
+  if (!length(replace_rate) %in% c(1, length(E1)))
+    stop_arg("'replace_rate' must have one rate, or one per error category (%d), got %s",
+             length(E1), show_value(replace_rate))
+  replace_rate <- rep(as.numeric(replace_rate), length.out = length(E1))
   if (!is.null(beta)) {
     if (!is.numeric(beta) || !length(beta) %in% 1:2 || any(!is.finite(beta)))
       stop(sprintf("'beta' must be NULL or 1 or 2 finite numbers, got %s", show_value(beta)),
@@ -150,7 +213,7 @@ simulate_parentage <- function(n_offspring = 100, n_dams = 40, n_sires = 40,
 
   ## allele frequencies: codominant, one vector per locus; dominant, the
   ## frequencies (non-dominant, dominant) of each locus
-  freqs <- sim_frequencies(freqs, n_loci, n_alleles, dominant)
+  freqs <- sim_frequencies(freqs, n_loci, n_alleles, dominant, freq_shape)
   if (!dominant) n_alleles <- lengths(freqs)
 
   ## the population
@@ -226,8 +289,11 @@ simulate_parentage <- function(n_offspring = 100, n_dams = 40, n_sires = 40,
   ncat <- length(E1)
   samp_cat <- if (ncat > 1) sample.int(ncat, length(samp_ind), TRUE) - 1L
               else integer(length(samp_ind))
-  Gobs <- observe_genotypes(Gtrue[samp_ind, , drop = FALSE], samp_cat, E1, E2, n_alleles,
-                            dominant, missing)
+  Gobs <- if (error_model == "model")
+    observe_genotypes(Gtrue[samp_ind, , drop = FALSE], samp_cat, E1, E2, n_alleles,
+                      dominant, missing)
+  else replace_genotypes(Gtrue[samp_ind, , drop = FALSE], replace_rate[samp_cat + 1L], freqs,
+                         dominant, missing)
   ord <- order(samp_ind, seq_along(samp_ind))
 
   ## data frames with labels a user would have
@@ -333,8 +399,11 @@ simulate_parentage <- function(n_offspring = 100, n_dams = 40, n_sires = 40,
   structure(list(
     genotypes = genotypes, population = population, offspring = off_ids,
     candidates = cand, pedigree = pedigree,
-    truth = list(E1 = E1, E2 = E2, us = c(dam = n_unsampled_dams, sire = n_unsampled_sires),
-                 beta = beta, freqs = freqs, marker = marker),
+    truth = list(E1 = if (error_model == "model") E1 else rep(NA_real_, length(E1)),
+                 E2 = if (error_model == "model") E2 else rep(NA_real_, length(E2)),
+                 us = c(dam = n_unsampled_dams, sire = n_unsampled_sires),
+                 beta = beta, freqs = freqs, marker = marker, error_model = error_model,
+                 replace_rate = if (error_model == "replace") replace_rate else 0 * E1),
     true_genotypes = true_labels, native = native), class = "deredov_sim")
 }
 
@@ -346,22 +415,27 @@ print.deredov_sim <- function(x, ...) {
                                          !x$population$id %in% x$offspring, na.rm = TRUE),
               sum(x$population$sex == "M" & !x$population$id %in% x$offspring, na.rm = TRUE),
               x$truth$us[1], x$truth$us[2]))
-  cat(sprintf("  %d loci, %d genotype samples, E1 = %s, E2 = %s\n", length(x$truth$freqs),
-              nrow(x$genotypes), paste(format(x$truth$E1), collapse = ", "),
-              paste(format(x$truth$E2), collapse = ", ")))
+  errors <- if (identical(x$truth$error_model, "replace"))
+    sprintf("random replacement of %s", paste(format(x$truth$replace_rate), collapse = ", "))
+  else sprintf("E1 = %s, E2 = %s", paste(format(x$truth$E1), collapse = ", "),
+               paste(format(x$truth$E2), collapse = ", "))
+  cat(sprintf("  %d loci, %d genotype samples, %s\n", length(x$truth$freqs),
+              nrow(x$genotypes), errors))
   cat(sprintf("  true parents sampled: %.0f%% of dams, %.0f%% of sires\n",
               100 * mean(x$pedigree$dam_sampled), 100 * mean(x$pedigree$sire_sampled)))
   invisible(x)
 }
 
-sim_frequencies <- function(freqs, n_loci, n_alleles, dominant) {
+sim_frequencies <- function(freqs, n_loci, n_alleles, dominant, shape = 2) {
   if (is.null(freqs)) {
     if (dominant) {
       q <- stats::runif(n_loci, 0.1, 0.4)
       return(lapply(q, function(x) c(1 - x, x)))
     }
+    if (is.infinite(shape)) return(lapply(n_alleles, function(n) rep(1 / n, n)))
+    # a Dirichlet draw (normalised gammas)
     return(lapply(n_alleles, function(n) {
-      g <- stats::rgamma(n, 2)
+      g <- stats::rgamma(n, shape)
       g / sum(g)
     }))
   }
@@ -457,5 +531,34 @@ observe_genotypes <- function(G, cat, E1, E2, n_alleles, dominant, missing) {
       else out[miss, c(2 * l - 1, 2 * l)] <- -999L
     }
   }
+  out
+}
+
+# Random replacement errors: each genotype of each sample (row) is replaced,
+# with probability rate[row], by a genotype drawn from the allele
+# frequencies under Hardy-Weinberg proportions; then genotypes go missing
+# with probability 'missing'. Dominant rows hold copies of the dominant
+# allele (the second of each locus' frequencies) and leave as phenotypes.
+replace_genotypes <- function(G, rate, freqs, dominant, missing) {
+  out <- G
+  n <- nrow(G)
+  for (l in seq_along(freqs)) {
+    hit <- which(stats::runif(n) < rate)
+    m <- length(hit)
+    a1 <- sample.int(length(freqs[[l]]), m, TRUE, freqs[[l]]) - 1L
+    a2 <- sample.int(length(freqs[[l]]), m, TRUE, freqs[[l]]) - 1L
+    if (dominant) {
+      out[hit, l] <- a1 + a2
+    } else {
+      out[hit, 2 * l - 1] <- a1
+      out[hit, 2 * l] <- a2
+    }
+    if (missing > 0) {
+      miss <- stats::runif(n) < missing
+      if (dominant) out[miss, l] <- -999L
+      else out[miss, c(2 * l - 1, 2 * l)] <- -999L
+    }
+  }
+  if (dominant) out[out != -999L] <- as.integer(out[out != -999L] > 0)
   out
 }

@@ -32,22 +32,21 @@ pair_loci <- npairs * nloci
 E1 <- 0.01; E2 <- 0.01
 
 fill <- function() {
-  .C("fillXG", nind, noff, nd, nd, nloci, rep(nall, nloci), nall, 0L, 0:(noff - 1L),
+  Deredov:::dr_fillXG(nind, noff, nd, nd, nloci, rep(nall, nloci), nall, 0L, 0:(noff - 1L),
      as.integer(damid), as.integer(sireid), X = double(npairs), freqs, E1, E2,
-     as.integer(t(Gobs)), 1L, PACKAGE = "Deredov")$X
+     as.integer(t(Gobs)), 1L)$X
 }
 shim <- function(which, plain, reps, geno) {
-  .C("dr_test_design", as.integer(which), as.integer(plain), as.integer(reps), nind, noff, nd,
+  Deredov:::dr_test_design(as.integer(which), as.integer(plain), as.integer(reps), nind, noff, nd,
      nd, nloci, rep(nall, nloci), nall, 0:(noff - 1L), as.integer(damid), as.integer(sireid),
-     freqs, E1, E2, as.integer(t(geno)), 1L, X = double(npairs), seconds = double(1),
-     PACKAGE = "Deredov")$seconds / reps
+     freqs, E1, E2, as.integer(t(geno)), 1L, X = double(npairs), seconds = double(1))$seconds / reps
 }
 ns <- function(seconds) seconds * 1e9 / pair_loci
 best <- function(n, f) min(vapply(seq_len(n), function(i) f(), numeric(1)))
 
 stream <- best(7, function() {
-  .C("dr_test_stream_pass", as.integer(npairs), nloci, x = rep(1, npairs),
-     seconds = double(1), PACKAGE = "Deredov")$seconds
+  Deredov:::dr_bench_stream_pass(as.integer(npairs), nloci, x = rep(1, npairs),
+     seconds = double(1))$seconds
 })
 fill_xg <- best(7, function() system.time(fill())[["elapsed"]])
 cervus <- best(7, function() shim(1, FALSE, 5L, Gobs))

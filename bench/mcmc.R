@@ -54,17 +54,16 @@ npairs <- sum(lengths(sc$dams) * lengths(sc$sires))
 
 # Reference: a streaming pass in C over as many doubles as the design matrix.
 stream <- function(passes = 20L) {
-  .C("dr_test_stream_pass", as.integer(npairs), passes, runif(npairs), seconds = 0,
-     PACKAGE = "Deredov")$seconds / passes
+  Deredov:::dr_bench_stream_pass(as.integer(npairs), passes, runif(npairs), seconds = 0)$seconds / passes
 }
 # calcX_G alone on the same genotypes and candidates (the genotype step
 # rebuilds it when the pedigree is estimated too).
 design <- function(reps = 20L) {
-  .C("dr_test_design", 0L, 0L, reps, nrow(sc$G), length(sc$offid), lengths(sc$dams),
+  Deredov:::dr_test_design(0L, 0L, reps, nrow(sc$G), length(sc$offid), lengths(sc$dams),
      lengths(sc$sires), length(sc$nall), as.integer(sc$nall), as.integer(max(sc$nall)),
      as.integer(sc$offid), as.integer(unlist(sc$dams)), as.integer(unlist(sc$sires)),
-     as.double(sc$A), 0.02, 0.01, as.integer(t(sc$G)), 1L, out = double(npairs),
-     seconds = 0, PACKAGE = "Deredov")$seconds / reps
+     as.double(sc$A), 0.02, 0.01, as.integer(t(sc$G)), 1L, X = double(npairs),
+     seconds = 0)$seconds / reps
 }
 
 nitt <- 60L

@@ -37,18 +37,18 @@ secs <- function(expr) system.time(expr)[["elapsed"]]
 # one read of each of n doubles: seconds per pass
 read_pass <- function(n) {
   passes <- max(3L, as.integer(2e8 / n))
-  best(function() .C("dr_test_read_pass", as.integer(n), passes, runif(n), seconds = double(1),
-                     sum = double(1), PACKAGE = "Deredov")$seconds)
+  best(function() Deredov:::dr_bench_read_pass(as.integer(n), passes, runif(n), seconds = double(1),
+                     sum = double(1))$seconds)
 }
 # one multiply per element per pass, `passes` passes over n doubles: seconds
 multiply_pass <- function(n, passes) {
-  best(function() .C("dr_test_stream_pass", as.integer(n), as.integer(passes), x = rep(1, n),
-                     seconds = double(1), PACKAGE = "Deredov")$seconds)
+  best(function() Deredov:::dr_bench_stream_pass(as.integer(n), as.integer(passes), x = rep(1, n),
+                     seconds = double(1))$seconds)
 }
 # seconds per uniform of R's generator
 uniform_cost <- function(n = 2e6) {
-  best(function() .C("dr_test_uniform_pass", as.integer(n), seconds = double(1),
-                     sum = double(1), PACKAGE = "Deredov")$seconds)
+  best(function() Deredov:::dr_bench_uniform_pass(as.integer(n), seconds = double(1),
+                     sum = double(1))$seconds)
 }
 
 # ---- scenarios -----------------------------------------------------------------
@@ -82,7 +82,7 @@ mcmc_args <- function(sc, est, nitt, store = TRUE, writeG = NULL) {
 
 run_mcmc <- function(args) {
   set.seed(7)
-  secs(do.call(.C, args))
+  secs(ns$dr_MCMCped(args))
 }
 
 only <- function(sc, blocks) {
@@ -109,12 +109,12 @@ per_iteration <- function(sc, est, nitt, store = TRUE, min_time = 0.3, writeG = 
 # seconds per rebuild, and the matrix.
 design <- function(nat, G, reps = 5L) {
   runs <- lapply(seq_len(REPS), function(i) {
-    .C("dr_test_design", 0L, 0L, as.integer(reps), as.integer(nat$nind), as.integer(nat$noff),
+    Deredov:::dr_test_design(0L, 0L, as.integer(reps), as.integer(nat$nind), as.integer(nat$noff),
        as.integer(nat$ndam), as.integer(nat$nsire), as.integer(nat$nloci),
        as.integer(nat$nall), as.integer(nat$maxall), as.integer(nat$offid),
        as.integer(nat$damid), as.integer(nat$sireid), as.double(nat$A), 0.01, 0.01,
        as.integer(G), as.integer(nat$mtype), X = double(sum(as.numeric(nat$ndam) * nat$nsire)),
-       seconds = double(1), PACKAGE = "Deredov")
+       seconds = double(1))
   })
   list(seconds = min(vapply(runs, function(r) r$seconds, 0)) / reps, X = runs[[1]]$X)
 }
@@ -126,12 +126,12 @@ sampp_alone <- function(nat, X, ncalls = 5L) {
   nind <- as.integer(nat$nind)
   best(function() {
     set.seed(3)
-    .C("dr_test_sampp", noff, as.integer(nat$offid), integer(nind + 2L), integer(nind + 2L),
+    Deredov:::dr_test_sampp(noff, as.integer(nat$offid), integer(nind + 2L), integer(nind + 2L),
        as.integer(nat$ndam), as.integer(nat$damid), as.integer(nat$nsire),
        as.integer(nat$sireid), as.integer(nat$ndam), as.integer(nat$nsire), integer(6),
        c(0L, 0L), 0, 0, 0, 0, 0, 0, 0, 0L, c(20, 20), 2L, 1L, integer(noff), 1L, integer(noff),
        0L, 0L, 0L, 0, as.double(X), as.integer(ncalls), dam = integer(ncalls * noff),
-       sire = integer(ncalls * noff), seconds = double(1), PACKAGE = "Deredov")$seconds / ncalls
+       sire = integer(ncalls * noff), seconds = double(1))$seconds / ncalls
   })
 }
 
@@ -152,7 +152,7 @@ sampp_model <- function(sc, nat, X, ncalls = 5L) {
   us <- if (length(st$us)) st$us else c(1, 1)
   run <- function() {
     set.seed(3)
-    .C("dr_test_sampp", noff, as.integer(dat$offid), integer(nind + 2L), integer(nind + 2L),
+    Deredov:::dr_test_sampp(noff, as.integer(dat$offid), integer(nind + 2L), integer(nind + 2L),
        as.integer(dat$ndam), as.integer(dat$damid), as.integer(dat$nsire),
        as.integer(dat$sireid), as.integer(dat$ntdam), as.integer(dat$ntsire),
        as.integer(dat$npar), DSuu, one(dat$X$Dus), one(dat$X$Sus), one(dat$X$DSus),
@@ -160,7 +160,7 @@ sampp_model <- function(sc, nat, X, ncalls = 5L) {
        length(us), as.integer(dat$nusd), cat_or_zero(dat$nusd, dat$usdamcat),
        as.integer(dat$nuss), cat_or_zero(dat$nuss, dat$ussirecat), 0L, 0L, 0L, 0,
        as.double(X), as.integer(ncalls), dam = integer(ncalls * noff),
-       sire = integer(ncalls * noff), seconds = double(1), PACKAGE = "Deredov")
+       sire = integer(ncalls * noff), seconds = double(1))
   }
   runs <- lapply(seq_len(REPS), function(i) run())
   r <- runs[[1]]
@@ -270,7 +270,7 @@ status_kb <- function(field) {
   as.numeric(sub("^[^0-9]*([0-9]+).*$", "\\1", s[startsWith(s, paste0(field, ":"))]))
 }
 # Peak resident size of a full run in a fresh R process, which reads the
-# prepared .C arguments from a file: the peak minus the size just before the
+# prepared sampler arguments from a file: the peak minus the size just before the
 # call (the kernel's peak counter is reset first).
 peak_memory <- function(sc, nitt = 2L) {
   f <- tempfile(fileext = ".rds")
@@ -284,7 +284,7 @@ peak_memory <- function(sc, nitt = 2L) {
     "invisible(gc())",
     "writeLines('5', '/proc/self/clear_refs')",
     "before <- kb('VmRSS')",
-    "set.seed(7); invisible(do.call(.C, a))",
+    "set.seed(7); invisible(Deredov:::dr_MCMCped(a))",
     "cat((kb('VmHWM') - before) * 1024, '\\n')"), script)
   out <- tryCatch(system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE),
                   error = function(e) NA)
@@ -377,22 +377,22 @@ dat <- S1$dat
 Gc <- ns$consensus_genotypes(dat)
 L <- dat$nloci
 cat(sprintf("\nS4: screening on S1 (%d offspring, %.0f pairs, %d loci)\n", dat$noff, S1$npairs, L))
-fill_args <- list("fillXG", as.integer(dat$nind), as.integer(dat$noff),
+fill_args <- list(as.integer(dat$nind), as.integer(dat$noff),
   as.integer(dat$ndam), as.integer(dat$nsire), as.integer(L), as.integer(dat$nall),
   as.integer(dat$maxall), integer(6), as.integer(dat$offid), as.integer(dat$damid),
   as.integer(dat$sireid), X = double(S1$npairs), as.double(S1$st$A), 0.01, 0.01,
-  as.integer(t(Gc)), as.integer(dat$mtype), PACKAGE = "Deredov")
-fill <- best(function() secs(do.call(.C, fill_args)))
+  as.integer(t(Gc)), as.integer(dat$mtype))
+fill <- best(function() secs(do.call(ns$dr_fillXG, fill_args)))
 ncand <- sum(as.numeric(dat$ndam) + dat$nsire)
-mm_args <- list("mismatches", as.integer(dat$nind), as.integer(dat$noff),
+mm_args <- list(as.integer(dat$nind), as.integer(dat$noff),
   as.integer(dat$ndam), as.integer(dat$nsire), as.integer(L), as.integer(dat$offid),
   as.integer(dat$damid), as.integer(dat$sireid), mmD = integer(sum(dat$ndam)),
-  mmS = integer(sum(dat$nsire)), as.integer(t(Gc)), PACKAGE = "Deredov")
-mm <- best(function() secs(for (k in 1:20) do.call(.C, mm_args))) / 20
+  mmS = integer(sum(dat$nsire)), as.integer(t(Gc)))
+mm <- best(function() secs(for (k in 1:20) do.call(ns$dr_mismatches, mm_args))) / 20
 ref_mult <- multiply_pass(S1$npairs, L) / (S1$npairs * L)
-add("S4", "fillXG entry point (with .C copies)", ns_(fill / (S1$npairs * L)), "ns/pair-locus",
+add("S4", "fillXG routine (with argument copies)", ns_(fill / (S1$npairs * L)), "ns/pair-locus",
     "1 multiply/pair-locus", ns_(ref_mult))
-add("S4", "mismatches entry point (with .C copies)", ns_(mm / (ncand * L)),
+add("S4", "mismatches routine (with argument copies)", ns_(mm / (ncand * L)),
     "ns/candidate-locus", "1 read/cand-locus", ns_(read_pass(ncand * L) / (ncand * L)))
 
 rm(S1, r1, nat, twice_offspring, twice_pairs, twice_loci, Gt, Gt2); invisible(gc())

@@ -56,12 +56,12 @@ time_sweeps <- function(mtype) {
   d <- simulate(mtype == 1)
   Al <- if (mtype == 1) A else lapply(A, function(a) c(0.4, 0.6))
   na <- if (mtype == 1) rep(nall, nloci) else rep(2L, nloci)
-  run <- function() .C("dr_test_sample_genotypes", as.integer(mtype), as.integer(nind),
+  run <- function() Deredov:::dr_test_sample_genotypes(as.integer(mtype), as.integer(nind),
                        as.integer(length(d$id)), as.integer(nloci), as.integer(na),
                        as.integer(t(d$Gobs)), as.integer(t(d$G)), as.double(unlist(Al)),
                        d$id, integer(length(d$id)), 1L, 0.01, 0.01, 1L, 0L, as.integer(dam),
                        as.integer(sire), 1L, as.integer(nsweep), 0L, integer(1), integer(1),
-                       G = integer(nind * d$w), A = double(sum(na)), 0L, PACKAGE = "Deredov")
+                       G = integer(nind * d$w), A = double(sum(na)), 0L)
   run()  # warm-up
   t <- min(replicate(3, system.time(run())[["elapsed"]]))
   ns <- 1e9 * t / (nsweep * nind * nloci)

@@ -22,13 +22,13 @@ ncalls <- 20L
 
 run <- function(npar, X, beta, us = c(3, 4)) {
   one <- function(x) if (length(x)) as.double(x) else 0
-  r <- .C("dr_test_sampp", noff, offid, integer(nind + 10L), integer(nind + 10L),
+  r <- Deredov:::dr_test_sampp(noff, offid, integer(nind + 10L), integer(nind + 10L),
           rep(nc, noff), as.integer(damid), rep(nc, noff), as.integer(sireid),
           rep(nc, noff), rep(nc, noff), as.integer(npar), c(0L, 0L),
           one(X$Dus), one(X$Sus), 0, one(X$Ds), one(X$Ss), 0, one(beta),
           as.integer(length(beta)), as.double(us), 2L, 1L, integer(noff), 1L, integer(noff),
           0L, 0L, 0L, 0, XG, ncalls, dam = integer(ncalls * noff), sire = integer(ncalls * noff),
-          seconds = double(1), PACKAGE = "Deredov")
+          seconds = double(1))
   1e6 * r$seconds / (ncalls * noff)
 }
 

@@ -17,7 +17,8 @@ assignment_power(n_rep = 10, ..., E1 = NULL, E2 = NULL, seed = NULL)
     study (numbers of offspring and candidates, loci, alleles, error rates,
     missing data).}
   \item{E1, E2}{error rates assumed by the screening (default: the simulated
-    ones of the first category).}
+    ones of the first category; under random replacement, the replacement
+    rate).}
   \item{seed}{optional random seed (the caller's random state is restored).}
 }
 \value{

@@ -8,7 +8,8 @@ and one sire for every offspring (optionally depending on the distance
 between the offspring and the candidate, with a known effect), draws true
 genotypes under Mendelian inheritance, and observes them through the
 genotyping-error model used by the package (rates \code{E1} and \code{E2},
-per error category), with missing data and optional repeat samples.
+per error category) or through random replacement, with missing data and
+optional repeat samples.
 }
 \usage{
 simulate_parentage(n_offspring = 100, n_dams = 40, n_sires = 40,
@@ -18,13 +19,16 @@ simulate_parentage(n_offspring = 100, n_dams = 40, n_sires = 40,
                    freqs = NULL, E1 = 0.02, E2 = 0.01,
                    missing = 0.02, repeat_rate = 0,
                    ungenotyped = 0, beta = NULL,
-                   n_candidates = NULL, seed = NULL)
+                   n_candidates = NULL, seed = NULL, p_unsampled = NULL,
+                   freq_shape = 2, error_model = c("model", "replace"),
+                   replace_rate = 0.01)
 
 \method{print}{deredov_sim}(x, ...)
 }
 \arguments{
   \item{n_offspring}{number of offspring (all genotyped).}
-  \item{n_dams, n_sires}{numbers of sampled (genotyped) dams and sires.}
+  \item{n_dams, n_sires}{numbers of sampled (genotyped) dams and sires; with
+    \code{p_unsampled}, the numbers of all dams and sires.}
   \item{n_unsampled_dams, n_unsampled_sires}{numbers of dams and sires that
     exist in the population but were not sampled.}
   \item{n_loci}{number of loci.}
@@ -34,8 +38,11 @@ simulate_parentage(n_offspring = 100, n_dams = 40, n_sires = 40,
   \item{freqs}{optional list of allele-frequency vectors, one per locus (for
     dominant markers: a numeric vector with the frequency of the dominant
     allele per locus). By default codominant frequencies are drawn from a
-    Dirichlet(2, ..., 2) and dominant ones uniformly in [0.1, 0.4].}
-  \item{E1, E2}{error rates, one per error category.}
+    Dirichlet(\code{freq_shape}, ..., \code{freq_shape}) (skewed for small
+    shapes; for two alleles a Beta distribution) and dominant ones uniformly
+    in [0.1, 0.4].}
+  \item{E1, E2}{error rates, one per error category
+    (\code{error_model = "model"}).}
   \item{missing}{probability that a genotype is missing at a locus.}
   \item{repeat_rate}{proportion of genotyped individuals with a second,
     independent sample.}
@@ -48,6 +55,20 @@ simulate_parentage(n_offspring = 100, n_dams = 40, n_sires = 40,
     every sampled dam and sire of the population.}
   \item{seed}{optional random seed; the caller's random-number state is
     restored afterwards.}
+  \item{p_unsampled}{optional share of the dams and of the sires that were
+    not sampled (one number, or two: dams, sires): \code{n_dams} and
+    \code{n_sires} then count every dam and sire, and
+    \code{round(p_unsampled * n_dams)} dams (likewise sires) are unsampled;
+    \code{n_unsampled_dams} and \code{n_unsampled_sires} must not be given
+    with it.}
+  \item{freq_shape}{the shape of the Dirichlet draw of codominant allele
+    frequencies (positive; \code{Inf} = equal frequencies).}
+  \item{error_model}{\code{"model"}: errors from the package's own
+    \code{E1}/\code{E2} model; \code{"replace"}: random replacement (see
+    Details).}
+  \item{replace_rate}{share of the genotypes (sample x locus) replaced by a
+    random genotype with \code{error_model = "replace"}: one number, or one
+    per error category (as many as \code{E1}).}
   \item{x}{a \code{"deredov_sim"} object.}
   \item{...}{unused.}
 }
@@ -68,6 +89,19 @@ through \code{E1}, miscalls through \code{E2}). A dominant phenotype
 (1 = the dominant allele is scored) is seen with probability
 \eqn{E2(2-E2)}, \eqn{1 - E1(1-E2)} and \eqn{1-E1^2} for 0, 1 and 2 true
 copies of the dominant allele.
+
+With \code{error_model = "replace"} (an error process that is not the one
+the package fits), each genotype of each sample is instead replaced, with
+probability \code{replace_rate} of its category, by a genotype drawn afresh
+from the allele frequencies under Hardy-Weinberg proportions (which may, by
+chance, equal the true one); \code{E1} and \code{E2} are then not used.
+
+Every individual of the population table has a sex and a birth year: adults
+are born in years 1 to 8 and offspring in year 10, so that
+\code{\link{build_candidates}} (which needs a parent born at least one year
+before its offspring) lists every sampled adult of the right sex as a
+candidate of every offspring, and other programs can be given the same
+life-history data.
 
 Because the parents' genotypes and the candidates are known, the simulator
 doubles as a power-analysis tool: see \code{\link{assignment_power}}.
@@ -90,8 +124,10 @@ An object of class \code{"deredov_sim"}, a list with
   \item{pedigree}{true parents: \code{offspring}, \code{dam}, \code{sire}
     (ids; unsampled parents have ids starting with \code{"u"}),
     \code{dam_sampled}, \code{sire_sampled}.}
-  \item{truth}{list of \code{E1}, \code{E2}, \code{us} (unsampled dams,
-    unsampled sires), \code{beta}, \code{freqs}, \code{marker}.}
+  \item{truth}{list of \code{E1}, \code{E2} (\code{NA} under random
+    replacement), \code{us} (unsampled dams, unsampled sires), \code{beta},
+    \code{freqs}, \code{marker}, \code{error_model}, \code{replace_rate}
+    (0 under the model's own process).}
   \item{true_genotypes}{matrix of the true genotypes of the sampled
     individuals (rows named by id), with the labels of \code{genotypes}.}
   \item{native}{flat 0-based vectors in the native library's layout:

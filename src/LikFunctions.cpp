@@ -43,7 +43,7 @@ double LLE_G(int** Gobs, int** G, int nloci, int* id, int nsamp, int* categories
 #include <string>
 #include <vector>
 
-#include "boundary.h"
+#include "errors.h"
 #include "pedigree_model.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -18,28 +17,21 @@
 #include "SampG.h"
 #include "SampP.h"
 #include "SpecRand.h"
-#include "boundary.h"
+#include "MCMCped.h"
+#include "errors.h"
+#include "validate.h"
 #include "calcX_G.h"
 #include "calcX_Gcervus.h"
 #include "matrixlib/matrix.h"
 #include "pair_scale.h"
-
-#include <Rmath.h>
+#include "rng.h"
+#include "interrupt.h"
 
 using MATLIB::Matrix;
 
 namespace {
 
 constexpr int kMissing = -999;
-
-std::string text(const char* format, ...) {
-  char buf[512];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(buf, sizeof buf, format, ap);
-  va_end(ap);
-  return buf;
-}
 
 [[noreturn]] void reject(const std::string& why) { throw dr_error(why); }
 
@@ -50,50 +42,23 @@ bool prior_switched_off(double first) {
   return std::isfinite(first) && std::trunc(first) == 999.0;
 }
 
-// Everything the run reads from its 65 arguments, with the scalars copied out.
-struct Inputs {
-  int nind, noff, nsamp, nloci, maxall, maxrep, ncat, nusd, nuss, nbeta, nmerge;
-  int nitt, thin, burnin, mtype;
-  bool estP, estG, estA, estE1, estE2, estbeta, estUS, perlocus;
-  bool writeG, writeJP, verbose;
-  int writeA;
-  int w;          // genotype row width
-  int ncatnloci;  // length of E1 and E2
-  int tot_par;    // model coefficient positions
-  int nus;        // unsampled-parent categories, dams then sires
-  bool load_Gobs;
-
-  int *ndam, *nsire, *ntdam, *ntsire, *nall, *npar, *beta_map, *mergeV, *mergeUS;
-  int *id, *GobsP, *offid, *damid, *sireid, *st_GP, *st_dam, *st_sire, *categories;
-  int *usdamcat, *ussirecat, *post_GP, *post_PP;
-  double *mergeNP, *XDusP, *XSusP, *XDSusP, *XDsP, *XSsP, *XDSsP;
-  double *st_AP, *st_E1P, *st_E2P, *st_betaP, *st_usP;
-  double *post_AP, *post_E1P, *post_E2P, *post_betaP, *post_usP;
-  double *prior_E1P, *prior_E2P, *prior_beta_muP, *prior_beta_invsigmaP, *log_detP;
-  double *prior_us_muP, *prior_us_sigmaP, *int_E1P, *int_E2P, *int_betaP, *int_usP;
-};
-
 // ---- argument checks --------------------------------------------------------
 //
 // R's layer validates its inputs; this is a cheap second line of defence
 // over every index the run uses to address memory, in one linear pass and
 // before any random draw.
 
-void check_count(const char* name, long long value, long long least) {
-  if (value < least) reject(text("%s must be at least %lld, not %lld", name, least, value));
-}
-
 void check_index(const char* name, long long pos, long long value, long long lo, long long hi,
                  const char* bound) {
   if (value < lo || value >= hi)
-    reject(text("%s[%lld] = %lld is out of range: it must lie in %lld .. %s - 1 = %lld", name,
-                pos + 1, value, lo, bound, hi - 1));
+    reject(format_message("%s[%lld] = %lld is out of range: it must lie in %lld .. %s - 1 = %lld",
+                          name, pos + 1, value, lo, bound, hi - 1));
 }
 
 // Genotype rows of one array: nrows rows of in.w codes. Missing codes are
 // allowed (first allele of a codominant pair, or a dominant phenotype) when
 // `missing_ok`; `maxcode` bounds dominant / other codes.
-void check_genotypes(const Inputs& in, const char* name, const int* g, long long nrows,
+void check_genotypes(const McmcInputs& in, const char* name, const int* g, long long nrows,
                      bool missing_ok, int maxcode) {
   for (long long r = 0; r < nrows; ++r) {
     const int* row = g + r * in.w;
@@ -102,36 +67,39 @@ void check_genotypes(const Inputs& in, const char* name, const int* g, long long
         const int a1 = row[2 * l], a2 = row[2 * l + 1];
         if (missing_ok && a1 == kMissing) continue;
         if (a1 < 0 || a1 >= in.nall[l] || a2 < 0 || a2 >= in.nall[l])
-          reject(text("%s: row %lld, locus %d holds alleles (%d, %d); codes must lie in 0 .. "
-                      "nall - 1 = %d%s",
-                      name, r + 1, l + 1, a1, a2, in.nall[l] - 1,
-                      missing_ok ? " (-999 in the first code marks a missing genotype)" : ""));
+          reject(format_message(
+              "%s: row %lld, locus %d holds alleles (%d, %d); codes must lie in 0 .. "
+              "nall - 1 = %d%s",
+              name, r + 1, l + 1, a1, a2, in.nall[l] - 1,
+              missing_ok ? " (-999 in the first code marks a missing genotype)" : ""));
       } else {
         const int a = row[l];
         if (missing_ok && a == kMissing) continue;
         if (a < 0 || a > maxcode)
-          reject(text("%s: row %lld, locus %d holds code %d; codes must lie in 0 .. %d%s", name,
-                      r + 1, l + 1, a, maxcode, missing_ok ? " or be -999 (missing)" : ""));
+          reject(format_message("%s: row %lld, locus %d holds code %d; codes must lie in 0 .. %d%s",
+                                name, r + 1, l + 1, a, maxcode,
+                                missing_ok ? " or be -999 (missing)" : ""));
       }
     }
   }
 }
 
-void validate(const Inputs& in) {
-  check_count("nind", in.nind, 0);
-  check_count("noff", in.noff, 0);
-  check_count("nsamp", in.nsamp, 0);
-  check_count("nloci", in.nloci, 0);
-  check_count("maxall", in.maxall, 0);
-  check_count("maxrep", in.maxrep, 0);
-  check_count("ncat", in.ncat, 0);
-  check_count("nusd", in.nusd, 0);
-  check_count("nuss", in.nuss, 0);
-  check_count("nbeta", in.nbeta, 0);
-  check_count("nmerge", in.nmerge, 0);
-  if (in.nitt > 0) check_count("thin", in.thin, 1);
+void validate(const McmcInputs& in) {
+  check_count(in.nind, 0, "nind");
+  check_count(in.noff, 0, "noff");
+  check_count(in.nsamp, 0, "nsamp");
+  check_count(in.nloci, 0, "nloci");
+  check_count(in.maxall, 0, "maxall");
+  check_count(in.maxrep, 0, "maxrep");
+  check_count(in.ncat, 0, "ncat");
+  check_count(in.nusd, 0, "nusd");
+  check_count(in.nuss, 0, "nuss");
+  check_count(in.nbeta, 0, "nbeta");
+  check_count(in.nmerge, 0, "nmerge");
+  if (in.nitt > 0) check_count(in.thin, 1, "thin");
   for (int k = 0; k < 6; ++k) {
-    if (in.npar[k] < 0) reject(text("npar[%d] must be at least 0, not %d", k + 1, in.npar[k]));
+    if (in.npar[k] < 0)
+      reject(format_message("npar[%d] must be at least 0, not %d", k + 1, in.npar[k]));
   }
   if (in.estbeta && in.nbeta == 0)
     reject("estbeta is set but nbeta is 0: there is no coefficient to update");
@@ -140,9 +108,11 @@ void validate(const Inputs& in) {
   if (in.estG || in.estE1 || in.estE2 || in.estP) {
     for (int k = 0; k < in.ncatnloci; ++k) {
       if (!(in.st_E1P[k] >= 0.0 && in.st_E1P[k] <= 1.0))
-        reject(text("st_E1[%d] = %g is not a probability in [0, 1]", k + 1, in.st_E1P[k]));
+        reject(
+            format_message("st_E1[%d] = %g is not a probability in [0, 1]", k + 1, in.st_E1P[k]));
       if (!(in.st_E2P[k] >= 0.0 && in.st_E2P[k] <= 1.0))
-        reject(text("st_E2[%d] = %g is not a probability in [0, 1]", k + 1, in.st_E2P[k]));
+        reject(
+            format_message("st_E2[%d] = %g is not a probability in [0, 1]", k + 1, in.st_E2P[k]));
     }
   }
 
@@ -150,41 +120,44 @@ void validate(const Inputs& in) {
   for (int l = 0; l < in.nloci; ++l) {
     const int n = in.nall[l];
     if (in.mtype == 1 && n < 2)
-      reject(text("nall[%d] = %d: a codominant locus needs at least 2 alleles", l + 1, n));
+      reject(
+          format_message("nall[%d] = %d: a codominant locus needs at least 2 alleles", l + 1, n));
     if (in.mtype == 2 && n != 2)
-      reject(text("nall[%d] = %d: a dominant locus has exactly 2 alleles", l + 1, n));
+      reject(format_message("nall[%d] = %d: a dominant locus has exactly 2 alleles", l + 1, n));
     if (in.mtype != 1 && in.mtype != 2 && in.writeG && n != 2)
-      reject(text("nall[%d] = %d: genotype counts of marker type %d need 2 alleles per locus",
-                  l + 1, n, in.mtype));
-    if (n < 1) reject(text("nall[%d] must be at least 1, not %d", l + 1, n));
+      reject(format_message(
+          "nall[%d] = %d: genotype counts of marker type %d need 2 alleles per locus", l + 1, n,
+          in.mtype));
+    if (n < 1) reject(format_message("nall[%d] must be at least 1, not %d", l + 1, n));
     if (n > in.maxall)
-      reject(text("nall[%d] = %d exceeds maxall = %d", l + 1, n, in.maxall));
+      reject(format_message("nall[%d] = %d exceeds maxall = %d", l + 1, n, in.maxall));
   }
 
   // Candidates and offspring.
   long long dpos = 0, spos = 0;
   for (int i = 0; i < in.noff; ++i) {
-    if (in.ndam[i] < 1) reject(text("ndam[%d] must be at least 1, not %d", i + 1, in.ndam[i]));
+    if (in.ndam[i] < 1)
+      reject(format_message("ndam[%d] must be at least 1, not %d", i + 1, in.ndam[i]));
     if (in.nsire[i] < 1)
-      reject(text("nsire[%d] must be at least 1, not %d", i + 1, in.nsire[i]));
+      reject(format_message("nsire[%d] must be at least 1, not %d", i + 1, in.nsire[i]));
     if (in.ntdam[i] < in.ndam[i])
-      reject(text("ntdam[%d] = %d is below ndam[%d] = %d", i + 1, in.ntdam[i], i + 1,
+      reject(format_message("ntdam[%d] = %d is below ndam[%d] = %d", i + 1, in.ntdam[i], i + 1,
                   in.ndam[i]));
     if (in.ntsire[i] < in.nsire[i])
-      reject(text("ntsire[%d] = %d is below nsire[%d] = %d", i + 1, in.ntsire[i], i + 1,
+      reject(format_message("ntsire[%d] = %d is below nsire[%d] = %d", i + 1, in.ntsire[i], i + 1,
                   in.nsire[i]));
     check_index("offid", i, in.offid[i], 0, in.nind, "nind");
     for (int e = 0; e < in.ndam[i]; ++e, ++dpos)
       if (in.damid[dpos] < 0)
-        reject(text("damid[%lld] = %d: candidate identifiers cannot be negative", dpos + 1,
-                    in.damid[dpos]));
+        reject(format_message("damid[%lld] = %d: candidate identifiers cannot be negative",
+                              dpos + 1, in.damid[dpos]));
     for (int e = 0; e < in.nsire[i]; ++e, ++spos)
       if (in.sireid[spos] < 0)
-        reject(text("sireid[%lld] = %d: candidate identifiers cannot be negative", spos + 1,
-                    in.sireid[spos]));
+        reject(format_message("sireid[%lld] = %d: candidate identifiers cannot be negative",
+                              spos + 1, in.sireid[spos]));
     const int o = in.offid[i];
     if (in.st_dam[o] < 0 || in.st_sire[o] < 0)
-      reject(text("the starting parents of offspring %d (individual %d) are (%d, %d); "
+      reject(format_message("the starting parents of offspring %d (individual %d) are (%d, %d); "
                   "identifiers cannot be negative",
                   i + 1, o + 1, in.st_dam[o], in.st_sire[o]));
     if (in.nusd > 0) check_index("usdamcat", i, in.usdamcat[i], 0, in.nusd, "nusd");
@@ -207,9 +180,11 @@ void validate(const Inputs& in) {
     if (in.mergeUS[m] == 0 || in.mergeUS[m] == 1) {
       const bool dam_coef = in.mergeV[m] < ndamcoef;
       if (dam_coef && in.nusd < 1)
-        reject(text("mergeUS[%d] adds unsampled dams to a population but nusd is 0", m + 1));
+        reject(
+            format_message("mergeUS[%d] adds unsampled dams to a population but nusd is 0", m + 1));
       if (!dam_coef && in.nuss < 1)
-        reject(text("mergeUS[%d] adds unsampled sires to a population but nuss is 0", m + 1));
+        reject(format_message("mergeUS[%d] adds unsampled sires to a population but nuss is 0",
+                              m + 1));
     }
   }
 
@@ -218,9 +193,10 @@ void validate(const Inputs& in) {
   if (samplers_run) {
     for (int i = 0; i < in.nind; ++i)
       if (in.st_dam[i] < 0 || in.st_sire[i] < 0)
-        reject(text("st_dam / st_sire of individual %d are (%d, %d); identifiers cannot be "
-                    "negative",
-                    i + 1, in.st_dam[i], in.st_sire[i]));
+        reject(
+            format_message("st_dam / st_sire of individual %d are (%d, %d); identifiers cannot be "
+                           "negative",
+                           i + 1, in.st_dam[i], in.st_sire[i]));
   }
 
   // Genotype samples.
@@ -232,20 +208,22 @@ void validate(const Inputs& in) {
       check_index("categories", s, in.categories[s], 0, in.ncat, "ncat");
       if (samplers_run) {
         if (in.id[s] != prev && in.id[s] != prev + 1)
-          reject(text("id[%lld] = %d: samples must be grouped by individual in increasing order "
-                      "0, 1, ..., nind - 1 with every individual present",
-                      (long long)s + 1, in.id[s]));
+          reject(format_message(
+              "id[%lld] = %d: samples must be grouped by individual in increasing order "
+              "0, 1, ..., nind - 1 with every individual present",
+              (long long)s + 1, in.id[s]));
         run = (in.id[s] == prev) ? run + 1 : 1;
         if (run > in.maxrep)
-          reject(text("individual %d has more than maxrep = %d samples", in.id[s] + 1,
+          reject(format_message("individual %d has more than maxrep = %d samples", in.id[s] + 1,
                       in.maxrep));
         prev = in.id[s];
       }
     }
     if (samplers_run && prev != in.nind - 1)
-      reject(text("id covers individuals 1 .. %d but nind is %d: every individual needs at "
-                  "least one sample when genotypes are sampled",
-                  prev + 1, in.nind));
+      reject(
+          format_message("id covers individuals 1 .. %d but nind is %d: every individual needs at "
+                         "least one sample when genotypes are sampled",
+                         prev + 1, in.nind));
     if (markers) check_genotypes(in, "Gobs", in.GobsP, in.nsamp, true, 1);
   }
 
@@ -263,7 +241,7 @@ void validate(const Inputs& in) {
 // ---- the chain --------------------------------------------------------------
 
 struct Chain {
-  const Inputs& in;
+  const McmcInputs& in;
   int** G;
   int** Gobs;
   double** A;
@@ -286,7 +264,7 @@ struct Chain {
 
   int acceptE1 = 1000, acceptE2 = 1000, acceptB = 1000, acceptUS = 1000;
 
-  Chain(const Inputs& inputs, int** g, int** gobs, double** a, double** e, double** le)
+  Chain(const McmcInputs& inputs, int** g, int** gobs, double** a, double** e, double** le)
       : in(inputs), G(g), Gobs(gobs), A(a), E_mat(e), LE_mat(le),
         X_design_G(inputs.noff), XDus(inputs.noff), XSus(inputs.noff), XDSus(inputs.noff),
         XDs(inputs.noff), XSs(inputs.noff), XDSs(inputs.noff), mergeN(inputs.nmerge),
@@ -314,7 +292,7 @@ struct Chain {
                       in.nusd, in.usdamcat, in.nuss, in.ussirecat, us, ratio);
     if (est_pus)
       for (int c = 0; c < in.nus; ++c)
-        ll += Rf_dlnorm(us[c], prior_us_mu[c], prior_us_sigma[c], 1);
+        ll += rng::dlnorm(us[c], prior_us_mu[c], prior_us_sigma[c], 1);
     return ll;
   }
 
@@ -322,9 +300,9 @@ struct Chain {
     double lp = 0.0;
     const int n = in.ncatnloci;
     if (est_pE1)
-      for (int c = 0; c < n; ++c) lp += Rf_dbeta(E1[c], in.prior_E1P[c], in.prior_E1P[c + n], 1);
+      for (int c = 0; c < n; ++c) lp += rng::dbeta(E1[c], in.prior_E1P[c], in.prior_E1P[c + n], 1);
     if (est_pE2)
-      for (int c = 0; c < n; ++c) lp += Rf_dbeta(E2[c], in.prior_E2P[c], in.prior_E2P[c + n], 1);
+      for (int c = 0; c < n; ++c) lp += rng::dbeta(E2[c], in.prior_E2P[c], in.prior_E2P[c + n], 1);
     return lp;
   }
 
@@ -351,7 +329,7 @@ struct Chain {
 bool mh_accept(double ll_new, double ll_old) {
   const double diff = ll_new - ll_old;
   const double r = diff < 1.0 ? diff : 1.0;
-  const double u = Rf_runif(0.0, 1.0);
+  const double u = rng::unif(0.0, 1.0);
   if (std::isnan(ll_new)) return false;
   return r >= std::log(u);
 }
@@ -389,7 +367,7 @@ void update_error_rate(Chain& c, bool first) {
 // Random-walk update of beta; a new beta changes ratio, which the
 // unsampled-parent term reads.
 void update_beta(Chain& c) {
-  const Inputs& in = c.in;
+  const McmcInputs& in = c.in;
   c.beta_0 = rmvnormM(c.beta_1, c.int_beta, in.nbeta);
   c.map_beta(c.beta_0);
   double llB_1 = c.parentage_ll(c.us_0, c.ratio_0);
@@ -423,8 +401,8 @@ void update_us(Chain& c) {
 }
 
 void print_values(const char* heading, const Matrix<double>& v, int n) {
-  Rprintf("%s", heading);
-  for (int j = 0; j < n; ++j) Rprintf("                            %10.5f\n", v[j]);
+  console_printf("%s", heading);
+  for (int j = 0; j < n; ++j) console_printf("                            %10.5f\n", v[j]);
 }
 
 const char* const kBetaHeading = "\n                      beta = \n";
@@ -432,10 +410,12 @@ const char* const kUsHeading = "\n      unsampled population = \n";
 const char* const kE1Heading = "\n                        E1 = \n";
 const char* const kE2Heading = "\n                        E2 = \n";
 
-void print_rate(int accept) { Rprintf("\nMetropolis acceptance rate =%10.5f\n", accept / 1000.0); }
+void print_rate(int accept) {
+  console_printf("\nMetropolis acceptance rate =%10.5f\n", accept / 1000.0);
+}
 
 // Number of unordered genotypes over all loci, and each locus's first slot.
-int genotype_slots(const Inputs& in, std::vector<int>& offG) {
+int genotype_slots(const McmcInputs& in, std::vector<int>& offG) {
   int tall = 0;
   for (int l = 0; l < in.nloci; ++l) {
     offG[l] = tall;
@@ -449,7 +429,7 @@ int genotype_slots(const Inputs& in, std::vector<int>& offG) {
 // The counts are kept in the caller's post_GP (column j of individual i at
 // j*nind + i): the loop runs locus by locus, so the counts of one locus are a
 // block of nall*(nall+1)/2 columns.
-void count_genotypes(const Inputs& in, int** G, int* post_GP, const std::vector<int>& offG) {
+void count_genotypes(const McmcInputs& in, int** G, int* post_GP, const std::vector<int>& offG) {
   const long long nind = in.nind;
   for (int l = 0; l < in.nloci; ++l) {
     if (in.mtype == 1) {
@@ -474,7 +454,7 @@ struct SampleWriter {
   std::vector<int> offG;               // first genotype slot of each locus
   std::vector<long long> pair_start;   // first pair count of each offspring
 
-  explicit SampleWriter(Inputs& in) : offG(in.nloci) {
+  explicit SampleWriter(McmcInputs& in) : offG(in.nloci) {
     int tall = 0;
     if (in.writeG) tall = genotype_slots(in, offG);
     if (in.writeG) std::fill(in.post_GP, in.post_GP + static_cast<long long>(in.nind) * tall, 0);
@@ -489,7 +469,7 @@ struct SampleWriter {
     }
   }
 
-  void store(Inputs& in, Chain& c) {
+  void store(McmcInputs& in, Chain& c) {
     const int n = in.ncatnloci;
     if (n > 0) {
       for (int j = 0; j < n; ++j) {
@@ -525,9 +505,9 @@ struct SampleWriter {
 };
 
 // Progress report after iteration itt; the acceptance counters start again.
-void report_progress(const Inputs& in, Chain& c, int itt) {
+void report_progress(const McmcInputs& in, Chain& c, int itt) {
   const int n = in.ncatnloci;
-  Rprintf("\n\nMCMC iteration %d of %d \n", itt + 1, in.nitt);
+  console_printf("\n\nMCMC iteration %d of %d \n", itt + 1, in.nitt);
   if (in.estbeta) {
     print_values(kBetaHeading, c.beta_0, in.nbeta);
     print_rate(c.acceptB);
@@ -547,7 +527,9 @@ void report_progress(const Inputs& in, Chain& c, int itt) {
   c.acceptE1 = c.acceptE2 = c.acceptB = c.acceptUS = 1000;
 }
 
-void run(Inputs& in) {
+}  // namespace
+
+void run_mcmc(McmcInputs& in) {
   validate(in);
 
   const int k = error_table_width(in.mtype);
@@ -601,8 +583,6 @@ void run(Inputs& in) {
       c.ratio_1[r] = MATLIB::ones<double>(in.noff, 1);
     }
 
-  RngScope rng;
-
   if (in.nloci != 0) {
     read_G(in.st_GP, in.nind, in.nloci, c.G, in.mtype);
     read_A(in.st_AP, in.nloci, c.A, in.nall);
@@ -653,7 +633,7 @@ void run(Inputs& in) {
   }
 
   if (in.verbose) {
-    Rprintf("\n Starting parameterisation\n");
+    console_printf("\n Starting parameterisation\n");
     if (in.estbeta) print_values(kBetaHeading, c.beta_0, in.nbeta);
     if (in.estUS) print_values(kUsHeading, c.us_0, in.nus);
     if (in.estE1) print_values(kE1Heading, c.E1_0, n);
@@ -708,113 +688,4 @@ void run(Inputs& in) {
     if (itt >= in.burnin && itt % in.thin == 0) writer.store(in, c);
     if (itt % 1000 == 0 && itt != 0 && in.verbose) report_progress(in, c, itt);
   }
-}
-
-}  // namespace
-
-DR_EXPORT void MCMCped(
-    int* nindoffP, int* ndamP, int* nsireP, int* ntdamP, int* ntsireP, int* nsampP, int* nlociP,
-    int* nallP, int* maxallP, int* maxrepP, int* ncatP, int* nusdP, int* nussP, int* nparP,
-    int* beta_mapP, int* nbetaP, double* mergeNP, int* mergeVP, int* mergeUSP, int* nmergeP,
-    int* nittP, int* thinP, int* burninP, int* idP, int* GobsP, int* offidP, int* damidP,
-    int* sireidP, double* X_design_betaDusP, double* X_design_betaSusP,
-    double* X_design_betaDSusP, double* X_design_betaDsP, double* X_design_betaSsP,
-    double* X_design_betaDSsP, double* st_AP, double* st_E1P, double* st_E2P, double* st_betaP,
-    double* st_usP, int* st_GP, int* st_damP, int* st_sireP, double* post_AP, double* post_E1P,
-    double* post_E2P, double* post_betaP, double* post_usP, int* post_GP, int* post_PP,
-    double* prior_E1P, double* prior_E2P, double* prior_beta_muP, double* prior_beta_invsigmaP,
-    double* log_detP, double* prior_us_muP, double* prior_us_sigmaP, double* int_E1P,
-    double* int_E2P, double* int_betaP, double* int_usP, int* categoriesP, int* usdamcatP,
-    int* ussirecatP, int* estimatingP, int* store_postP) {
-  guarded_entry([&] {
-    Inputs in;
-    in.nind = nindoffP[0];
-    in.noff = nindoffP[1];
-    in.nsamp = nsampP[0];
-    in.nloci = nlociP[0];
-    in.nbeta = nbetaP[0];
-    in.maxall = maxallP[0];
-    in.maxrep = maxrepP[0];
-    in.ncat = ncatP[0];
-    in.nusd = nusdP[0];
-    in.nuss = nussP[0];
-    in.nitt = nittP[0];
-    in.thin = thinP[0];
-    in.burnin = burninP[0];
-    in.nmerge = nmergeP[0];
-
-    in.estP = estimatingP[0] != 0;
-    in.estG = estimatingP[1] != 0;
-    in.estA = estimatingP[2] != 0;
-    in.estE1 = estimatingP[3] != 0;
-    in.estE2 = estimatingP[4] != 0;
-    in.estbeta = estimatingP[5] != 0;
-    in.estUS = estimatingP[6] != 0;
-    in.perlocus = estimatingP[7] != 0;
-    in.mtype = estimatingP[8];
-    in.writeG = store_postP[0] != 0;
-    in.writeA = store_postP[1];
-    in.writeJP = store_postP[2] != 0;
-    in.verbose = store_postP[3] != 0;
-
-    in.w = in.mtype == 1 ? 2 * in.nloci : in.nloci;
-    in.ncatnloci = in.perlocus ? in.nloci * in.ncat : in.ncat;
-    in.tot_par = 0;
-    for (int j = 0; j < 6; ++j) in.tot_par += nparP[j];
-    in.nus = in.nusd + in.nuss;
-    // The error likelihood reads the observations as well as the samplers.
-    in.load_Gobs = in.estG || in.estE1 || in.estE2;
-
-    in.ndam = ndamP;
-    in.nsire = nsireP;
-    in.ntdam = ntdamP;
-    in.ntsire = ntsireP;
-    in.nall = nallP;
-    in.npar = nparP;
-    in.beta_map = beta_mapP;
-    in.mergeNP = mergeNP;
-    in.mergeV = mergeVP;
-    in.mergeUS = mergeUSP;
-    in.id = idP;
-    in.GobsP = GobsP;
-    in.offid = offidP;
-    in.damid = damidP;
-    in.sireid = sireidP;
-    in.XDusP = X_design_betaDusP;
-    in.XSusP = X_design_betaSusP;
-    in.XDSusP = X_design_betaDSusP;
-    in.XDsP = X_design_betaDsP;
-    in.XSsP = X_design_betaSsP;
-    in.XDSsP = X_design_betaDSsP;
-    in.st_AP = st_AP;
-    in.st_E1P = st_E1P;
-    in.st_E2P = st_E2P;
-    in.st_betaP = st_betaP;
-    in.st_usP = st_usP;
-    in.st_GP = st_GP;
-    in.st_dam = st_damP;
-    in.st_sire = st_sireP;
-    in.post_AP = post_AP;
-    in.post_E1P = post_E1P;
-    in.post_E2P = post_E2P;
-    in.post_betaP = post_betaP;
-    in.post_usP = post_usP;
-    in.post_GP = post_GP;
-    in.post_PP = post_PP;
-    in.prior_E1P = prior_E1P;
-    in.prior_E2P = prior_E2P;
-    in.prior_beta_muP = prior_beta_muP;
-    in.prior_beta_invsigmaP = prior_beta_invsigmaP;
-    in.log_detP = log_detP;
-    in.prior_us_muP = prior_us_muP;
-    in.prior_us_sigmaP = prior_us_sigmaP;
-    in.int_E1P = int_E1P;
-    in.int_E2P = int_E2P;
-    in.int_betaP = int_betaP;
-    in.int_usP = int_usP;
-    in.categories = categoriesP;
-    in.usdamcat = usdamcatP;
-    in.ussirecat = ussirecatP;
-    run(in);
-  });
 }

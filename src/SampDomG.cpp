@@ -2,15 +2,13 @@
 // full conditional over the three genotypes 0, 1, 2 is weighted exactly.
 #include "SampDomG.h"
 
-#include <R.h>
-#include <Rmath.h>
-
 #include <vector>
 
 #include "SpecRand.h"
-#include "boundary.h"
+#include "errors.h"
 #include "genotype_common.h"
 #include "fast_draws.h"
+#include "rng.h"
 
 namespace {
 
@@ -166,7 +164,7 @@ void sampDomG(int nsamp, int** Gobs, int** G, int* /*nall*/, int nloci, int* id,
       n = 0;
     }
     if (estA) {
-      A[l][0] = Rf_rbeta(c0, c1);
+      A[l][0] = rng::beta(c0, c1);
       A[l][1] = 1.0 - A[l][0];
     }
   }

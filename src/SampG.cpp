@@ -9,15 +9,12 @@
 // classes).
 #include "SampG.h"
 
-#include <R.h>
-#include <Rmath.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "LikFunctions.h"
 #include "SpecRand.h"
-#include "boundary.h"
+#include "errors.h"
 #include "genotype_common.h"
 #include "fast_draws.h"
 

@@ -1,8 +1,5 @@
 #include "SampP.h"
 
-#include <R.h>
-#include <Rmath.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,8 +8,9 @@
 
 #include "SpecRand.h"
 #include "fast_draws.h"
-#include "boundary.h"
+#include "errors.h"
 #include "pedigree_model.h"
+#include "rng.h"
 
 using MATLIB::Matrix;
 
@@ -34,7 +32,7 @@ double max_of(const double* x, int n) {
 double draw_slot_weight(double mean, double var, int N, double U) {
   if (!(U > 0.0) || !std::isfinite(U)) return mean;
   const double n = N + U;
-  const double draw = Rf_rnorm(mean, std::sqrt(var * n / (N * (n - N))));
+  const double draw = rng::norm(mean, std::sqrt(var * n / (N * (n - N))));
   return draw < 0.0 ? 1e-300 : draw;
 }
 
@@ -125,7 +123,6 @@ void impute_slot_line(double* tmp, int nlines, int len, int slot, long long line
     tmp[at] = std::log(draw_slot_weight(mean, var, N, U)) + shift;
   }
 }
-
 
 // Log weight of every pair into lw: dam-sire predictor, dam predictor, sire
 // predictor and genetic likelihood, added in that order; then the weights,

@@ -1,9 +1,8 @@
 #include "SpecRand.h"
 
-#include <R.h>
-#include <Rmath.h>
-
 #include <cmath>
+
+#include "rng.h"
 
 int rmultinom_size1(const double* prob, int mult_size) {
   double p_tot = 0.0;
@@ -17,7 +16,7 @@ int rmultinom_size1(const double* prob, int mult_size) {
     if (prob[k] > 0.0) last_positive = k;
     double pp = prob[k] / p_tot;
     if (pp >= 1.0) pp = 1.0;
-    if (static_cast<int>(Rf_rbinom(1.0, pp)) == 1) return k;
+    if (static_cast<int>(rng::binom(1.0, pp)) == 1) return k;
     p_tot -= prob[k];
   }
   // Weights were valid but rounding of the running total let every draw
@@ -33,7 +32,7 @@ void rdirichlet(double* count, int K, double* freq) {
   if (K <= 0) return;
   double sumgamma = 0.0;
   for (int i = 0; i < K; ++i) {
-    freq[i] = Rf_rgamma(count[i], 1.0);
+    freq[i] = rng::gamma(count[i], 1.0);
     sumgamma += freq[i];
   }
   for (int i = 0; i < K; ++i) freq[i] /= sumgamma;
@@ -41,6 +40,6 @@ void rdirichlet(double* count, int K, double* freq) {
 
 MATLIB::Matrix<double> rmvnormM(MATLIB::Matrix<double> beta, MATLIB::Matrix<double> cholD, int K) {
   MATLIB::Matrix<double> X(1, K, true, 0.0);
-  for (int i = 0; i < K; ++i) X[i] = Rf_rnorm(0.0, 1.0);
+  for (int i = 0; i < K; ++i) X[i] = rng::norm(0.0, 1.0);
   return beta + MATLIB::t(X * cholD);
 }

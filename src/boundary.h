@@ -1,5 +1,6 @@
-// The meeting point of the native library and R: owned working arrays,
-// library errors and the frame every entry point runs its body in.
+// The R side of the native boundary, seen only by the entry shells and the
+// adapters: the frame every entry point runs its body in, and the pairing of
+// R's random-number state with a scope.
 //
 // No C++ object may be alive in a frame that calls Rf_error (it longjmps and
 // would skip destructors), so entry points run their body through
@@ -11,47 +12,12 @@
 #include <R.h>
 #include <Rinternals.h>
 
-#include <cstddef>
 #include <cstdio>
-#include <limits>
-#include <memory>
-#include <new>
-#include <stdexcept>
-#include <string>
+#include <exception>
+
+#include "errors.h"
 
 #define DR_EXPORT extern "C" __attribute__((visibility("default")))
-
-// A failure of the library that becomes an R error with this text.
-class dr_error : public std::runtime_error {
- public:
-  explicit dr_error(const std::string& what) : std::runtime_error(what) {}
-};
-
-// One contiguous zero-filled block of nrows * width elements plus an array of
-// row pointers, handed out as T** (row r starts at r * width).
-template <class T>
-class RowArray {
- public:
-  RowArray(long long nrows, long long width, const char* name) {
-    const long long limit = std::numeric_limits<std::ptrdiff_t>::max() / (long long)sizeof(T) / 4;
-    if (nrows < 0 || width < 0 || (width > 0 && nrows > limit / width))
-      throw dr_error(std::string("NO MEMORY for ") + name);
-    const std::size_t n = static_cast<std::size_t>(nrows * width);
-    block_.reset(new (std::nothrow) T[n > 0 ? n : 1]());
-    rows_.reset(new (std::nothrow) T*[nrows > 0 ? nrows : 1]);
-    if (!block_ || !rows_) throw dr_error(std::string("NO MEMORY for ") + name);
-    for (long long r = 0; r < nrows; ++r) rows_[r] = block_.get() + r * width;
-  }
-  RowArray(const RowArray&) = delete;
-  RowArray& operator=(const RowArray&) = delete;
-
-  T** rows() { return rows_.get(); }
-  T* block() { return block_.get(); }
-
- private:
-  std::unique_ptr<T[]> block_;
-  std::unique_ptr<T*[]> rows_;
-};
 
 // Runs an entry point's body; an exception becomes an R error carrying its
 // full text once every object of the body has been destroyed.
@@ -78,8 +44,5 @@ class RngScope {
   RngScope(const RngScope&) = delete;
   RngScope& operator=(const RngScope&) = delete;
 };
-
-// True when the user has asked to interrupt; never jumps out of C++.
-bool interrupt_pending();
 
 #endif

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ErrorMat.h"
-#include "boundary.h"
+#include "errors.h"
 #include "pair_inputs.h"
 #include "pair_tables.h"
 #include "validate.h"
@@ -198,78 +198,4 @@ void calcX_Gcervus(Matrix<double>* X_design_G, int* offid, int noff, int* ndam, 
     }
     pf.finish();
   }
-}
-
-// ---- the fillXG entry point ----------------------------------------------------
-
-namespace {
-
-std::string num(long long x) { return std::to_string(x); }
-
-// Rejects input that would make the computation read outside its arrays:
-// sizes, offspring and candidate identifiers, allele counts and genotype
-// codes. Zero candidate counts are left to read_st, which raises the matrix
-// library's dimension error.
-void check_fillxg_input(int nind, int noff, const int* ndam, const int* nsire, int nloci,
-                        const int* nall, int maxall, const int* offid, const int* damid,
-                        const int* sireid, const int* GP, int mtype) {
-  check_count(nind, 0, "nind");
-  check_count(noff, 0, "noff");
-  check_count(nloci, 0, "nloci");
-  check_range(nall, nloci, 1, maxall, "nall (at most maxall)");
-  check_range(offid, noff, 0, nind - 1LL, "offid");
-  check_range(damid, checked_total(ndam, noff, 0, "ndam"), 0, INT_MAX, "damid");
-  check_range(sireid, checked_total(nsire, noff, 0, "nsire"), 0, INT_MAX, "sireid");
-  if (mtype == 1) {
-    for (int i = 0; i < nind; ++i) {
-      const int* g = GP + static_cast<long long>(i) * 2 * nloci;
-      for (int l = 0; l < nloci; ++l) {
-        const int a1 = g[2 * l], a2 = g[2 * l + 1];
-        if (a1 == -999) continue;
-        if (a1 < 0 || a1 >= nall[l] || a2 < 0 || a2 >= nall[l])
-          throw dr_error("invalid G: individual " + num(i + 1) + " has genotype (" + num(a1) +
-                         ", " + num(a2) + ") at locus " + num(l + 1) +
-                         "; allele codes run from 0 to " + num(nall[l] - 1) +
-                         ", missing is -999 in the first code");
-      }
-    }
-  } else if (mtype == 2) {
-    for (int i = 0; i < nind; ++i) {
-      const int* g = GP + static_cast<long long>(i) * nloci;
-      for (int l = 0; l < nloci; ++l)
-        if (g[l] != 0 && g[l] != 1 && g[l] != -999)
-          throw dr_error("invalid G: individual " + num(i + 1) + " has phenotype " + num(g[l]) +
-                         " at locus " + num(l + 1) + "; dominant phenotypes are 0, 1 or -999");
-    }
-  }
-}
-
-}  // namespace
-
-DR_EXPORT void fillXG(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nlociP, int* nallP,
-                      int* maxallP, int* nparP, int* offidP, int* damidP, int* sireidP,
-                      double* X_design_GP, double* AP, double* E1P, double* E2P, int* GP,
-                      int* mtypeP) {
-  (void)nparP;  // part of the calling convention, not used
-  guarded_entry([&] {
-    const int nind = nindP[0], noff = noffP[0], nloci = nlociP[0], maxall = maxallP[0];
-    const int mtype = mtypeP[0];
-    const double E2 = E2P[0];
-    check_fillxg_input(nind, noff, ndamP, nsireP, nloci, nallP, maxall, offidP, damidP, sireidP,
-                       GP, mtype);
-
-    PairInputs in(nind, noff, nloci, maxall, mtype, GP, AP, nallP, ndamP, damidP, nsireP,
-                  sireidP);
-    Error_Mat(Matrix<double>(E1P[0]), Matrix<double>(E2), in.E_mat.rows(), 1, nallP, nloci,
-              false, false, mtype);
-    calcX_Gcervus(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
-                  in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), E2 * (2 - E2),
-                  in.E_mat.rows(), mtype);
-
-    long long pos = 0;
-    for (int i = 0; i < noff; ++i) {
-      const Matrix<double>& x = in.X[i];
-      for (int k = 0; k < x.size(); ++k) X_design_GP[pos++] = x[k];
-    }
-  });
 }

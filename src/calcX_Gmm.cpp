@@ -1,12 +1,8 @@
 #include "calcX_Gmm.h"
 
-#include <climits>
 #include <map>
-#include <vector>
 
-#include "Read_in_data.h"
-#include "boundary.h"
-#include "validate.h"
+#include "errors.h"
 
 using MATLIB::Matrix;
 
@@ -45,32 +41,4 @@ void calcX_Gmm(Matrix<int>* mmD, Matrix<int>* mmS, int* offid, int noff, int* nd
       count_mismatches(mmS[i], Sires_vec[i], nsire[i], nind, G, l, o1, o2);
     }
   }
-}
-
-DR_EXPORT void mismatches(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nlociP,
-                          int* offidP, int* damidP, int* sireidP, int* mmDP, int* mmSP,
-                          int* st_GP) {
-  guarded_entry([&] {
-    const int nind = nindP[0], noff = noffP[0], nloci = nlociP[0];
-    check_count(nind, 0, "nind");
-    check_count(noff, 0, "noff");
-    check_count(nloci, 0, "nloci");
-    check_range(offidP, noff, 0, nind - 1LL, "offid");
-    check_range(damidP, checked_total(ndamP, noff, 0, "ndam"), 0, INT_MAX, "damid");
-    check_range(sireidP, checked_total(nsireP, noff, 0, "nsire"), 0, INT_MAX, "sireid");
-    RowArray<int> G(nind, 2LL * nloci, "G");
-    std::vector<Matrix<int>> mmD(noff), mmS(noff), Dams_vec(noff), Sires_vec(noff);
-    std::vector<std::map<int, int>> Dams(noff), Sires(noff);
-    read_G(st_GP, nind, nloci, G.rows(), 1);
-    read_st(noff, ndamP, damidP, nsireP, sireidP, Dams.data(), Sires.data(), Dams_vec.data(),
-            Sires_vec.data());
-    calcX_Gmm(mmD.data(), mmS.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(),
-              Sires_vec.data(), G.rows(), nloci);
-    long long pos = 0;
-    for (int i = 0; i < noff; ++i)
-      for (int d = 0; d < ndamP[i]; ++d) mmDP[pos++] = mmD[i][d];
-    pos = 0;
-    for (int i = 0; i < noff; ++i)
-      for (int s = 0; s < nsireP[i]; ++s) mmSP[pos++] = mmS[i][s];
-  });
 }

@@ -13,13 +13,11 @@
 #include "Read_in_data.h"
 #include "SampP.h"
 #include "SpecRand.h"
-#include "boundary.h"
+#include "errors.h"
+#include "interrupt.h"
 #include "offspring_terms.h"
-
-#include <Rmath.h>
-// Rmath maps the name beta to its beta function; the chain has a field of
-// that name.
-#undef beta
+#include "pair_draw.h"
+#include "rng.h"
 
 using MATLIB::Matrix;
 
@@ -69,7 +67,7 @@ bool all_probabilities(const std::vector<double>& e) {
 // Metropolis-Hastings acceptance with one uniform per update; a target that
 // is NaN (rates outside [0, 1]) is rejected.
 bool mh_accept(double ll_new, double ll_old) {
-  const double u = unif_rand();
+  const double u = rng::unif();
   if (std::isnan(ll_new)) return false;
   return ll_new - ll_old >= std::log(u);
 }
@@ -110,7 +108,22 @@ class CollapsedChain {
     refresh_parentage_terms();
   }
 
+  // Without covariates every pair is drawn by one uniform from cumulative
+  // reference weights; with covariates the weights are formed anew by the
+  // pedigree sampler at every iteration.
   void set_reference_pairs(const std::vector<const double*>& pairs) {
+    if (md_.nbeta == 0) {
+      std::vector<char> dam_slot(md_.noff), sire_slot(md_.noff);
+      const int *dl = md_.damid, *sl = md_.sireid;
+      for (int i = 0; i < md_.noff; ++i) {
+        dl += md_.ndam[i];
+        sl += md_.nsire[i];
+        dam_slot[i] = md_.nusd > 0 && dl[-1] >= md_.nind;
+        sire_slot[i] = md_.nuss > 0 && sl[-1] >= md_.nind;
+      }
+      draw_.reset(new PairDraw(md_.noff, md_.ndam, md_.nsire, pairs, dam_slot, sire_slot));
+      return;
+    }
     for (int i = 0; i < md_.noff; ++i) {
       const int n = md_.ndam[i] * md_.nsire[i];
       X_G_[i] = Matrix<double>(n, 1, const_cast<double*>(pairs[i]));
@@ -142,7 +155,8 @@ class CollapsedChain {
   int ncn_;
   ErrorTables tables_;
   std::unique_ptr<GenotypeEvidence> cur_, work_, ref_;
-  std::unique_ptr<OffspringTerms> terms_;  // reads the patterns of ref_, which is never swapped
+  std::unique_ptr<OffspringTerms> terms_;
+  std::unique_ptr<PairDraw> draw_;  // reads the patterns of ref_, which is never swapped
   std::vector<char> is_offspring_;
   std::vector<Matrix<double>> X_G_;
   std::vector<std::vector<Matrix<double>>> XB_;
@@ -170,9 +184,9 @@ class CollapsedChain {
   double error_prior(const std::vector<double>& E1, const std::vector<double>& E2) const {
     double lp = 0.0;
     if (!st_.prior_E1.empty())
-      for (int c = 0; c < ncn_; ++c) lp += Rf_dbeta(E1[c], st_.prior_E1[c], st_.prior_E1[c + ncn_], 1);
+      for (int c = 0; c < ncn_; ++c) lp += rng::dbeta(E1[c], st_.prior_E1[c], st_.prior_E1[c + ncn_], true);
     if (!st_.prior_E2.empty())
-      for (int c = 0; c < ncn_; ++c) lp += Rf_dbeta(E2[c], st_.prior_E2[c], st_.prior_E2[c + ncn_], 1);
+      for (int c = 0; c < ncn_; ++c) lp += rng::dbeta(E2[c], st_.prior_E2[c], st_.prior_E2[c + ncn_], true);
     return lp;
   }
 
@@ -204,7 +218,7 @@ class CollapsedChain {
                       const_cast<int*>(md_.ussirecat), column(us), ratio);
     if (!st_.prior_us_mu.empty())
       for (size_t c = 0; c < us.size(); ++c)
-        ll += Rf_dlnorm(us[c], st_.prior_us_mu[c], st_.prior_us_sigma[c], 1);
+        ll += rng::dlnorm(us[c], st_.prior_us_mu[c], st_.prior_us_sigma[c], true);
     return ll;
   }
 
@@ -223,14 +237,18 @@ class CollapsedChain {
       old_dam_[i] = s_.dam[md_.offid[i]];
       old_sire_[i] = s_.sire[md_.offid[i]];
     }
-    map_beta(s_.beta);
-    sampP(const_cast<int*>(md_.offid), noff, X_G_.data(), const_cast<int*>(md_.npar), DSuu(),
-          XB_[0].data(), XB_[1].data(), XB_[2].data(), XB_[3].data(), XB_[4].data(),
-          XB_[5].data(), s_.dam.data(), s_.sire.data(), beta_mapped_, column(s_.us),
-          const_cast<int*>(md_.usdamcat), const_cast<int*>(md_.ussirecat), md_.nusd, md_.nuss,
-          const_cast<int*>(md_.ndam), const_cast<int*>(md_.nsire), const_cast<int*>(md_.ntdam),
-          const_cast<int*>(md_.ntsire), Dams_vec_.data(), Sires_vec_.data(), md_.nind, 0,
-          nullptr, nullptr, nullptr);
+    if (draw_) {
+      draw_pairs();
+    } else {
+      map_beta(s_.beta);
+      sampP(const_cast<int*>(md_.offid), noff, X_G_.data(), const_cast<int*>(md_.npar),
+            DSuu(), XB_[0].data(), XB_[1].data(), XB_[2].data(), XB_[3].data(), XB_[4].data(),
+            XB_[5].data(), s_.dam.data(), s_.sire.data(), beta_mapped_, column(s_.us),
+            const_cast<int*>(md_.usdamcat), const_cast<int*>(md_.ussirecat), md_.nusd,
+            md_.nuss, const_cast<int*>(md_.ndam), const_cast<int*>(md_.nsire),
+            const_cast<int*>(md_.ntdam), const_cast<int*>(md_.ntsire), Dams_vec_.data(),
+            Sires_vec_.data(), md_.nind, 0, nullptr, nullptr, nullptr);
+    }
     for (int i = 0; i < noff; ++i) {
       const int o = md_.offid[i];
       const int d1 = s_.dam[o], s1 = s_.sire[o];
@@ -269,6 +287,20 @@ class CollapsedChain {
     ll_E_ = ll;
     same_as_ref_ = s_.E1 == s_.E_ref1 && s_.E2 == s_.E_ref2;
     return 1;
+  }
+
+  void draw_pairs() {
+    for (int i = 0; i < md_.noff; ++i) {
+      const double Ud = md_.nusd > 0 ? s_.us[md_.usdamcat[i]] : 1.0;
+      const double Us = md_.nuss > 0 ? s_.us[md_.nusd + md_.ussirecat[i]] : 1.0;
+      const long long k = draw_->draw(i, Ud, Us, rng::unif());
+      if (k < 0)
+        throw dr_error("no candidate pair is compatible with the data of offspring " +
+                       std::to_string(i + 1));
+      const int o = md_.offid[i];
+      s_.dam[o] = Dams_vec_[i][static_cast<int>(k / md_.nsire[i])];
+      s_.sire[o] = Sires_vec_[i][static_cast<int>(k % md_.nsire[i])];
+    }
   }
 
   // Random-walk update of E1 (first) or E2, reflected at 0.

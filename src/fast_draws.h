@@ -2,17 +2,17 @@
 // Bernoulli draw made inline.
 //
 // R's rbinom(1, pp) draws by inversion: no uniform for pp of 0 or 1, else one
-// uniform u from unif_rand() (another one only in the case, which rounding
+// uniform u from rng::unif() (another one only in the case, which rounding
 // can produce, where u lies in neither category). bernoulli() makes the same
 // comparisons on the same values, so it consumes the same uniforms and gives
-// the same results as Rf_rbinom(1.0, pp) without that function's per-call
+// the same results as rng::binom(1.0, pp) without that function's per-call
 // set-up. The tests compare the two draw for draw over many probabilities.
 #ifndef DEREDOV_FAST_DRAWS_H
 #define DEREDOV_FAST_DRAWS_H
 
-#include <R_ext/Random.h>
-
 #include <cmath>
+
+#include "rng.h"
 
 namespace fast_draws {
 
@@ -25,7 +25,7 @@ inline bool bernoulli(double pp) {
   const double p = pp < 1.0 - pp ? pp : 1.0 - pp;
   const double q = 1.0 - p;
   const bool flip = pp > 0.5;
-  double u = unif_rand();
+  double u = rng::unif();
   if (u < q) return flip;
   // the rarer outcome: its probability as rbinom computes it
   const double r = p / q;
@@ -33,7 +33,7 @@ inline bool bernoulli(double pp) {
   for (;;) {
     u -= q;
     if (u < f) return !flip;
-    u = unif_rand();
+    u = rng::unif();
     if (u < q) return flip;
   }
 }

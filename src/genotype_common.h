@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "boundary.h"
+#include "errors.h"
 
 // A zero-filled vector of n elements; an allocation failure becomes
 // "NO MEMORY for <name>".

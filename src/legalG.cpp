@@ -7,8 +7,6 @@
 // index order as far as the pedigree allows. Every parent is thus complete and
 // legal when its children are looked at, which makes every output complete
 // and legal; founders look ahead at their (not yet processed) children.
-#include <R.h>
-#include <Rmath.h>
 
 #include <cmath>
 #include <cstdio>
@@ -20,18 +18,13 @@
 
 #include "Read_in_data.h"
 #include "SpecRand.h"
-#include "boundary.h"
+#include "errors.h"
+#include "legalG.h"
+#include "rng.h"
 
 namespace {
 
 constexpr int kMissing = -999;
-
-template <class... Args>
-std::string format(const char* fmt, Args... args) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
-}
 
 // Children of every individual in increasing index order, each child once
 // even when the individual is recorded as both its dam and its sire:
@@ -87,7 +80,8 @@ std::vector<int> parents_first_order(int nind, const int* dam, const int* sire,
     while (waiting[u] == 0) ++u;
     for (int step = 0; step < nind; ++step)
       u = (dam[u] < nind && waiting[dam[u]] > 0) ? dam[u] : sire[u];
-    throw dr_error(format("the pedigree has a cycle: individual %d is its own ancestor", u + 1));
+    throw dr_error(
+        format_message("the pedigree has a cycle: individual %d is its own ancestor", u + 1));
   }
   return order;
 }
@@ -99,21 +93,25 @@ void check_input(int nind, int nloci, const int* nall, const int* dam, const int
                  double** A, int mtype) {
   for (int i = 0; i < nind; ++i) {
     if (dam[i] < 0 || dam[i] > nind)
-      throw dr_error(format("the dam of individual %d has index %d, outside 0..%d (%d = unknown)",
-                            i + 1, dam[i], nind, nind));
+      throw dr_error(
+          format_message("the dam of individual %d has index %d, outside 0..%d (%d = unknown)",
+                         i + 1, dam[i], nind, nind));
     if (sire[i] < 0 || sire[i] > nind)
-      throw dr_error(format("the sire of individual %d has index %d, outside 0..%d (%d = unknown)",
-                            i + 1, sire[i], nind, nind));
+      throw dr_error(
+          format_message("the sire of individual %d has index %d, outside 0..%d (%d = unknown)",
+                         i + 1, sire[i], nind, nind));
   }
   const int least = (mtype == 1) ? 1 : 2;
   for (int l = 0; l < nloci; ++l)
     if (nall[l] < least)
-      throw dr_error(format("locus %d has %d alleles; at least %d are needed", l + 1, nall[l], least));
+      throw dr_error(
+          format_message("locus %d has %d alleles; at least %d are needed", l + 1, nall[l], least));
   if (mtype == 2) {
     for (int l = 0; l < nloci; ++l)
       for (int a = 0; a < 2; ++a)
         if (!(A[l][a] >= 0.0 && A[l][a] <= 1.0))
-          throw dr_error(format("allele frequency %d at locus %d is not a probability", a + 1, l + 1));
+          throw dr_error(
+              format_message("allele frequency %d at locus %d is not a probability", a + 1, l + 1));
   }
   for (int i = 0; i < nind; ++i)
     for (int l = 0; l < nloci; ++l) {
@@ -121,34 +119,36 @@ void check_input(int nind, int nloci, const int* nall, const int* dam, const int
         for (int k = 0; k < 2; ++k) {
           const int a = G[i][2 * l + k];
           if (a != kMissing && (a < 0 || a >= nall[l]))
-            throw dr_error(format("allele code %d of individual %d at locus %d is outside 0..%d", a,
-                                  i + 1, l + 1, nall[l] - 1));
+            throw dr_error(
+                format_message("allele code %d of individual %d at locus %d is outside 0..%d", a,
+                               i + 1, l + 1, nall[l] - 1));
         }
       } else {
         const int g = G[i][l];
         if (g != kMissing && (g < 0 || g > 2))
-          throw dr_error(format("genotype code %d of individual %d at locus %d is not 0, 1 or 2", g,
-                                i + 1, l + 1));
+          throw dr_error(format_message(
+              "genotype code %d of individual %d at locus %d is not 0, 1 or 2", g, i + 1, l + 1));
       }
     }
 }
 
-int coin() { return static_cast<int>(Rf_rbinom(1.0, 0.5)); }
+int coin() { return static_cast<int>(rng::binom(1.0, 0.5)); }
 
 // A Bernoulli draw. Where a probability comes out as 0/0 (the frequency it
 // conditions on is zero) its limit, 0, is used.
 int bernoulli(double prob) {
   if (std::isnan(prob)) prob = 0.0;
-  return static_cast<int>(Rf_rbinom(1.0, prob));
+  return static_cast<int>(rng::binom(1.0, prob));
 }
 
 // One allele index from weights w over nall alleles.
 int draw_allele(const double* w, int nall, int ind, int l) {
   const int a = rmultinom_size1(w, nall);
   if (a < 0)
-    throw dr_error(format("no genotype is compatible with the data of individual %d at locus %d "
-                          "(no allele has a positive frequency)",
-                          ind + 1, l + 1));
+    throw dr_error(
+        format_message("no genotype is compatible with the data of individual %d at locus %d "
+                       "(no allele has a positive frequency)",
+                       ind + 1, l + 1));
   return a;
 }
 
@@ -337,61 +337,56 @@ void dominant_locus(Work& k, int i, int l) {
 
 }  // namespace
 
-DR_EXPORT void legalG(int* nindP, int* damP, int* sireP, int* nlociP, int* nallP, int* maxallP,
-                      double* st_AP, int* st_GP, int* legalP, int* mtypeP) {
-  guarded_entry([&] {
-    const int nind = nindP[0], nloci = nlociP[0], mtype = mtypeP[0];
-    (void)maxallP;  // frequency rows are sized from nallP itself
-    if (nind < 0 || nloci < 0)
-      throw dr_error(format("numbers of individuals (%d) and loci (%d) must not be negative", nind,
-                            nloci));
-    const long long width = (mtype == 1) ? 2LL * nloci : nloci;
-    RowArray<int> G(nind, width, "G");
-    read_G(st_GP, nind, nloci, G.rows(), mtype);
+void legal_genotypes(int nind, int* damP, int* sireP, int nloci, int* nallP, double* st_AP,
+                     int* st_GP, int* legalP, int mtype) {
+  if (nind < 0 || nloci < 0)
+    throw dr_error(format_message("numbers of individuals (%d) and loci (%d) must not be negative",
+                                  nind, nloci));
+  const long long width = (mtype == 1) ? 2LL * nloci : nloci;
+  RowArray<int> G(nind, width, "G");
+  read_G(st_GP, nind, nloci, G.rows(), mtype);
 
-    if (mtype == 1 || mtype == 2) {
-      // Frequency rows as wide as the widest locus, so that a maxall smaller
-      // than some nall cannot make reading them overrun.
-      int widest = 2;
-      for (int l = 0; l < nloci; ++l)
-        if (nallP[l] > widest) widest = nallP[l];
-      RowArray<double> A(nloci, widest, "A");
-      read_A(st_AP, nloci, A.rows(), nallP);
-      check_input(nind, nloci, nallP, damP, sireP, G.rows(), A.rows(), mtype);
-
-      int** g = G.rows();
-      // A codominant locus with one missing allele code is missing as a whole.
-      if (mtype == 1)
-        for (int i = 0; i < nind; ++i)
-          for (int l = 0; l < nloci; ++l)
-            if (g[i][2 * l] == kMissing || g[i][2 * l + 1] == kMissing)
-              g[i][2 * l] = g[i][2 * l + 1] = kMissing;
-
-      const ChildLists ch(nind, damP, sireP);
-      const std::vector<int> order = parents_first_order(nind, damP, sireP, ch);
-      std::vector<double> w(widest);
-      Work k{nind, damP, sireP, nallP, g, A.rows(), ch, legalP, w};
-      RngScope rng;
-      for (const int i : order)
-        for (int l = 0; l < nloci; ++l) {
-          if (mtype == 1)
-            codominant_locus(k, i, l);
-          else
-            dominant_locus(k, i, l);
-        }
-    }
-
-    // Locus-major output: individual i's value(s) at locus l follow those of
-    // individual i-1 at the same locus.
-    int** g = G.rows();
+  if (mtype == 1 || mtype == 2) {
+    // Frequency rows as wide as the widest locus, so that a maxall smaller
+    // than some nall cannot make reading them overrun.
+    int widest = 2;
     for (int l = 0; l < nloci; ++l)
-      for (int i = 0; i < nind; ++i) {
-        if (mtype == 1) {
-          st_GP[2LL * l * nind + 2LL * i] = g[i][2 * l];
-          st_GP[2LL * l * nind + 2LL * i + 1] = g[i][2 * l + 1];
-        } else {
-          st_GP[static_cast<long long>(l) * nind + i] = g[i][l];
-        }
+      if (nallP[l] > widest) widest = nallP[l];
+    RowArray<double> A(nloci, widest, "A");
+    read_A(st_AP, nloci, A.rows(), nallP);
+    check_input(nind, nloci, nallP, damP, sireP, G.rows(), A.rows(), mtype);
+
+    int** g = G.rows();
+    // A codominant locus with one missing allele code is missing as a whole.
+    if (mtype == 1)
+      for (int i = 0; i < nind; ++i)
+        for (int l = 0; l < nloci; ++l)
+          if (g[i][2 * l] == kMissing || g[i][2 * l + 1] == kMissing)
+            g[i][2 * l] = g[i][2 * l + 1] = kMissing;
+
+    const ChildLists ch(nind, damP, sireP);
+    const std::vector<int> order = parents_first_order(nind, damP, sireP, ch);
+    std::vector<double> w(widest);
+    Work k{nind, damP, sireP, nallP, g, A.rows(), ch, legalP, w};
+    for (const int i : order)
+      for (int l = 0; l < nloci; ++l) {
+        if (mtype == 1)
+          codominant_locus(k, i, l);
+        else
+          dominant_locus(k, i, l);
       }
-  });
+  }
+
+  // Locus-major output: individual i's value(s) at locus l follow those of
+  // individual i-1 at the same locus.
+  int** g = G.rows();
+  for (int l = 0; l < nloci; ++l)
+    for (int i = 0; i < nind; ++i) {
+      if (mtype == 1) {
+        st_GP[2LL * l * nind + 2LL * i] = g[i][2 * l];
+        st_GP[2LL * l * nind + 2LL * i + 1] = g[i][2 * l + 1];
+      } else {
+        st_GP[static_cast<long long>(l) * nind + i] = g[i][l];
+      }
+    }
 }

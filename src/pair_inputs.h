@@ -10,7 +10,7 @@
 
 #include "ErrorMat.h"
 #include "Read_in_data.h"
-#include "boundary.h"
+#include "errors.h"
 #include "matrixlib/matrix.h"
 
 struct PairInputs {

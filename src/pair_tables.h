@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "boundary.h"
+#include "errors.h"
 #include "matrixlib/matrix.h"
 
 namespace pair_tables {

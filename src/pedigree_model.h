@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "boundary.h"
+#include "errors.h"
 #include "matrixlib/matrix.h"
 
 namespace pedigree_model {

@@ -271,7 +271,7 @@ void copy_out(const std::vector<double>& v, SEXP x) { std::copy(v.begin(), v.end
 }  // namespace
 
 // Reference pair weights: list of one numeric vector per offspring.
-DR_EXPORT SEXP dr_collapsed_pairs(SEXP data, SEXP E1s, SEXP E2s, SEXP per_locus_s) {
+extern "C" SEXP dr_collapsed_pairs(SEXP data, SEXP E1s, SEXP E2s, SEXP per_locus_s) {
   const int noff = need_count(data, "noff");
   const int* ndam = INTEGER(need(data, "ndam", INTSXP, noff));
   const int* nsire = INTEGER(need(data, "nsire", INTSXP, noff));
@@ -303,7 +303,7 @@ DR_EXPORT SEXP dr_collapsed_pairs(SEXP data, SEXP E1s, SEXP E2s, SEXP per_locus_
 
 // One chunk of the chain: the new state, the stored samples, pair counts and
 // acceptance counts.
-DR_EXPORT SEXP dr_collapsed_chunk(SEXP data, SEXP state, SEXP settings, SEXP reference) {
+extern "C" SEXP dr_collapsed_chunk(SEXP data, SEXP state, SEXP settings, SEXP reference) {
   const int noff = need_count(data, "noff");
   const int nind = need_count(data, "nind");
   const int nloci = need_count(data, "nloci");
@@ -381,7 +381,7 @@ DR_EXPORT SEXP dr_collapsed_chunk(SEXP data, SEXP state, SEXP settings, SEXP ref
 }
 
 // Composite log-likelihood of the state's pedigree at its error rates.
-DR_EXPORT SEXP dr_collapsed_loglik(SEXP data, SEXP state, SEXP per_locus_s) {
+extern "C" SEXP dr_collapsed_loglik(SEXP data, SEXP state, SEXP per_locus_s) {
   SEXP out = PROTECT(Rf_allocVector(REALSXP, 1));
   guarded_entry([&] {
     MarkerData m = read_markers(data);

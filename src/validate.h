@@ -1,13 +1,13 @@
 // Cheap checks of the index values an entry point is about to use, so that
 // inconsistent input becomes an R error naming the argument instead of a
-// read out of bounds. Lengths cannot be seen through .C; they stay the R
-// layer's duty.
+// read out of bounds. Lengths cannot be seen through .C; the .Call routines
+// check them before the entry point runs (r_call.h).
 #ifndef DEREDOV_VALIDATE_H
 #define DEREDOV_VALIDATE_H
 
 #include <string>
 
-#include "boundary.h"
+#include "errors.h"
 
 // Every v[0..n-1] must lie in [lo, hi]; positions are reported 1-based.
 inline void check_range(const int* v, long long n, long long lo, long long hi, const char* name) {

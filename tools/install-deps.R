@@ -3,7 +3,7 @@
 # (the "@CRAN@" placeholder of a fresh installation), R's default mirror is
 # chosen through R's own mirror list rather than an address written here.
 # knitr and markdown build the vignette (no pandoc needed).
-needed <- c("testthat", "coda", "knitr", "markdown")
+needed <- c("testthat", "coda", "cli", "knitr", "markdown")
 missing <- needed[!vapply(needed, requireNamespace, logical(1), quietly = TRUE)]
 if (length(missing)) {
   repos <- getOption("repos")

@@ -9,37 +9,37 @@ quiet_error <- function(expr) {
   invisible(r)
 }
 
-# ---- mismatches, legalG, fillXG through .C ------------------------------------
+# ---- mismatches, legalG, fillXG through their routines -------------------------
 nind <- 12L; nloci <- 3L
 G <- matrix(sample(0:3, nind * 2 * nloci, replace = TRUE), nind)
 G[cbind(c(2, 5), c(1, 3))] <- -999L
 dams <- list(c(1L, 2L, 12L), c(3L, 12L)); sires <- list(c(4L, 5L, 12L), c(6L, 12L))
-invisible(.C("mismatches", nind, 2L, lengths(dams), lengths(sires), nloci, c(0L, 7L),
+invisible(Deredov:::dr_mismatches(nind, 2L, lengths(dams), lengths(sires), nloci, c(0L, 7L),
              unlist(dams), unlist(sires), mmD = integer(5), mmS = integer(4),
-             as.integer(t(G)), PACKAGE = "Deredov"))
+             as.integer(t(G))))
 # zero candidates (matrix dimension error), an offspring id out of range
-quiet_error(.C("mismatches", nind, 1L, 0L, 1L, nloci, 0L, integer(0), 1L, integer(1),
-               integer(1), as.integer(t(G)), PACKAGE = "Deredov"))
-quiet_error(.C("mismatches", nind, 1L, 1L, 1L, nloci, 99L, 1L, 1L, integer(1), integer(1),
-               as.integer(t(G)), PACKAGE = "Deredov"))
+quiet_error(Deredov:::dr_mismatches(nind, 1L, 0L, 1L, nloci, 0L, integer(0), 1L, integer(1),
+               integer(1), as.integer(t(G))))
+quiet_error(Deredov:::dr_mismatches(nind, 1L, 1L, 1L, nloci, 99L, 1L, 1L, integer(1), integer(1),
+               as.integer(t(G))))
 
 dam <- c(rep(nind, 4), 0L, 0L, 1L, 1L, 2L, 2L, 3L, 3L)
 sire <- c(rep(nind, 4), 2L, 3L, 2L, 3L, 0L, 1L, 0L, 1L)
 for (mt in 1:2) {
   g <- if (mt == 1) G else matrix(sample(c(0:2, -999L), nind * nloci, TRUE), nind)
-  invisible(.C("legalG", nind, dam, sire, nloci, rep(4L, nloci), 4L, rep(0.25, 4 * nloci),
-               as.integer(t(g)), legal = TRUE, mt, PACKAGE = "Deredov"))
+  invisible(Deredov:::dr_legalG(nind, dam, sire, nloci, rep(4L, nloci), 4L, rep(0.25, 4 * nloci),
+               as.integer(t(g)), legal = TRUE, mt))
 }
 # a parent index out of range, an allele code out of range
-quiet_error(.C("legalG", nind, replace(dam, 5, 40L), sire, nloci, rep(4L, nloci), 4L,
-               rep(0.25, 4 * nloci), as.integer(t(G)), legal = TRUE, 1L, PACKAGE = "Deredov"))
-quiet_error(.C("legalG", nind, dam, sire, nloci, rep(4L, nloci), 4L, rep(0.25, 4 * nloci),
-               as.integer(t(replace(G, 1, 9L))), legal = TRUE, 1L, PACKAGE = "Deredov"))
+quiet_error(Deredov:::dr_legalG(nind, replace(dam, 5, 40L), sire, nloci, rep(4L, nloci), 4L,
+               rep(0.25, 4 * nloci), as.integer(t(G)), legal = TRUE, 1L))
+quiet_error(Deredov:::dr_legalG(nind, dam, sire, nloci, rep(4L, nloci), 4L, rep(0.25, 4 * nloci),
+               as.integer(t(replace(G, 1, 9L))), legal = TRUE, 1L))
 
 fill <- function(mt, g, nsire = lengths(sires), offid = c(0L, 7L)) {
-  .C("fillXG", nind, 2L, lengths(dams), as.integer(nsire), nloci, rep(4L, nloci), 4L,
+  Deredov:::dr_fillXG(nind, 2L, lengths(dams), as.integer(nsire), nloci, rep(4L, nloci), 4L,
      integer(6), offid, unlist(dams), unlist(sires), X = double(sum(lengths(dams) * nsire)),
-     rep(0.25, 4 * nloci), 0.02, 0.01, as.integer(t(g)), mt, PACKAGE = "Deredov")
+     rep(0.25, 4 * nloci), 0.02, 0.01, as.integer(t(g)), mt)
 }
 invisible(fill(1L, G))
 invisible(fill(2L, matrix(sample(c(0:1, -999L), nind * nloci, TRUE), nind)))
@@ -108,10 +108,10 @@ utils::assignInNamespace("native_mcmc", real_native, "Deredov")
 
 # pair rows on a power-of-two scale, rebuilt locus by locus
 G <- Deredov:::consensus_genotypes(datb)
-invisible(.C("dr_test_pair_scale", datb$nind, datb$noff, datb$ndam, datb$nsire, datb$nloci,
+invisible(Deredov:::dr_test_pair_scale(datb$nind, datb$noff, datb$ndam, datb$nsire, datb$nloci,
              datb$nall, datb$maxall, datb$offid, datb$damid, datb$sireid, datb$A, 0.01, 0.01,
              as.integer(t(G)), 1L, 1L, 2^-600, X = double(sum(datb$ndam * datb$nsire)),
-             e = integer(datb$noff), PACKAGE = "Deredov"))
+             e = integer(datb$noff)))
 invisible(screen_pairs(datb, n_sim = 5, seed = 1))
 
 cat("memcheck script done\n")

@@ -1,10 +1,10 @@
 // Non-template parts of the matrix library: exception texts, the library's
 // last error text and its terminate handler.
-#include <R_ext/Print.h>
 
 #include <exception>
 #include <string>
 
+#include "../interrupt.h"
 #include "error.h"
 #include "matrix.h"
 
@@ -26,7 +26,8 @@ const std::string& last_error_text() { return last_error_storage(); }
 // points rule out. A terminate handler must not return: after the report the
 // runtime's own handler ends the process.
 void matlib_terminate() {
-  REprintf("%s\n\n", last_error_storage().c_str());
+  console_error(last_error_storage().c_str());
+  console_error("\n\n");
   std::set_terminate(previous_handler);
   std::terminate();
 }

@@ -54,10 +54,10 @@ pair_rows <- function(dat) {
 # ---- calls into the library ---------------------------------------------------
 
 fill_xg <- function(dat, E1 = 0, E2 = 0) {
-  .C("fillXG", dat$nind, dat$noff, dat$ndam, dat$nsire, dat$nloci, dat$nall, dat$maxall,
+  dr_fillXG(dat$nind, dat$noff, dat$ndam, dat$nsire, dat$nloci, dat$nall, dat$maxall,
      0L, dat$offid, dat$damid, dat$sireid,
      X = double(sum(as.numeric(dat$ndam) * dat$nsire)), as.double(dat$A), as.double(E1),
-     as.double(E2), as.integer(t(dat$G)), dat$mtype, PACKAGE = "Deredov")$X
+     as.double(E2), as.integer(t(dat$G)), dat$mtype)$X
 }
 
 # which = "mendel" (calcX_G on dat$G as true genotypes) or "cervus"
@@ -67,11 +67,11 @@ fill_xg <- function(dat, E1 = 0, E2 = 0) {
 design_matrix <- function(dat, which = c("mendel", "cervus"), plain = FALSE, E1 = 0, E2 = 0,
                           reps = 1L, timed = FALSE) {
   which <- match.arg(which)
-  r <- .C("dr_test_design", as.integer(which == "cervus"), as.integer(plain), as.integer(reps),
+  r <- dr_test_design(as.integer(which == "cervus"), as.integer(plain), as.integer(reps),
           dat$nind, dat$noff, dat$ndam, dat$nsire, dat$nloci, dat$nall, dat$maxall, dat$offid,
           dat$damid, dat$sireid, as.double(dat$A), as.double(E1), as.double(E2),
           as.integer(t(dat$G)), dat$mtype, X = double(sum(as.numeric(dat$ndam) * dat$nsire)),
-          seconds = double(1), PACKAGE = "Deredov")
+          seconds = double(1))
   if (timed) list(X = r$X, seconds = r$seconds) else r$X
 }
 
@@ -79,19 +79,19 @@ error_tables <- function(E1, E2, nall, ncat = 1L, perlocus = FALSE, log = FALSE,
   width <- c(7L, 6L)[mtype]
   if (is.na(width)) width <- 4L
   nloci <- length(nall)
-  r <- .C("dr_test_error_mat", as.double(E1), as.double(E2), length(E1), as.integer(ncat),
+  r <- dr_test_error_mat(as.double(E1), as.double(E2), length(E1), as.integer(ncat),
           as.integer(nall), as.integer(nloci), as.integer(log), as.integer(perlocus),
-          as.integer(mtype), out = double(nloci * ncat * width), PACKAGE = "Deredov")$out
+          as.integer(mtype), out = double(nloci * ncat * width))$out
   # [locus, category, entry]
   aperm(array(r, c(width, ncat, nloci)), c(3, 2, 1))
 }
 
 # LE: array [locus, category, entry] as error_tables() returns it.
 lle_g <- function(Gobs, G, id, categories, LE, mtype = 1L) {
-  .C("dr_test_lle_g", as.integer(t(Gobs)), as.integer(t(G)), nrow(Gobs), nrow(G),
+  dr_test_lle_g(as.integer(t(Gobs)), as.integer(t(G)), nrow(Gobs), nrow(G),
      as.integer(dim(LE)[1]), as.integer(id), as.integer(categories),
      as.double(aperm(LE, c(3, 2, 1))), as.integer(dim(LE)[2]), as.integer(mtype),
-     out = double(1), NAOK = TRUE, PACKAGE = "Deredov")$out
+     out = double(1) )$out
 }
 
 # ---- Mendelian references ---------------------------------------------------------

@@ -20,8 +20,8 @@ mismatch_oracle <- function(G, offid, cand_list, nind) {
 
 call_mismatches <- function(G, offid, dams, sires, nind = nrow(G)) {
   ndam <- lengths(dams); nsire <- lengths(sires)
-  .C("mismatches", as.integer(nind), length(offid), as.integer(ndam), as.integer(nsire),
+  dr_mismatches(as.integer(nind), length(offid), as.integer(ndam), as.integer(nsire),
      as.integer(ncol(G) / 2), as.integer(offid), as.integer(unlist(dams)),
      as.integer(unlist(sires)), mmD = integer(sum(ndam)), mmS = integer(sum(nsire)),
-     as.integer(t(G)), PACKAGE = "Deredov")[c("mmD", "mmS")]
+     as.integer(t(G)))[c("mmD", "mmS")]
 }

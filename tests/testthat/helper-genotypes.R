@@ -65,14 +65,13 @@ geno_run <- function(sc, nsweep, estA = FALSE, targets = 1, seed = 1, A = sc$A,
   dam <- vapply(inds, function(x) par0(x$dam), 1L)
   sire <- vapply(inds, function(x) par0(x$sire), 1L)
   set.seed(seed)
-  res <- .C("dr_test_sample_genotypes", as.integer(sc$mtype), as.integer(nind),
+  res <- dr_test_sample_genotypes(as.integer(sc$mtype), as.integer(nind),
             as.integer(length(id)), as.integer(L), as.integer(sc$nall), as.integer(Gobs),
             as.integer(G), as.double(unlist(A)), as.integer(id), as.integer(cat), 2L,
             as.double(c(0, sc$e[1])), as.double(c(0, sc$e[2])), 2L, 0L, dam, sire,
             as.integer(estA), as.integer(nsweep), as.integer(length(targets)),
             as.integer(targets - 1L), draws = integer(nsweep * length(targets) * w),
-            G = integer(nind * w), A = double(sum(sc$nall)), as.integer(reset),
-            PACKAGE = "Deredov")
+            G = integer(nind * w), A = double(sum(sc$nall)), as.integer(reset))
   list(draws = matrix(res$draws, ncol = w * length(targets), byrow = TRUE),
        G = matrix(res$G, ncol = w, byrow = TRUE), A = res$A)
 }

@@ -280,13 +280,13 @@ hostile_native_run <- function(n, seed, log = NULL) {
     dominant <- if (a$mtype == 2L) pmin(abs(a$G[seq_len(nind * nloci)]), 1L)
     out[k] <- tryCatch({
       switch(fn,
-        mismatches = .C("mismatches", nind, 3L, a$ndam, a$nsire, nloci, a$offid, a$damid,
-                        a$sireid, integer(6), integer(5), a$G, PACKAGE = "Deredov"),
-        fillXG = .C("fillXG", nind, 3L, a$ndam, a$nsire, nloci, a$nall, a$maxall, integer(6),
+        mismatches = dr_dotC("mismatches", nind, 3L, a$ndam, a$nsire, nloci, a$offid, a$damid,
+                        a$sireid, integer(6), integer(5), a$G),
+        fillXG = dr_dotC("fillXG", nind, 3L, a$ndam, a$nsire, nloci, a$nall, a$maxall, integer(6),
                     a$offid, a$damid, a$sireid, double(sum(a$ndam * a$nsire)), a$A, 0.01, 0.01,
-                    if (a$mtype == 2L) dominant else a$G, a$mtype, PACKAGE = "Deredov"),
-        legalG = .C("legalG", nind, a$dam, a$sire, nloci, a$nall, a$maxall, a$A,
-                    if (a$mtype == 2L) dominant else a$G, TRUE, a$mtype, PACKAGE = "Deredov"))
+                    if (a$mtype == 2L) dominant else a$G, a$mtype),
+        legalG = dr_dotC("legalG", nind, a$dam, a$sire, nloci, a$nall, a$maxall, a$A,
+                    if (a$mtype == 2L) dominant else a$G, TRUE, a$mtype))
       "result"
     }, error = function(e) "error")
   }

@@ -10,10 +10,10 @@
 run_legal <- function(dam, sire, G, freqs, mtype = 1L, maxall = max(lengths(freqs))) {
   nind <- nrow(G)
   nloci <- length(freqs)
-  res <- .C("legalG", as.integer(nind), as.integer(dam), as.integer(sire),
+  res <- dr_legalG(as.integer(nind), as.integer(dam), as.integer(sire),
             as.integer(nloci), as.integer(lengths(freqs)), as.integer(maxall),
             as.double(unlist(freqs)), G = as.integer(t(G)), legal = TRUE,
-            as.integer(mtype), PACKAGE = "Deredov")
+            as.integer(mtype))
   out <- if (mtype == 1) {
     matrix(aperm(array(res$G, c(2, nind, nloci)), c(2, 1, 3)), nind)
   } else {

@@ -7,10 +7,9 @@ matlib_ops <- c("+=" = 1, "-=" = 2, "*=" = 3, "/=" = 4, "+" = 5, "-" = 6, "*" = 
 
 matlib <- function(op, a, b = matrix(0, 1, 1)) {
   a <- as.matrix(a); b <- as.matrix(b)
-  out <- .C("dr_test_matrix", as.integer(matlib_ops[[op]]), as.integer(dim(a)),
+  out <- dr_test_matrix(as.integer(matlib_ops[[op]]), as.integer(dim(a)),
             as.double(t(a)), as.integer(dim(b)), as.double(t(b)),
-            shape = integer(3), out = double(max(64L, 4L * (length(a) + length(b)))),
-            PACKAGE = "Deredov")
+            shape = integer(3), out = double(max(64L, 4L * (length(a) + length(b)))))
   r <- matrix(out$out[seq_len(out$shape[1] * out$shape[2])], out$shape[1], out$shape[2],
               byrow = TRUE)
   attr(r, "capacity") <- out$shape[3]

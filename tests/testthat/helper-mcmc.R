@@ -1,4 +1,4 @@
-# Builds the 65 arguments of .C("MCMCped", ...) from a small description.
+# Builds the 65 arguments of dr_MCMCped(...) from a small description.
 #
 #   G        true (starting) genotypes, one row per individual: 2 allele codes
 #            per locus (mtype 1) or one code per locus (otherwise)
@@ -13,14 +13,12 @@
 # filled with a sentinel (-7) so that tests can see what was written.
 mcmc_sentinel <- -7
 
-mcmc_nstore <- function(nitt, burnin, thin) {
-  nitt <- as.numeric(nitt)
-  first <- ceiling(max(burnin, 0) / thin) * thin
-  if (nitt <= 0 || first > nitt - 1) return(0L)
-  as.integer(floor((nitt - 1 - first) / thin) + 1)
-}
-
-mcmc_tall <- function(nall) sum(as.integer(nall * 0.5 * nall + nall * 0.5))
+# The package's builder and runner, also when this file is sourced on its own
+# (a subprocess, a benchmark).
+mcmc_native_args <- Deredov:::mcmc_native_args
+dr_MCMCped <- Deredov:::dr_MCMCped
+count_stored <- Deredov:::count_stored
+genotype_slot_count <- Deredov:::genotype_slot_count
 
 mcmc_setup <- function(G, nall, offid, dams, sires, mtype = 1L,
                        Gobs = G, id = NULL, categories = NULL, ncat = 1L,
@@ -78,51 +76,47 @@ mcmc_setup <- function(G, nall, offid, dams, sires, mtype = 1L,
   if (is.null(prior_us_sigma)) prior_us_sigma <- rep(1, nus)
   flags <- c("P", "G", "A", "E1", "E2", "beta", "US")
   estimating <- c(as.integer(flags %in% est), as.integer(perlocus), as.integer(mtype))
-  nstore <- mcmc_nstore(nitt, burnin, thin)
+  nstore <- count_stored(nitt, burnin, thin)
   nP <- if (writeJP) nstore * 2 * noff else sum(ndam * nsire)
-  # .C hands over a pointer for every vector; keep none of length 0
-  i1 <- function(x) { x <- as.integer(x); if (length(x)) x else 0L }
-  d1 <- function(x) { x <- as.double(x); if (length(x)) x else 0 }
   # outputs: sentinel-filled, with one sentinel when nothing is to be written
   io <- function(n) rep(as.integer(mcmc_sentinel), max(n, 1))
   do <- function(n) rep(mcmc_sentinel, max(n, 1))
   # row-major R matrices for the square proposal factors and inverse covariance
   rm <- function(m) as.vector(t(m))
-  Xv <- function(nm) d1(if (is.null(X[[nm]])) numeric() else X[[nm]])
-  list(
-    nindoffP = i1(c(nind, noff)), ndamP = i1(ndam), nsireP = i1(nsire),
-    ntdamP = i1(ntdam), ntsireP = i1(ntsire), nsampP = i1(nsamp), nlociP = i1(nloci),
-    nallP = i1(nall), maxallP = i1(max(c(nall, 1))), maxrepP = i1(maxrep), ncatP = i1(ncat),
-    nusdP = i1(nusd), nussP = i1(nuss), nparP = i1(npar), beta_mapP = i1(beta_map),
-    nbetaP = i1(nbeta), mergeNP = d1(mergeN), mergeVP = i1(mergeV), mergeUSP = i1(mergeUS),
-    nmergeP = i1(length(mergeV)), nittP = i1(nitt), thinP = i1(thin), burninP = i1(burnin),
-    idP = i1(id), GobsP = i1(t(Gobs)), offidP = i1(offid), damidP = i1(unlist(dams)),
-    sireidP = i1(unlist(sires)),
-    X_design_betaDusP = Xv("Dus"), X_design_betaSusP = Xv("Sus"), X_design_betaDSusP = Xv("DSus"),
-    X_design_betaDsP = Xv("Ds"), X_design_betaSsP = Xv("Ss"), X_design_betaDSsP = Xv("DSs"),
-    st_AP = d1(A), st_E1P = d1(E1), st_E2P = d1(E2), st_betaP = d1(beta), st_usP = d1(us),
-    st_GP = i1(t(G)), st_damP = i1(st_dam), st_sireP = i1(st_sire),
-    post_AP = do(nstore * sum(nall)), post_E1P = do(nstore * ncatnloci),
-    post_E2P = do(nstore * ncatnloci), post_betaP = do(nstore * nbeta),
-    post_usP = do(nstore * nus), post_GP = io(if (writeG) nind * mcmc_tall(nall) else 0),
-    post_PP = io(nP),
-    prior_E1P = d1(prior2(prior_E1)), prior_E2P = d1(prior2(prior_E2)),
-    prior_beta_muP = d1(rep_len(prior_beta_mu, nbeta)),
-    prior_beta_invsigmaP = d1(rm(prior_beta_invsigma)), log_detP = d1(log_det),
-    prior_us_muP = d1(rep_len(prior_us_mu, nus)), prior_us_sigmaP = d1(prior_us_sigma),
-    int_E1P = d1(rm(int_E1)), int_E2P = d1(rm(int_E2)), int_betaP = d1(rm(int_beta)),
-    int_usP = d1(rm(int_us)),
-    categoriesP = i1(categories), usdamcatP = i1(usdamcat), ussirecatP = i1(ussirecat),
-    estimatingP = i1(estimating),
-    store_postP = i1(c(writeG, writeA, writeJP, verbose))
+  mcmc_native_args(
+    nindoff = c(nind, noff), ndam = ndam, nsire = nsire,
+    ntdam = ntdam, ntsire = ntsire, nsamp = nsamp, nloci = nloci,
+    nall = nall, maxall = max(c(nall, 1)), maxrep = maxrep, ncat = ncat,
+    nusd = nusd, nuss = nuss, npar = npar, beta_map = beta_map,
+    nbeta = nbeta, mergeN = mergeN, mergeV = mergeV, mergeUS = mergeUS,
+    nmerge = length(mergeV), nitt = nitt, thin = thin, burnin = burnin,
+    id = id, Gobs = t(Gobs), offid = offid, damid = unlist(dams),
+    sireid = unlist(sires),
+    X_design_betaDus = X$Dus, X_design_betaSus = X$Sus, X_design_betaDSus = X$DSus,
+    X_design_betaDs = X$Ds, X_design_betaSs = X$Ss, X_design_betaDSs = X$DSs,
+    st_A = A, st_E1 = E1, st_E2 = E2, st_beta = beta, st_us = us,
+    st_G = t(G), st_dam = st_dam, st_sire = st_sire,
+    post_A = do(nstore * sum(nall)), post_E1 = do(nstore * ncatnloci),
+    post_E2 = do(nstore * ncatnloci), post_beta = do(nstore * nbeta),
+    post_us = do(nstore * nus), post_G = io(if (writeG) nind * genotype_slot_count(nall) else 0),
+    post_P = io(nP),
+    prior_E1 = prior2(prior_E1), prior_E2 = prior2(prior_E2),
+    prior_beta_mu = rep_len(prior_beta_mu, nbeta),
+    prior_beta_invsigma = rm(prior_beta_invsigma), log_det = log_det,
+    prior_us_mu = rep_len(prior_us_mu, nus), prior_us_sigma = prior_us_sigma,
+    int_E1 = rm(int_E1), int_E2 = rm(int_E2), int_beta = rm(int_beta),
+    int_us = rm(int_us),
+    categories = categories, usdamcat = usdamcat, ussirecat = ussirecat,
+    estimating = estimating,
+    store_post = c(writeG, writeA, writeJP, verbose)
   )
 }
 
-# Runs the chain; the result is the list .C returns (named as the arguments)
-# with the number of stored samples attached.
+# Runs the chain; the result is the list of the arguments after the run
+# (named as they are) with the number of stored samples attached.
 mcmc_run <- function(args) {
-  res <- do.call(.C, c(list("MCMCped"), args, list(PACKAGE = "Deredov")))
-  attr(res, "nstore") <- mcmc_nstore(args$nittP, args$burninP, args$thinP)
+  res <- dr_MCMCped(args)
+  attr(res, "nstore") <- count_stored(args$nittP, args$burninP, args$thinP)
   res
 }
 
@@ -151,18 +145,17 @@ mcmc_family_setup <- function(..., st_dam = NULL, st_sire = NULL) {
 
 # Pair likelihoods of every offspring under the Cervus error model, from the
 # fillXG entry point (dam-major per offspring, offspring concatenated).
-mcmc_have_fillXG <- function() is.loaded("fillXG", PACKAGE = "Deredov")
+mcmc_have_fillXG <- function() is.loaded("fillXG")
 
 mcmc_fillXG <- function(G, nall, A, offid, dams, sires, E1, E2, mtype = 1L) {
   ndam <- lengths(dams)
   nsire <- lengths(sires)
-  .C("fillXG", nindP = nrow(G), noffP = length(offid), ndamP = as.integer(ndam),
-     nsireP = as.integer(nsire), nlociP = length(nall), nallP = as.integer(nall),
-     maxallP = as.integer(max(nall)), nparP = 0L, offidP = as.integer(offid),
-     damidP = as.integer(unlist(dams)), sireidP = as.integer(unlist(sires)),
-     X_design_GP = double(sum(ndam * nsire)), AP = as.double(A), E1P = as.double(E1),
-     E2P = as.double(E2), GP = as.integer(t(G)), mtypeP = as.integer(mtype),
-     PACKAGE = "Deredov")$X_design_GP
+  dr_fillXG(nind = nrow(G), noff = length(offid), ndam = as.integer(ndam),
+            nsire = as.integer(nsire), nloci = length(nall), nall = as.integer(nall),
+            maxall = as.integer(max(nall)), npar = 0L, offid = as.integer(offid),
+            damid = as.integer(unlist(dams)), sireid = as.integer(unlist(sires)),
+            X = double(sum(ndam * nsire)), A = as.double(A), E1 = as.double(E1),
+            E2 = as.double(E2), G = as.integer(t(G)), mtype = as.integer(mtype))$X
 }
 
 # Normalised pair probabilities of one offspring without covariates: genetic

@@ -31,7 +31,7 @@ ped_problem <- function(offid, dams, sires, ntdam = lengths(dams), ntsire = leng
 xflat <- function(p, name) dbl_or0(p$X[[name]])
 
 llp_b <- function(p, ratio = rep(-7, 2 * p$noff)) {
-  r <- .C("dr_test_llp_b", as.integer(p$noff), as.integer(p$nind), as.integer(p$offid),
+  r <- dr_test_llp_b(as.integer(p$noff), as.integer(p$nind), as.integer(p$offid),
           as.integer(p$dam), as.integer(p$sire), as.integer(p$ndam), as.integer(p$damid),
           as.integer(p$nsire), as.integer(p$sireid), as.integer(p$ntdam), as.integer(p$ntsire),
           as.integer(p$npar), as.integer(p$DSuu), xflat(p, "Dus"), xflat(p, "Sus"),
@@ -39,23 +39,22 @@ llp_b <- function(p, ratio = rep(-7, 2 * p$noff)) {
           dbl_or0(p$beta), as.integer(length(p$beta)), dbl_or0(p$us), as.integer(length(p$us)),
           as.integer(p$nusd), int_or0(p$usdamcat), as.integer(p$nuss), int_or0(p$ussirecat),
           as.integer(length(p$mergeV)), int_or0(p$mergeV), int_or0(p$mergeUS),
-          dbl_or0(p$mergeN), ratio = as.double(ratio), ll = double(1), PACKAGE = "Deredov")
+          dbl_or0(p$mergeN), ratio = as.double(ratio), ll = double(1))
   list(ll = r$ll, ratio = matrix(r$ratio, ncol = 2))
 }
 
 # unsampled-parent log-likelihood with ratio (dams, then sires)
 lln_p <- function(p, ratio) {
-  .C("dr_test_lln_p", as.integer(p$noff), as.integer(p$nind), as.integer(p$offid),
+  dr_test_lln_p(as.integer(p$noff), as.integer(p$nind), as.integer(p$offid),
      as.integer(p$ntdam), as.integer(p$ntsire), as.integer(p$dam), as.integer(p$sire),
      as.integer(p$nusd), int_or0(p$usdamcat), as.integer(p$nuss), int_or0(p$ussirecat),
-     dbl_or0(p$us), as.integer(length(p$us)), as.double(ratio), ll = double(1),
-     PACKAGE = "Deredov")$ll
+     dbl_or0(p$us), as.integer(length(p$us)), as.double(ratio), ll = double(1))$ll
 }
 
 # ncalls draws of every offspring's pair in one stream: list of dam and sire
 # matrices (one row per call, one column per offspring) and the time spent.
 sampp <- function(p, ncalls = 1L) {
-  r <- .C("dr_test_sampp", as.integer(p$noff), as.integer(p$offid), as.integer(p$dam),
+  r <- dr_test_sampp(as.integer(p$noff), as.integer(p$offid), as.integer(p$dam),
           as.integer(p$sire), as.integer(p$ndam), as.integer(p$damid), as.integer(p$nsire),
           as.integer(p$sireid), as.integer(p$ntdam), as.integer(p$ntsire), as.integer(p$npar),
           as.integer(p$DSuu), xflat(p, "Dus"), xflat(p, "Sus"), xflat(p, "DSus"),
@@ -64,8 +63,7 @@ sampp <- function(p, ncalls = 1L) {
           as.integer(p$nusd), int_or0(p$usdamcat), as.integer(p$nuss), int_or0(p$ussirecat),
           as.integer(length(p$mergeV)), int_or0(p$mergeV), int_or0(p$mergeUS),
           dbl_or0(p$mergeN), as.double(p$XG), as.integer(ncalls),
-          dam = integer(ncalls * p$noff), sire = integer(ncalls * p$noff), seconds = double(1),
-          PACKAGE = "Deredov")
+          dam = integer(ncalls * p$noff), sire = integer(ncalls * p$noff), seconds = double(1))
   list(dam = matrix(r$dam, ncalls, byrow = TRUE), sire = matrix(r$sire, ncalls, byrow = TRUE),
        seconds = r$seconds)
 }

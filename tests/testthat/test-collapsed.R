@@ -155,16 +155,22 @@ test_that("pair likelihoods and the composite likelihood match enumeration", {
 })
 
 test_that("the pedigree step reaches the exact pair posterior, corrected from other reference rates", {
-  # a dam covariate with the slot's value given, and reference rates far
-  # from the current ones so that the Metropolis-Hastings correction works
-  p <- tiny_problem(x_dam = list(c(0.5, -1, 0.2), c(1, 0.2)))
-  E1 <- c(0.05, 0.2); E2 <- c(0.03, 0.1); beta <- 0.7
-  st <- collapsed_state(p, E1, E2, E_ref1 = c(0.2, 0.01), E_ref2 = c(0.15, 0.3), beta = beta)
-  n <- 200000
-  out <- run_tiny(p, st, collapsed_settings(p, "pedigree"), n, seed = 3)
-  got <- pair_frequencies(p, out$pairs, n)
-  for (i in 1:2) expect_lt(max(abs(got[[i]] - exact_pairs(p, E1, E2, i, c(2, 3), beta))), 0.01)
-  expect_lt(out$accepted[2], out$accepted[1])  # some proposals were corrected away
+  # reference rates far from the current ones, so that the Metropolis-
+  # Hastings correction works; without covariates (pairs drawn from
+  # cumulative weights) and with a dam covariate whose slot value is given
+  # (pairs drawn by the pedigree sampler)
+  for (x_dam in list(NULL, list(c(0.5, -1, 0.2), c(1, 0.2)))) {
+    p <- tiny_problem(x_dam = x_dam)
+    E1 <- c(0.05, 0.2); E2 <- c(0.03, 0.1); beta <- if (is.null(x_dam)) numeric(0) else 0.7
+    st <- collapsed_state(p, E1, E2, E_ref1 = c(0.2, 0.01), E_ref2 = c(0.15, 0.3), beta = beta)
+    n <- 200000
+    out <- run_tiny(p, st, collapsed_settings(p, "pedigree"), n, seed = 3)
+    got <- pair_frequencies(p, out$pairs, n)
+    for (i in 1:2)
+      expect_lt(max(abs(got[[i]] - exact_pairs(p, E1, E2, i, c(2, 3), if (length(beta)) beta else 0))),
+                0.01)
+    expect_lt(out$accepted[2], out$accepted[1])  # some proposals were corrected away
+  }
 })
 
 test_that("pedigree and error rate together reach the exact composite posterior", {

@@ -3,14 +3,13 @@
 
 bern <- function(method, p, seed) {
   set.seed(seed)
-  .C("dr_test_bernoulli", as.integer(method), as.double(p), length(p), out = integer(length(p)),
-     next_u = double(length(p)), NAOK = TRUE, PACKAGE = "Deredov")[c("out", "next_u")]
+  dr_test_bernoulli(as.integer(method), as.double(p), length(p), out = integer(length(p)),
+     next_u = double(length(p)) )[c("out", "next_u")]
 }
 categ <- function(method, w, ndraws, seed) {
   set.seed(seed)
-  .C("dr_test_categorical", as.integer(method), as.double(w), length(w), as.integer(ndraws),
-     out = integer(ndraws), next_u = double(ndraws), NAOK = TRUE,
-     PACKAGE = "Deredov")[c("out", "next_u")]
+  dr_test_categorical(as.integer(method), as.double(w), length(w), as.integer(ndraws),
+     out = integer(ndraws), next_u = double(ndraws) )[c("out", "next_u")]
 }
 
 test_that("the inline Bernoulli draw is R's rbinom(1, p) draw for draw", {

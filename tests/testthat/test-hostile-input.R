@@ -100,27 +100,25 @@ test_that("a prepared data set changed by hand is refused before any native call
 test_that("direct .C calls that raise matrix exceptions end in R errors", {
   G <- as.integer(c(0, 1, 1, 1, 0, 0))
   # a zero candidate count: the candidate vectors cannot be built
-  expect_error(.C("mismatches", 3L, 1L, 0L, 1L, 1L, 0L, integer(0), 1L, integer(1), integer(1),
-                  G, PACKAGE = "Deredov"), "MATLIB DIMENSION ERROR")
-  expect_error(.C("fillXG", 3L, 1L, 1L, 0L, 1L, 2L, 2L, integer(6), 0L, 1L, integer(0),
-                  double(1), c(0.5, 0.5), 0.01, 0.01, G, 1L, PACKAGE = "Deredov"),
+  expect_error(dr_dotC("mismatches", 3L, 1L, 0L, 1L, 1L, 0L, integer(0), 1L, integer(1), integer(1),
+                  G), "MATLIB DIMENSION ERROR")
+  expect_error(dr_dotC("fillXG", 3L, 1L, 1L, 0L, 1L, 2L, 2L, integer(6), 0L, 1L, integer(0),
+                  double(1), c(0.5, 0.5), 0.01, 0.01, G, 1L),
                "MATLIB DIMENSION ERROR")
   # non-conformable product and an impossible shape in the matrix library
-  expect_error(.C("dr_test_matrix", 7L, c(2L, 3L), as.double(1:6), c(2L, 3L), as.double(1:6),
-                  integer(2), double(36), PACKAGE = "Deredov"), "MATLIB")
-  expect_error(.C("dr_test_matrix", 14L, c(0L, 3L), 0, c(1L, 1L), 0, integer(2), double(1),
-                  PACKAGE = "Deredov"), "MATLIB DIMENSION ERROR")
+  expect_error(dr_test_matrix(7L, c(2L, 3L), as.double(1:6), c(2L, 3L), as.double(1:6),
+                  integer(2), double(36)), "MATLIB")
+  expect_error(dr_test_matrix(14L, c(0L, 3L), 0, c(1L, 1L), 0, integer(2), double(1)), "MATLIB DIMENSION ERROR")
   # identifiers the entry points index with are checked and named
-  expect_error(.C("mismatches", 3L, 1L, 1L, 1L, 1L, 5L, 1L, 2L, integer(1), integer(1), G,
-                  PACKAGE = "Deredov"), "offid")
-  expect_error(.C("fillXG", 3L, 1L, 1L, 1L, 1L, 2L, 2L, integer(6), 0L, -4L, 2L, double(1),
-                  c(0.5, 0.5), 0.01, 0.01, G, 1L, PACKAGE = "Deredov"), "damid")
-  expect_error(.C("fillXG", 3L, 1L, 1L, 1L, 1L, 2L, 2L, integer(6), 0L, 1L, 2L, double(1),
-                  c(0.5, 0.5), 0.01, 0.01, replace(G, 3, 7L), 1L, PACKAGE = "Deredov"),
+  expect_error(dr_dotC("mismatches", 3L, 1L, 1L, 1L, 1L, 5L, 1L, 2L, integer(1), integer(1), G), "offid")
+  expect_error(dr_dotC("fillXG", 3L, 1L, 1L, 1L, 1L, 2L, 2L, integer(6), 0L, -4L, 2L, double(1),
+                  c(0.5, 0.5), 0.01, 0.01, G, 1L), "damid")
+  expect_error(dr_dotC("fillXG", 3L, 1L, 1L, 1L, 1L, 2L, 2L, integer(6), 0L, 1L, 2L, double(1),
+                  c(0.5, 0.5), 0.01, 0.01, replace(G, 3, 7L), 1L),
                "invalid G")
-  expect_error(.C("legalG", 3L, c(3L, 3L, 9L), c(3L, 3L, 1L), 1L, 2L, 2L, c(0.5, 0.5), G,
-                  TRUE, 1L, PACKAGE = "Deredov"), "dam of individual 3")
+  expect_error(dr_dotC("legalG", 3L, c(3L, 3L, 9L), c(3L, 3L, 1L), 1L, 2L, 2L, c(0.5, 0.5), G,
+                  TRUE, 1L), "dam of individual 3")
   # the session is still usable
-  expect_equal(.C("mismatches", 3L, 1L, 1L, 1L, 1L, 2L, 0L, 1L, mmD = integer(1),
-                  mmS = integer(1), G, PACKAGE = "Deredov")$mmS, 1L)
+  expect_equal(dr_dotC("mismatches", 3L, 1L, 1L, 1L, 1L, 2L, 0L, 1L, mmD = integer(1),
+                  mmS = integer(1), G)$mmS, 1L)
 })

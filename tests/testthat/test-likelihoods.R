@@ -188,9 +188,8 @@ test_that("LLN_P: sampled parents share N + U, unsampled ones weigh ratio * log(
 # ---- lmvnormM ----------------------------------------------------------------
 
 lmvnorm <- function(beta, mu, Sigma) {
-  .C("dr_test_lmvnorm", as.double(beta), as.integer(length(beta)), as.double(mu),
-     as.double(determinant(Sigma)$modulus), as.double(t(solve(Sigma))), out = double(1),
-     PACKAGE = "Deredov")$out
+  dr_test_lmvnorm(as.double(beta), as.integer(length(beta)), as.double(mu),
+     as.double(determinant(Sigma)$modulus), as.double(t(solve(Sigma))), out = double(1))$out
 }
 
 test_that("lmvnormM is the multivariate-normal log density", {
@@ -207,9 +206,9 @@ test_that("lmvnormM is the multivariate-normal log density", {
 
 test_that("LLG_P sums the log genetic likelihoods of the current pairs", {
   llg <- function(p) {
-    .C("dr_test_llg_p", as.integer(p$noff), as.integer(p$offid), as.integer(p$ndam),
+    dr_test_llg_p(as.integer(p$noff), as.integer(p$offid), as.integer(p$ndam),
        as.integer(p$damid), as.integer(p$nsire), as.integer(p$sireid), as.double(p$XG),
-       as.integer(p$dam), as.integer(p$sire), out = double(1), PACKAGE = "Deredov")$out
+       as.integer(p$dam), as.integer(p$sire), out = double(1))$out
   }
   XG <- c(0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 1, 0.25)
   p <- ped_problem(offid = c(10L, 11L), dams = list(c(1L, 2L, 90L), c(5L, 90L)),

@@ -4,11 +4,11 @@
 # Design-matrix rows through the rescaling entry: plain when floor = 0,
 # rescaled at every locus when the floor is above every row.
 pair_rows <- function(n, G, mtype, cervus, floor, E = 0.01) {
-  r <- .C("dr_test_pair_scale", as.integer(n$nind), as.integer(n$noff), as.integer(n$ndam),
+  r <- dr_test_pair_scale(as.integer(n$nind), as.integer(n$noff), as.integer(n$ndam),
           as.integer(n$nsire), as.integer(n$nloci), as.integer(n$nall), as.integer(max(n$nall)),
           as.integer(n$offid), as.integer(n$damid), as.integer(n$sireid), as.double(n$A), E, E,
           as.integer(t(G)), as.integer(mtype), as.integer(cervus), as.double(floor),
-          X = double(sum(n$ndam * n$nsire)), e = integer(n$noff), PACKAGE = "Deredov")
+          X = double(sum(n$ndam * n$nsire)), e = integer(n$noff))
   list(X = r$X, e = r$e, row_exp = rep(r$e, n$ndam * n$nsire))
 }
 
@@ -49,10 +49,9 @@ test_that("2,000 SNPs: pair log-likelihoods do not underflow and the parents are
   dat <- prepare_data(sim$genotypes, sim$candidates)
   G <- Deredov:::consensus_genotypes(dat)
   # the plain product over all loci underflows for every pair
-  plain <- .C("fillXG", dat$nind, dat$noff, dat$ndam, dat$nsire, dat$nloci, dat$nall,
+  plain <- dr_fillXG(dat$nind, dat$noff, dat$ndam, dat$nsire, dat$nloci, dat$nall,
               dat$maxall, integer(6), dat$offid, dat$damid, dat$sireid,
-              X = double(sum(dat$ndam * dat$nsire)), dat$A, 0.01, 0.01, as.integer(t(G)), 1L,
-              PACKAGE = "Deredov")$X
+              X = double(sum(dat$ndam * dat$nsire)), dat$A, 0.01, 0.01, as.integer(t(G)), 1L)$X
   expect_lt(max(plain), 1e-300)
   scr <- screen_pairs(dat, n_sim = 0)
   ll <- attr(scr, "log_likelihoods")

@@ -72,8 +72,8 @@ test_that("raw arrays are read row by row", {
 
 test_that("capacity is a power of two, grows by doubling and halves once per assignment", {
   cap <- function(n0, sizes)
-    .C("dr_test_matrix_capacity", as.integer(n0), as.integer(sizes), length(sizes),
-       capacities = integer(length(sizes) + 1L), PACKAGE = "Deredov")$capacities
+    dr_test_matrix_capacity(as.integer(n0), as.integer(sizes), length(sizes),
+       capacities = integer(length(sizes) + 1L))$capacities
   expect_equal(cap(64, c(1, 1, 1)), c(64, 32, 16, 8))
   expect_equal(cap(3, c(5, 17, 16)), c(4, 8, 32, 32))
   expect_equal(cap(1, c(0, 3)), c(1, 0, 4))

@@ -1,4 +1,4 @@
-# The MCMC run through its .C entry point.
+# The MCMC run through its registered routine.
 
 sentinel <- mcmc_sentinel
 
@@ -13,7 +13,7 @@ test_that("stored iterations follow itt >= burnin and itt %% thin == 0", {
   for (cs in cases) {
     args <- mcmc_family_setup(est = "E1", nitt = 12L, int_E1 = 0.05,
                               burnin = cs$burnin, thin = cs$thin)
-    expect_equal(mcmc_nstore(12L, cs$burnin, cs$thin), length(cs$itt))
+    expect_equal(count_stored(12L, cs$burnin, cs$thin), length(cs$itt))
     set.seed(11)
     out <- mcmc_run(args)$post_E1P
     if (length(cs$itt)) expect_identical(out, full[cs$itt + 1]) else expect_identical(out, sentinel)

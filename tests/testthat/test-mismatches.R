@@ -33,10 +33,11 @@ test_that("errors become R errors with their full text and R carries on", {
   G <- rbind(c(1, 2), c(1, 3))
   expect_error(call_mismatches(G, 0L, dams = list(integer(0)), sires = list(1L)),
                "^MATLIB DIMENSION ERROR in .*, .*, [0-9]+: Improper row \\(0\\) or column \\(1\\) dimension!$")
-  # an impossible allocation is refused with the array's name
-  expect_error(.C("mismatches", .Machine$integer.max, 0L, integer(0), integer(0),
+  # an impossible allocation is refused with the array's name (through .C,
+  # where no length check comes first)
+  expect_error(dr_dotC("mismatches", .Machine$integer.max, 0L, integer(0), integer(0),
                   .Machine$integer.max, integer(0), integer(0), integer(0), integer(0),
-                  integer(0), integer(0), PACKAGE = "Deredov"),
+                  integer(0), integer(0)),
                "^NO MEMORY for G$")
   # identifiers that would index outside the genotype table are refused
   expect_error(call_mismatches(G, 5L, list(1L), list(1L)), "invalid offid: value 5 at position 1")

@@ -2,9 +2,8 @@
 # the stream left at the same position.
 
 rmultinom_c <- function(prob, ndraws, matrix_form = FALSE) {
-  .C(if (matrix_form) "dr_test_rmultinomM" else "dr_test_rmultinom", as.double(prob),
-     as.integer(length(prob)), as.integer(ndraws), out = integer(ndraws),
-     NAOK = TRUE, PACKAGE = "Deredov")$out
+  draw <- if (matrix_form) dr_test_rmultinomM else dr_test_rmultinom
+  draw(as.double(prob), as.integer(length(prob)), as.integer(ndraws), out = integer(ndraws))$out
 }
 
 test_that("categorical draws follow R's binomials draw for draw, in both forms", {
@@ -33,7 +32,7 @@ test_that("Dirichlet draws use K gammas in order", {
   count <- c(0.5, 1, 3, 0.2)
   ref <- with_stream(3, function() rdirichlet_ref(count))
   got <- with_stream(3, function() {
-    .C("dr_test_rdirichlet", as.double(count), 4L, freq = double(4), PACKAGE = "Deredov")$freq
+    dr_test_rdirichlet(as.double(count), 4L, freq = double(4))$freq
   })
   expect_equal(got$value, ref$value, tolerance = 1e-15)
   expect_identical(got$next_u, ref$next_u)
@@ -42,8 +41,8 @@ test_that("Dirichlet draws use K gammas in order", {
 
 test_that("multivariate normal draws use K normals, even with a zero factor", {
   rmv <- function(mean, chol) {
-    .C("dr_test_rmvnorm", as.double(mean), as.double(t(chol)), as.integer(length(mean)),
-       out = double(length(mean)), PACKAGE = "Deredov")$out
+    dr_test_rmvnorm(as.double(mean), as.double(t(chol)), as.integer(length(mean)),
+       out = double(length(mean)))$out
   }
   L <- matrix(c(1, 0, 0, 0.5, 2, 0, -1, 0.3, 0.7), 3, byrow = TRUE)
   mean <- c(1, -2, 0.5)

@@ -87,3 +87,63 @@ test_that("the simulator is reproducible and leaves the caller's random state al
   expect_equal(d$native$mtype, 2L)
   expect_output(print(a), "Simulated parentage data")
 })
+
+test_that("random replacement errors hit the asked share, at frequencies drawn from the panel", {
+  # SNP panel with skewed frequencies, no missing data: an observed genotype
+  # differs from the true one only where it was replaced by a different one
+  rate <- 0.1
+  sim <- simulate_parentage(n_offspring = 2000, n_dams = 50, n_sires = 50, n_loci = 40,
+                            n_alleles = 2, error_model = "replace", replace_rate = rate,
+                            missing = 0, seed = 5)
+  expect_identical(sim$truth$error_model, "replace")
+  expect_true(all(is.na(sim$truth$E1)))
+  expect_output(print(sim), "random replacement of 0.1")
+  obs <- as.matrix(sim$genotypes[, -1])
+  tru <- sim$true_genotypes[sim$genotypes$id, ]
+  n_l <- ncol(obs) / 2
+  key <- function(g, l) paste(pmin(g[, 2 * l - 1], g[, 2 * l]), pmax(g[, 2 * l - 1], g[, 2 * l]))
+  changed <- sapply(seq_len(n_l), function(l) key(obs, l) != key(tru, l))
+  # a replaced genotype equals the true one with probability sum over genotypes
+  # of HWE(g)^2; the expected share changed is rate * (1 - that)
+  same <- vapply(sim$truth$freqs, function(p) {
+    hw <- c(p[1]^2, 2 * p[1] * p[2], p[2]^2)
+    sum(hw^2)
+  }, 0)
+  expected <- sum(rate * (1 - same)) * nrow(obs)
+  expect_lt(abs(sum(changed) - expected) / sqrt(expected), 5)
+  # skewed frequencies: a Dirichlet(2) draw is not 0.5 everywhere
+  expect_gt(sd(vapply(sim$truth$freqs, `[`, 0, 1)), 0.05)
+  # dominant markers: a replaced phenotype scores the dominant allele with
+  # probability 1 - (1 - q)^2
+  d <- simulate_parentage(n_offspring = 3000, n_dams = 5, n_sires = 5, n_loci = 3,
+                          marker = "dominant", freqs = c(0.2, 0.2, 0.2),
+                          error_model = "replace", replace_rate = 1, missing = 0, seed = 2)
+  ph <- unlist(d$genotypes[-1])
+  expect_gt(binom.test(sum(ph), length(ph), 1 - 0.8^2)$p.value, 1e-6)
+})
+
+test_that("shares of unsampled parents, frequency shapes and life-history data", {
+  sim <- simulate_parentage(n_offspring = 400, n_dams = 40, n_sires = 20,
+                            p_unsampled = c(0.25, 0.5), n_loci = 4, n_alleles = 12,
+                            freq_shape = Inf, seed = 4)
+  expect_equal(sim$truth$us, c(dam = 10, sire = 10))
+  expect_equal(sum(startsWith(sim$population$id, "F")), 30)
+  expect_equal(sum(startsWith(sim$population$id, "M")), 10)
+  # parents are drawn uniformly over all dams / sires, sampled or not
+  expect_gt(binom.test(sum(!sim$pedigree$sire_sampled), 400, 0.5)$p.value, 1e-6)
+  expect_equal(unname(unlist(sim$truth$freqs)), rep(1 / 12, 48))
+  expect_error(simulate_parentage(p_unsampled = 0.2, n_unsampled_dams = 3), "not both")
+  expect_error(simulate_parentage(freq_shape = 0), "'freq_shape' must be a positive")
+  expect_error(simulate_parentage(E1 = c(0.01, 0.01), E2 = c(0.01, 0.01),
+                                  replace_rate = c(0.1, 0.1, 0.1)), "'replace_rate'")
+  # every individual has a sex and a birth year, adults born before offspring,
+  # so build_candidates lists exactly the sampled adults of each sex
+  pop <- sim$population
+  expect_false(anyNA(pop$sex) || anyNA(pop$birth))
+  adult <- !pop$id %in% sim$offspring
+  expect_lt(max(pop$birth[adult]), min(pop$birth[!adult]))
+  bc <- build_candidates(pop, sim$offspring[1:3])
+  ref <- sim$candidates[sim$candidates$offspring %in% sim$offspring[1:3], ]
+  expect_setequal(paste(bc$offspring, bc$candidate, bc$role),
+                  paste(ref$offspring, ref$candidate, ref$role))
+})

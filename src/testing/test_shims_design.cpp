@@ -12,6 +12,7 @@
 #include "ErrorMat.h"
 #include "Read_in_data.h"
 #include "boundary.h"
+#include "test_shims.h"
 #include "pair_inputs.h"
 #include "calcX_G.h"
 #include "calcX_Gcervus.h"
@@ -213,7 +214,7 @@ void plain_calcX_Gcervus(Matrix<double>* X, int* offid, int noff, int* ndam, int
 // set-up (E_cervus = E2*(2 - E2), one category of tables). `plain` selects the
 // pair-by-pair reference. The matrix is rebuilt `reps` times into the same
 // vectors, as the MCMC run does; `seconds` receives the time spent building.
-DR_EXPORT void dr_test_design(int* which, int* plain, int* reps, int* nindP, int* noffP,
+void dr_test_design(int* which, int* plain, int* reps, int* nindP, int* noffP,
                               int* ndamP, int* nsireP, int* nlociP, int* nallP, int* maxallP,
                               int* offidP, int* damidP, int* sireidP, double* AP, double* E1P,
                               double* E2P, int* GP, int* mtypeP, double* out, double* seconds) {
@@ -252,7 +253,7 @@ DR_EXPORT void dr_test_design(int* which, int* plain, int* reps, int* nindP, int
 
 // Benchmark reference: multiplies n doubles in place by a constant, `passes`
 // times over (a plain streaming pass); `seconds` receives the time taken.
-DR_EXPORT void dr_test_stream_pass(int* n, int* passes, double* x, double* seconds) {
+void dr_bench_stream_pass(int* n, int* passes, double* x, double* seconds) {
   guarded_entry([&] {
     std::vector<double> v(x, x + n[0]);
     const double c = 1.0 - 1e-9;

@@ -8,6 +8,7 @@
 #include "SampDomG.h"
 #include "SampG.h"
 #include "boundary.h"
+#include "test_shims.h"
 #include "matrixlib/matrix.h"
 
 using MATLIB::Matrix;
@@ -20,7 +21,7 @@ using MATLIB::Matrix;
 // the final genotypes and frequencies. With reset, every sweep starts again
 // from GP, so the first individual's draws all come from the same full
 // conditional.
-DR_EXPORT void dr_test_sample_genotypes(int* mtype, int* nind, int* nsamp, int* nloci, int* nall,
+void dr_test_sample_genotypes(int* mtype, int* nind, int* nsamp, int* nloci, int* nall,
                                         int* GobsP, int* GP, double* AP, int* id,
                                         int* categories, int* ncat, double* E1, double* E2,
                                         int* nE, int* perlocus, int* dam, int* sire, int* estA,

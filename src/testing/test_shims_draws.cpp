@@ -9,12 +9,13 @@
 
 #include "SpecRand.h"
 #include "boundary.h"
+#include "test_shims.h"
 #include "fast_draws.h"
 
 // For each probability in turn, draws with Rf_rbinom(1, p) (method 0) or with
 // the inline Bernoulli draw (method 1), then one uniform, so that a draw that
 // consumed a different number of uniforms shows in the next value.
-DR_EXPORT void dr_test_bernoulli(int* method, double* prob, int* n, int* out, double* next_u) {
+void dr_test_bernoulli(int* method, double* prob, int* n, int* out, double* next_u) {
   guarded_entry([&] {
     RngScope rng;
     for (int k = 0; k < n[0]; ++k) {
@@ -28,7 +29,7 @@ DR_EXPORT void dr_test_bernoulli(int* method, double* prob, int* n, int* out, do
 
 // ndraws categorical draws over the same weights with rmultinom_size1
 // (method 0) or the inline version (method 1); after each draw one uniform.
-DR_EXPORT void dr_test_categorical(int* method, double* w, int* n, int* ndraws, int* out,
+void dr_test_categorical(int* method, double* w, int* n, int* ndraws, int* out,
                                    double* next_u) {
   guarded_entry([&] {
     RngScope rng;
@@ -43,7 +44,7 @@ DR_EXPORT void dr_test_categorical(int* method, double* w, int* n, int* ndraws, 
 
 // Reads n doubles once per pass (a plain sum), `passes` times; seconds gets
 // the time per pass and sum the last pass's total (so the reads stay).
-DR_EXPORT void dr_test_read_pass(int* n, int* passes, double* x, double* seconds, double* sum) {
+void dr_bench_read_pass(int* n, int* passes, double* x, double* seconds, double* sum) {
   guarded_entry([&] {
     std::vector<double> v(x, x + n[0]);
     double total = 0.0;
@@ -72,7 +73,7 @@ DR_EXPORT void dr_test_read_pass(int* n, int* passes, double* x, double* seconds
 }
 
 // Draws n uniforms from R's generator; seconds gets the time per uniform.
-DR_EXPORT void dr_test_uniform_pass(int* n, double* seconds, double* sum) {
+void dr_bench_uniform_pass(int* n, double* seconds, double* sum) {
   guarded_entry([&] {
     RngScope rng;
     double total = 0.0;

@@ -7,6 +7,7 @@
 #include "ErrorMat.h"
 #include "Read_in_data.h"
 #include "boundary.h"
+#include "test_shims.h"
 #include "pair_inputs.h"
 #include "matrixlib/matrix.h"
 #include "pair_scale.h"
@@ -18,7 +19,7 @@ using MATLIB::Matrix;
 // (cervus = 0), then keeps the rows on a power-of-two scale with the given
 // floor; cervus = -k builds from true genotypes k times as a run does. Writes the rows (dam-major,
 // offspring after offspring) and each offspring's exponent.
-DR_EXPORT void dr_test_pair_scale(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nlociP,
+void dr_test_pair_scale(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nlociP,
                                   int* nallP, int* maxallP, int* offidP, int* damidP, int* sireidP,
                                   double* AP, double* E1P, double* E2P, int* GP, int* mtypeP,
                                   int* cervusP, double* floorP, double* XP, int* expP) {

@@ -11,6 +11,7 @@
 #include "SampP.h"
 #include "SpecRand.h"
 #include "boundary.h"
+#include "test_shims.h"
 #include "matrixlib/matrix.h"
 
 using MATLIB::Matrix;
@@ -49,7 +50,7 @@ Matrix<double> column(const double* x, int n) {
 
 // Pedigree log-likelihood; ratio holds 2*noff values (dams, then sires), read
 // and written back.
-DR_EXPORT void dr_test_llp_b(int* noff, int* nind, int* offid, int* dam, int* sire, int* ndam,
+void dr_test_llp_b(int* noff, int* nind, int* offid, int* dam, int* sire, int* ndam,
                              int* damid, int* nsire, int* sireid, int* ntdam, int* ntsire,
                              int* npar, int* DSuu, double* Dus, double* Sus, double* DSus,
                              double* Ds, double* Ss, double* DSs, double* beta, int* nbeta,
@@ -74,7 +75,7 @@ DR_EXPORT void dr_test_llp_b(int* noff, int* nind, int* offid, int* dam, int* si
 }
 
 // Unsampled-parent log-likelihood; ratio as for dr_test_llp_b.
-DR_EXPORT void dr_test_lln_p(int* noff, int* nind, int* offid, int* ntdam, int* ntsire, int* dam,
+void dr_test_lln_p(int* noff, int* nind, int* offid, int* ntdam, int* ntsire, int* dam,
                              int* sire, int* nusd, int* usdamcat, int* nuss, int* ussirecat,
                              double* us, int* nus, double* ratio, double* out) {
   guarded_entry([&] {
@@ -86,7 +87,7 @@ DR_EXPORT void dr_test_lln_p(int* noff, int* nind, int* offid, int* ntdam, int* 
 }
 
 // Multivariate-normal log density; inv_sigma row-major nbeta x nbeta.
-DR_EXPORT void dr_test_lmvnorm(double* beta, int* nbeta, double* mu, double* log_sum_ev,
+void dr_test_lmvnorm(double* beta, int* nbeta, double* mu, double* log_sum_ev,
                                double* inv_sigma, double* out) {
   guarded_entry([&] {
     const int k = nbeta[0];
@@ -96,7 +97,7 @@ DR_EXPORT void dr_test_lmvnorm(double* beta, int* nbeta, double* mu, double* log
 }
 
 // Genetic log-likelihood; XG concatenates every offspring's ndam*nsire values.
-DR_EXPORT void dr_test_llg_p(int* noff, int* offid, int* ndam, int* damid, int* nsire,
+void dr_test_llg_p(int* noff, int* offid, int* ndam, int* damid, int* nsire,
                              int* sireid, double* XG, int* dam, int* sire, double* out) {
   guarded_entry([&] {
     const int n = noff[0];
@@ -116,7 +117,7 @@ DR_EXPORT void dr_test_llg_p(int* noff, int* offid, int* ndam, int* damid, int* 
 // Runs the pedigree sampler ncalls times in one random stream and records
 // the drawn dam and sire of every offspring (call-major); seconds receives
 // the time spent inside the sampler.
-DR_EXPORT void dr_test_sampp(int* noff, int* offid, int* dam, int* sire, int* ndam, int* damid,
+void dr_test_sampp(int* noff, int* offid, int* dam, int* sire, int* ndam, int* damid,
                              int* nsire, int* sireid, int* ntdam, int* ntsire, int* npar,
                              int* DSuu, double* Dus, double* Sus, double* DSus, double* Ds,
                              double* Ss, double* DSs, double* beta, int* nbeta, double* us,
@@ -153,7 +154,7 @@ DR_EXPORT void dr_test_sampp(int* noff, int* offid, int* dam, int* sire, int* nd
 }
 
 // Categorical draws through the matrix form.
-DR_EXPORT void dr_test_rmultinomM(double* prob, int* n, int* ndraws, int* out) {
+void dr_test_rmultinomM(double* prob, int* n, int* ndraws, int* out) {
   guarded_entry([&] {
     RngScope rng;
     const Matrix<double> m = column(prob, n[0]);

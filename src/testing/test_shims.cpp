@@ -9,6 +9,7 @@
 #include "Read_in_data.h"
 #include "SpecRand.h"
 #include "boundary.h"
+#include "test_shims.h"
 #include "matrixlib/matrix.h"
 
 using MATLIB::Matrix;
@@ -37,7 +38,7 @@ void matrix_to(const Matrix<double>& m, int* shape, double* out) {
 // 14 ones<double>(dims_a), 15 ones<int>(dims_a), 16 exp(a), 17 log(a),
 // 18 fabs(a), 19 unary -a, 20 scalar b[0] + a, 21 a - scalar b[0],
 // 22 a / scalar b[0], 23 a = b (assignment), 24 int ones(dims_a) - 1.
-DR_EXPORT void dr_test_matrix(int* op, int* dims_a, double* a, int* dims_b, double* b,
+void dr_test_matrix(int* op, int* dims_a, double* a, int* dims_b, double* b,
                               int* shape, double* out) {
   guarded_entry([&] {
     Matrix<double> A = matrix_from(dims_a, a);
@@ -86,7 +87,7 @@ DR_EXPORT void dr_test_matrix(int* op, int* dims_a, double* a, int* dims_b, doub
 
 // Capacity after constructing a matrix of n0 elements and assigning one of
 // each size in sizes[0..nsizes-1] in turn; capacities[k] after assignment k.
-DR_EXPORT void dr_test_matrix_capacity(int* n0, int* sizes, int* nsizes, int* capacities) {
+void dr_test_matrix_capacity(int* n0, int* sizes, int* nsizes, int* capacities) {
   guarded_entry([&] {
     Matrix<double> m(n0[0], 1);
     capacities[0] = m.capacity();
@@ -101,7 +102,7 @@ DR_EXPORT void dr_test_matrix_capacity(int* n0, int* sizes, int* nsizes, int* ca
 
 // Unpacks genotypes (w values per row) and frequencies, echoing them back
 // through the row pointers.
-DR_EXPORT void dr_test_read_GA(int* GP, int* nsamp, int* nloci, int* mtype, int* Gout,
+void dr_test_read_GA(int* GP, int* nsamp, int* nloci, int* mtype, int* Gout,
                                double* AP, int* nall, int* maxall, double* Aout) {
   guarded_entry([&] {
     const int w = mtype[0] == 1 ? 2 * nloci[0] : nloci[0];
@@ -118,7 +119,7 @@ DR_EXPORT void dr_test_read_GA(int* GP, int* nsamp, int* nloci, int* mtype, int*
 
 // Unpacks dam candidate lists; per offspring writes the identifier vector and,
 // for each listed identifier, the position its map holds.
-DR_EXPORT void dr_test_read_st(int* noff, int* ndam, int* damid, int* vec_out, int* map_out) {
+void dr_test_read_st(int* noff, int* ndam, int* damid, int* vec_out, int* map_out) {
   guarded_entry([&] {
     const int n = noff[0];
     std::vector<std::map<int, int>> Dams(n), Sires(n);
@@ -135,7 +136,7 @@ DR_EXPORT void dr_test_read_st(int* noff, int* ndam, int* damid, int* vec_out, i
 
 // Unpacks covariate blocks with row counts nd, ns and writes every offspring's
 // six matrices back concatenated in npar order (empty blocks write nothing).
-DR_EXPORT void dr_test_read_X_beta(int* noff, int* nd, int* ns, int* npar, double* Dus,
+void dr_test_read_X_beta(int* noff, int* nd, int* ns, int* npar, double* Dus,
                                    double* Sus, double* DSus, double* Ds, double* Ss, double* DSs,
                                    double* out) {
   guarded_entry([&] {
@@ -158,21 +159,21 @@ DR_EXPORT void dr_test_read_X_beta(int* noff, int* nd, int* ns, int* npar, doubl
 
 // ---- random variates --------------------------------------------------------
 
-DR_EXPORT void dr_test_rmultinom(double* prob, int* n, int* ndraws, int* out) {
+void dr_test_rmultinom(double* prob, int* n, int* ndraws, int* out) {
   guarded_entry([&] {
     RngScope rng;
     for (int k = 0; k < ndraws[0]; ++k) out[k] = rmultinom_size1(prob, n[0]);
   });
 }
 
-DR_EXPORT void dr_test_rdirichlet(double* count, int* K, double* freq) {
+void dr_test_rdirichlet(double* count, int* K, double* freq) {
   guarded_entry([&] {
     RngScope rng;
     rdirichlet(count, K[0], freq);
   });
 }
 
-DR_EXPORT void dr_test_rmvnorm(double* mean, double* chol, int* K, double* out) {
+void dr_test_rmvnorm(double* mean, double* chol, int* K, double* out) {
   guarded_entry([&] {
     RngScope rng;
     Matrix<double> m(K[0], 1, mean, MATLIB::NORMAL, 0, 0, 0, 0);
@@ -186,7 +187,7 @@ DR_EXPORT void dr_test_rmvnorm(double* mean, double* chol, int* K, double* out) 
 
 // Error tables for nloci loci and ncat categories; out holds the tables of
 // all loci back to back.
-DR_EXPORT void dr_test_error_mat(double* E1, double* E2, int* nE, int* ncat, int* nall,
+void dr_test_error_mat(double* E1, double* E2, int* nE, int* ncat, int* nall,
                                  int* nloci, int* LogL, int* perlocus, int* mtype, double* out) {
   guarded_entry([&] {
     const int width = error_table_width(mtype[0]);
@@ -201,7 +202,7 @@ DR_EXPORT void dr_test_error_mat(double* E1, double* E2, int* nE, int* ncat, int
 }
 
 // Log-likelihood of observed genotypes (nsamp rows) given true ones (nind rows).
-DR_EXPORT void dr_test_lle_g(int* GobsP, int* GP, int* nsamp, int* nind, int* nloci, int* id,
+void dr_test_lle_g(int* GobsP, int* GP, int* nsamp, int* nind, int* nloci, int* id,
                              int* categories, double* LEP, int* ncat, int* mtype, double* out) {
   guarded_entry([&] {
     const int w = mtype[0] == 1 ? 2 * nloci[0] : nloci[0];
