@@ -529,6 +529,7 @@ print.deredov_data <- function(x, ...) {
                           sc$error_bound) else ""))
   if (nd) cat(sprintf("  %d candidate%s dropped by screening\n", nd, if (nd > 1) "s" else ""))
   if (x$nbeta) cat("  covariate coefficients:", paste(x$beta_names, collapse = ", "), "\n")
+  cat(marker_report_brief(x$genotypes), "\n", sep = "")
   invisible(x)
 }
 

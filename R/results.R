@@ -136,6 +136,12 @@ add_parent_status <- function(tab, data) {
 #' @param fit a \code{"deredov_fit"} object from \code{\link{run_parentage}}.
 #' @param offspring optional ids of offspring to report.
 #' @param min_prob report only candidates with at least this probability.
+#' @param screen append the screening columns of the most probable dam, sire
+#'   and pair (loci compared, mismatching loci, LOD, delta, simulated
+#'   confidence) from \code{screen_pairs()}: \code{TRUE} (under the fit's
+#'   error rates and frequencies), \code{FALSE}, or a \code{screen_pairs()}
+#'   result on the same data.
+#' @param n_sim,seed size and seed of the confidence simulation.
 #' @return Data frames (\code{gelman_diag}: the \code{coda} object).
 #' @examples
 #' sim <- simulate_parentage(n_offspring = 10, n_dams = 6, n_sires = 6,
@@ -147,10 +153,11 @@ add_parent_status <- function(tab, data) {
 #' head(genotype_summary(fit))
 #' @name parentage
 #' @export
-parentage <- function(fit) {
+parentage <- function(fit, screen = TRUE, n_sim = 1000, seed = 1) {
   check_fit(fit)
   if (is.null(fit$parentage)) stop_arg("the pedigree was not estimated in this run")
-  fit$parentage
+  if (isFALSE(screen)) return(fit$parentage)
+  add_screen_columns(fit, fit$parentage, screen, n_sim, seed)
 }
 
 #' @rdname parentage
@@ -350,7 +357,7 @@ print.summary.deredov_fit <- function(x, ...) {
 plot.deredov_fit <- function(x, type = c("both", "trace", "density", "assignment"), ...) {
   type <- match.arg(type)
   if (type == "assignment") {
-    p <- parentage(x)
+    p <- parentage(x, screen = FALSE)
     o <- order(p$p_pair, decreasing = TRUE)
     n <- nrow(p)
     graphics::plot(seq_len(n), p$p_pair[o], type = "s", ylim = c(0, 1), lwd = 2,

@@ -26,7 +26,7 @@ probable true genotype and its posterior probability.
 (\code{coda::gelman.diag}).
 }
 \usage{
-parentage(fit)
+parentage(fit, screen = TRUE, n_sim = 1000, seed = 1)
 candidate_probs(fit, offspring = NULL, min_prob = 0)
 genotype_summary(fit)
 gelman_diag(fit)
@@ -35,6 +35,41 @@ gelman_diag(fit)
   \item{fit}{a \code{"deredov_fit"} object from \code{\link{run_parentage}}.}
   \item{offspring}{optional ids of offspring to report.}
   \item{min_prob}{report only candidates with at least this probability.}
+  \item{screen}{add the screening columns (see below): \code{TRUE} computes
+    them with \code{\link{screen_pairs}} under the error rates and allele
+    frequencies estimated by the fit (posterior means; the values held
+    fixed otherwise) and the share of sampled parents it found;
+    \code{FALSE} gives the posterior columns only (fast); a result of
+    \code{screen_pairs} on the same data uses its error rates and delta
+    thresholds, with the data's allele frequencies.}
+  \item{n_sim}{number of simulated offspring calibrating the confidence of
+    \code{pair_delta} (\code{screen = TRUE}); 0 to skip.}
+  \item{seed}{random seed of that simulation, so that the table is the same
+    at every call (the caller's random state is restored); \code{NULL} uses
+    the current random state.}
+}
+\section{Screening columns}{
+With \code{screen} other than \code{FALSE}, \code{parentage} appends, for
+the most probable dam, sire and pair of the table (\code{NA} for an
+unsampled parent):
+\code{dam_loci}, \code{sire_loci}: loci typed in both the offspring and
+the parent; \code{dam_mismatch}, \code{sire_mismatch}: loci among them at
+which they share no allele (codominant markers);
+\code{dam_lod}, \code{sire_lod}: natural-log LOD score of the parent with
+the other parent unknown, against an unrelated individual;
+\code{dam_delta}, \code{sire_delta}: its LOD minus the largest LOD of the
+offspring's other candidates (the unsampled parent counting as LOD 0);
+\code{pair_loci}: loci typed in the offspring and both parents of the pair;
+\code{pair_mismatch}: loci among them that the pair cannot have passed on
+(one allele from each parent);
+\code{pair_lod}, \code{pair_delta}: the pair's LOD against two unrelated
+parents and its margin over every other pair, as in
+\code{\link{screen_pairs}} (the same computation; a posterior pair that is
+not the most likely one has a negative delta);
+\code{pair_confidence}: the confidence level whose simulated delta
+threshold \code{pair_delta} reaches (\code{"80\%"}, \code{"95\%"} or
+\code{""}). The thresholds and error rates used are attributes
+\code{thresholds} and \code{E} of the table.
 }
 \value{
 \code{parentage}: a data frame with columns \code{offspring}, \code{dam},
@@ -54,5 +89,7 @@ dat <- prepare_data(sim$genotypes, sim$candidates)
 fit <- run_parentage(dat, nitt = 400, burnin = 100, thin = 3, seed = 1)
 head(parentage(fit))
 head(candidate_probs(fit, min_prob = 0.05))
-head(genotype_summary(fit))
+# true genotypes are sampled by the joint model
+fitj <- run_parentage(dat, model = "joint", nitt = 400, burnin = 100, thin = 3, seed = 1)
+head(genotype_summary(fitj))
 }

@@ -14,7 +14,7 @@ that nothing inconsistent reaches the native code.
 prepare_data(genotypes, candidates, offspring = NULL, population = NULL,
              unsampled = TRUE, us_category = NULL, covariates = NULL,
              slot_values = NULL, share_beta = FALSE, max_mismatch = NULL,
-             marker = c("codominant", "dominant"), id = NULL,
+             error_bound = 0.05, marker = c("codominant", "dominant"), id = NULL,
              category = NULL, na_codes = NULL)
 
 \method{print}{deredov_data}(x, ...)
@@ -44,7 +44,13 @@ prepare_data(genotypes, candidates, offspring = NULL, population = NULL,
     Covariates).}
   \item{share_beta}{one coefficient per covariate for both roles.}
   \item{max_mismatch}{drop candidates with more than this many mismatching
-    loci (codominant markers).}
+    loci (codominant markers). By default (\code{NULL}) the threshold is
+    chosen from the allele frequencies so that a true parent is dropped with
+    probability below 1e-4 when genotypes carry errors at rates up to
+    \code{error_bound}; \code{Inf} keeps every candidate. \code{print(data)}
+    reports the threshold used.}
+  \item{error_bound}{upper bound on the genotyping-error rate used to choose
+    the default screening threshold.}
   \item{marker, id, category, na_codes}{passed to
     \code{\link{read_genotypes}} when \code{genotypes} is a table.}
   \item{x}{a \code{"deredov_data"} object.}

@@ -2,7 +2,8 @@
 # repositories R is configured with (options("repos")). When none is set
 # (the "@CRAN@" placeholder of a fresh installation), R's default mirror is
 # chosen through R's own mirror list rather than an address written here.
-needed <- c("testthat", "coda", "cli")
+# knitr and markdown build the vignette (no pandoc needed).
+needed <- c("testthat", "coda", "cli", "knitr", "markdown")
 missing <- needed[!vapply(needed, requireNamespace, logical(1), quietly = TRUE)]
 if (length(missing)) {
   repos <- getOption("repos")

@@ -1,0 +1,387 @@
+# Readers for the genotype formats of SNP panels: dosage matrices, PLINK text
+# files (.ped + .map, .raw) and VCF genotype calls. Each turns its input into
+# the two-columns-per-locus table of allele labels that read_genotypes()
+# reads, so every format ends in the same object with the same coding.
+
+#' Read SNP dosages (0, 1, 2 copies of an allele)
+#'
+#' Reads a matrix of SNP dosages, one row per individual and one column per
+#' SNP, each value the number of copies (0, 1 or 2) of the counted allele, as
+#' used by sequoia and many genotyping pipelines.
+#'
+#' @param x a numeric matrix or data frame of dosages. Ids are taken from the
+#'   column named by \code{id} when given, else from the row names.
+#' @param id optional name or position of an id column of \code{x}.
+#' @param missing values meaning "not typed" besides \code{NA} (default
+#'   \code{-9}; any negative value is also read as missing, as in sequoia).
+#' @param alleles allele labels: a vector of two labels (the other allele,
+#'   then the counted allele) for every SNP, or a matrix or data frame with
+#'   one row per SNP and two columns (other, counted). Default
+#'   \code{c("A", "B")}.
+#' @return An object of class \code{"deredov_genotypes"}, as from
+#'   \code{\link{read_genotypes}}. SNPs with fewer than two alleles observed
+#'   are dropped with a warning.
+#' @seealso \code{\link{genotype_formats}} for every input format.
+#' @examples
+#' dos <- matrix(c(0, 1, 2, -9,  1, 1, 0, 2), nrow = 4,
+#'               dimnames = list(c("a", "b", "c", "d"), c("snp1", "snp2")))
+#' g <- read_dosage(dos)
+#' g$alleles
+#' @export
+read_dosage <- function(x, id = NULL, missing = -9, alleles = c("A", "B")) {
+  if (is.matrix(x)) x <- as.data.frame(x, stringsAsFactors = FALSE)
+  if (!is.data.frame(x))
+    stop_arg("'x' must be a matrix or data frame of dosages, got an object of class %s",
+             show_value(class(x)))
+  if (!nrow(x)) stop_arg("'x' has no rows")
+  if (is.null(id)) {
+    ids <- rownames(x)
+    if (is.null(ids) || identical(ids, as.character(seq_len(nrow(x)))))
+      stop_arg("'x' needs individual ids: give them as row names or name an id column with 'id'")
+  } else {
+    if (length(id) != 1 || !(id %in% names(x) || (is.numeric(id) && id >= 1 && id <= ncol(x))))
+      stop_arg("'id' must name a column of 'x', got %s", show_value(id))
+    ids <- x[[id]]
+    x <- x[-match(if (is.numeric(id)) names(x)[id] else id, names(x))]
+  }
+  if (!ncol(x)) stop_arg("'x' has no SNP columns")
+  snps <- names(x)
+  if (is.null(snps) || anyNA(snps) || any(snps == "")) snps <- paste0("SNP", seq_len(ncol(x)))
+  labs <- snp_allele_table(alleles, snps)
+  d <- matrix(NA_real_, nrow(x), ncol(x))
+  for (j in seq_len(ncol(x))) {
+    v <- x[[j]]
+    if (is.factor(v)) v <- as.character(v)
+    num <- suppressWarnings(as.numeric(v))
+    miss <- is.na(v) | (!is.na(num) & (num < 0 | num %in% missing)) |
+      as.character(v) %in% as.character(missing)
+    bad <- !miss & (is.na(num) | !num %in% c(0, 1, 2))
+    if (any(bad))
+      stop_arg("SNP '%s' must hold dosages 0, 1, 2 or a missing code, got %s%s", snps[j],
+               show_value(unique(v[bad])),
+               if (all(!is.na(num[bad]))) " (round imputed dosages first)" else "")
+    d[!miss, j] <- num[!miss]
+  }
+  dosage_genotypes(as.character(ids), d, snps, labs)
+}
+
+#' Read PLINK text genotype files
+#'
+#' \code{read_plink_ped} reads a \code{.ped} file (six columns: family id,
+#' individual id, father, mother, sex, phenotype; then two allele columns per
+#' SNP, \code{0} = missing) with the SNP names of its \code{.map} file
+#' (chromosome, SNP id, genetic distance, position). \code{read_plink_raw}
+#' reads the additive table written by \code{plink --recode A}: the same six
+#' columns, then one column per SNP named \code{<SNP>_<allele>} holding the
+#' count of that allele (\code{NA} = missing). With \code{--recode A
+#' include-alt} the names also carry the other allele
+#' (\code{<SNP>_<allele>(/<other>)}); otherwise the other allele is labelled
+#' \code{"non-<allele>"}. Dominance columns (\code{_HET}, from
+#' \code{--recode AD}) are ignored.
+#'
+#' @param ped,raw path of the file (or a connection).
+#' @param map path of the \code{.map} file; by default the \code{.ped} path
+#'   with the extension \code{.map}. When it does not exist the SNPs are named
+#'   \code{SNP1}, \code{SNP2}, ...
+#' @param family use \code{"<family>_<individual>"} as the id (for files whose
+#'   individual ids repeat across families). Otherwise the individual id is
+#'   used, and rows with the same id are read as repeat samples of one
+#'   individual (with a warning when their family ids differ).
+#' @param missing allele code meaning "missing" in a \code{.ped} file.
+#' @return An object of class \code{"deredov_genotypes"}, as from
+#'   \code{\link{read_genotypes}}. SNPs with fewer than two alleles observed
+#'   are dropped with a warning.
+#' @seealso \code{\link{genotype_formats}}.
+#' @examples
+#' ped <- tempfile(fileext = ".ped")
+#' writeLines(c("fam1 a 0 0 2 -9 A C G G",
+#'              "fam1 b 0 0 1 -9 C C G T",
+#'              "fam1 c 0 0 2 -9 A A 0 0"), ped)
+#' writeLines(c("1 snp1 0 1000", "1 snp2 0 2000"), sub("ped$", "map", ped))
+#' read_plink_ped(ped)$alleles
+#' @name read_plink
+#' @export
+read_plink_ped <- function(ped, map = NULL, family = FALSE, missing = "0") {
+  check_flag(family, "family")
+  tab <- read_plink_table(ped, "ped", header = FALSE)
+  if (ncol(tab) < 7)
+    stop_arg("the .ped file has %d columns; it needs 6 columns of pedigree data and then the genotypes",
+             ncol(tab))
+  geno <- tab[, -(1:6), drop = FALSE]
+  if (is.null(map) && is.character(ped)) {
+    m <- sub("\\.ped$", ".map", ped, ignore.case = TRUE)
+    if (m != ped && file.exists(m)) map <- m
+  }
+  # compound genotypes ("AG") hold both alleles in one column
+  compound <- FALSE
+  if (!is.null(map)) {
+    mp <- read_plink_table(map, "map", header = FALSE)
+    if (!ncol(mp) %in% 3:4)
+      stop_arg("the .map file must have 3 or 4 columns (chromosome, SNP, [distance,] position), got %d",
+               ncol(mp))
+    snps <- mp[[2]]
+    if (ncol(geno) == length(snps) && ncol(geno) != 2 * length(snps)) compound <- TRUE
+    else if (ncol(geno) != 2 * length(snps))
+      stop_arg("the .ped file has %d genotype columns but the .map file lists %d SNPs (2 columns per SNP expected)",
+               ncol(geno), length(snps))
+  } else {
+    if (ncol(geno) %% 2)
+      stop_arg("the .ped file has an odd number (%d) of genotype columns and no .map file",
+               ncol(geno))
+    snps <- paste0("SNP", seq_len(ncol(geno) / 2))
+  }
+  if (compound) {
+    cells <- as.matrix(geno)
+    bad <- !is.na(cells) & nchar(cells) != 2
+    if (any(bad))
+      stop_arg("compound genotypes of the .ped file must have two characters, got %s",
+               show_value(unique(cells[bad])))
+    a1 <- substr(cells, 1, 1)
+    a2 <- substr(cells, 2, 2)
+  } else {
+    a1 <- as.matrix(geno[, seq(1, ncol(geno), 2), drop = FALSE])
+    a2 <- as.matrix(geno[, seq(2, ncol(geno), 2), drop = FALSE])
+  }
+  ids <- plink_ids(tab[[1]], tab[[2]], family)
+  m1 <- is.na(a1) | a1 %in% missing
+  m2 <- is.na(a2) | a2 %in% missing
+  if (any(xor(m1, m2)))
+    warning(sprintf("%d genotype%s of the .ped file with one allele missing read as missing",
+                    sum(xor(m1, m2)), if (sum(xor(m1, m2)) > 1) "s" else ""), call. = FALSE)
+  a1[m1 | m2] <- NA
+  a2[m1 | m2] <- NA
+  allele_genotypes(ids, a1, a2, as.character(snps))
+}
+
+#' @rdname read_plink
+#' @export
+read_plink_raw <- function(raw, family = FALSE) {
+  check_flag(family, "family")
+  tab <- read_plink_table(raw, "raw", header = TRUE)
+  if (ncol(tab) < 7 || !identical(toupper(names(tab)[1:2]), c("FID", "IID")))
+    stop_arg("a .raw file starts with the columns FID IID PAT MAT SEX PHENOTYPE, then one column per SNP")
+  cols <- names(tab)[-(1:6)]
+  cols <- cols[!grepl("_HET$", cols)]
+  if (!length(cols)) stop_arg("the .raw file has no SNP columns")
+  # <snp>_<counted>(/<other>) with the other allele optional
+  pat <- "^(.*)_([^_(]+)(\\(/([^)]*)\\))?$"
+  bad <- !grepl(pat, cols)
+  if (any(bad))
+    stop_arg("SNP columns of a .raw file are named <SNP>_<allele>; got %s", show_value(cols[bad]))
+  snps <- sub(pat, "\\1", cols)
+  counted <- sub(pat, "\\2", cols)
+  other <- sub(pat, "\\4", cols)
+  other[other == ""] <- paste0("non-", counted[other == ""])
+  ids <- plink_ids(tab[[1]], tab[[2]], family)
+  x <- as.data.frame(tab[cols], check.names = FALSE)
+  names(x) <- snps
+  rownames(x) <- NULL
+  d <- matrix(NA_real_, nrow(x), ncol(x))
+  for (j in seq_along(cols)) {
+    v <- suppressWarnings(as.numeric(x[[j]]))
+    bad <- !is.na(x[[j]]) & (is.na(v) | !v %in% c(0, 1, 2))
+    if (any(bad))
+      stop_arg("SNP column '%s' of the .raw file must hold 0, 1, 2 or NA, got %s", cols[j],
+               show_value(unique(x[[j]][bad])))
+    d[, j] <- v
+  }
+  dosage_genotypes(ids, d, snps, cbind(other, counted))
+}
+
+#' Read genotype calls from a VCF file
+#'
+#' Reads the \code{GT} field of every sample at every site of a VCF file
+#' (plain or compressed with gzip or bgzip). Alleles are labelled by their
+#' sequence (\code{REF} and the \code{ALT} alleles), so biallelic and
+#' multiallelic sites are read alike; phased (\code{|}) and unphased
+#' (\code{/}) calls are the same genotype. Missing calls (\code{./.},
+#' \code{.}) and haploid calls (one allele, as on sex chromosomes of the
+#' heterogametic sex) are read as missing; calls of more than two alleles are
+#' an error. Sites are named by their \code{ID}, or \code{CHROM:POS} where it
+#' is \code{.}.
+#'
+#' @param file path of the VCF file (or a connection).
+#' @param pass_only read only sites whose \code{FILTER} is \code{PASS} or
+#'   \code{.}.
+#' @return An object of class \code{"deredov_genotypes"}, as from
+#'   \code{\link{read_genotypes}}. Sites with fewer than two alleles
+#'   observed are dropped with a warning.
+#' @seealso \code{\link{genotype_formats}}.
+#' @examples
+#' vcf <- tempfile(fileext = ".vcf")
+#' writeLines(c("##fileformat=VCFv4.2",
+#'              "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ta\tb\tc",
+#'              "1\t1000\tsnp1\tA\tC\t.\tPASS\t.\tGT\t0/1\t1/1\t0|0",
+#'              "1\t2000\tms1\tAT\tA,ATT\t.\tPASS\t.\tGT:DP\t0/2:9\t1/2:7\t./.:0"), vcf)
+#' read_vcf(vcf)$alleles
+#' @export
+read_vcf <- function(file, pass_only = FALSE) {
+  check_flag(pass_only, "pass_only")
+  con <- if (is.character(file)) {
+    if (length(file) != 1 || !file.exists(file))
+      stop_arg("'file' must be the path of an existing VCF file, got %s", show_value(file))
+    gzfile(file, "r")
+  } else if (inherits(file, "connection")) file
+  else stop_arg("'file' must be a path or a connection, got %s", show_value(class(file)))
+  lines <- if (is.character(file)) tryCatch(readLines(con), finally = close(con))
+           else readLines(con)
+  lines <- lines[nzchar(lines) & !startsWith(lines, "##")]
+  if (!length(lines) || !startsWith(lines[1], "#CHROM"))
+    stop_arg("the VCF file has no header line (#CHROM POS ID REF ALT QUAL FILTER INFO FORMAT ...)")
+  head <- strsplit(lines[1], "\t", fixed = TRUE)[[1]]
+  if (length(head) < 10 || head[9] != "FORMAT")
+    stop_arg("the VCF file has no samples: its header must list FORMAT and the sample ids")
+  samples <- head[-(1:9)]
+  if (anyDuplicated(samples))
+    stop_arg("the VCF file lists sample ids twice: %s",
+             show_value(unique(samples[duplicated(samples)])))
+  body <- strsplit(lines[-1], "\t", fixed = TRUE)
+  if (!length(body)) stop_arg("the VCF file has no sites")
+  nf <- lengths(body)
+  if (any(nf != length(head)))
+    stop_arg("data lines %s of the VCF file have %s fields, not the %d of the header",
+             show_value(which(nf != length(head)) + 1L), show_value(nf[nf != length(head)]),
+             length(head))
+  fix <- do.call(rbind, lapply(body, `[`, 1:9))
+  if (pass_only) {
+    keep <- fix[, 7] %in% c("PASS", ".")
+    body <- body[keep]
+    fix <- fix[keep, , drop = FALSE]
+    if (!length(body)) stop_arg("no site of the VCF file passed its filters")
+  }
+  names <- ifelse(fix[, 3] == ".", paste0(fix[, 1], ":", fix[, 2]), fix[, 3])
+  names <- make.unique(names)
+  calls <- matrix(unlist(lapply(body, `[`, -(1:9))), nrow = length(samples))
+  gt <- vcf_gt(calls, fix[, 9])
+  nsep <- nchar(gsub("[^/|]", "", gt))
+  if (any(nsep > 1)) {
+    s <- which(colSums(nsep > 1) > 0)[1]
+    stop_arg("site '%s' of the VCF file has calls of more than two alleles (%s); only diploid calls can be read",
+             names[s], show_value(unique(gt[nsep[, s] > 1, s])))
+  }
+  haploid <- sum(nsep == 0 & gt != ".")
+  i1 <- suppressWarnings(as.integer(sub("[/|].*$", "", gt)))
+  i2 <- suppressWarnings(as.integer(sub("^.*[/|]", "", gt)))
+  called <- nsep == 1 & !is.na(i1) & !is.na(i2)
+  # allele indices to the allele sequences of each site
+  alist <- lapply(seq_len(nrow(fix)), function(s)
+    c(fix[s, 4], if (fix[s, 5] != ".") strsplit(fix[s, 5], ",", fixed = TRUE)[[1]]))
+  nal <- lengths(alist)
+  site <- col(gt)
+  beyond <- called & (pmin(i1, i2) < 0 | pmax(i1, i2) >= nal[site])
+  if (any(beyond)) {
+    s <- site[beyond][1]
+    stop_arg("site '%s' of the VCF file has allele indices beyond its %d alleles: %s",
+             names[s], nal[s], show_value(unique(gt[beyond & site == s])))
+  }
+  off <- (cumsum(nal) - nal)[site]
+  flat <- unlist(alist)
+  a1 <- a2 <- matrix(NA_character_, nrow(gt), ncol(gt))
+  a1[called] <- flat[off[called] + i1[called] + 1L]
+  a2[called] <- flat[off[called] + i2[called] + 1L]
+  if (haploid)
+    warning(sprintf("%d haploid call%s of the VCF file read as missing", haploid,
+                    if (haploid > 1) "s" else ""), call. = FALSE)
+  allele_genotypes(samples, a1, a2, names)
+}
+
+# The GT field of every call (samples in rows, sites in columns; "." where
+# a site has no GT field). Sites whose FORMAT starts with GT, the common
+# case, are cut at the first colon all at once.
+vcf_gt <- function(calls, format) {
+  k <- vapply(strsplit(format, ":", fixed = TRUE), function(f) match("GT", f), 0L)
+  gt <- matrix(".", nrow(calls), ncol(calls))
+  first <- which(k == 1L)
+  gt[, first] <- sub(":.*$", "", calls[, first])
+  for (s in which(k > 1L)) {
+    f <- strsplit(calls[, s], ":", fixed = TRUE)
+    gt[, s] <- vapply(f, function(x) if (length(x) >= k[s]) x[k[s]] else ".", "")
+  }
+  gt
+}
+
+# Whitespace-separated PLINK tables, every column read as text.
+read_plink_table <- function(path, what, header) {
+  if (is.character(path) && (length(path) != 1 || !file.exists(path)))
+    stop_arg("'%s' must be the path of an existing .%s file, got %s", what, what,
+             show_value(path))
+  tab <- tryCatch(utils::read.table(path, header = header, colClasses = "character",
+                                    na.strings = "NA", comment.char = "",
+                                    check.names = FALSE, strip.white = TRUE),
+                  error = function(e) stop_arg("cannot read the .%s file: %s", what,
+                                               conditionMessage(e)))
+  if (!nrow(tab)) stop_arg("the .%s file has no rows", what)
+  tab
+}
+
+plink_ids <- function(fid, iid, family) {
+  if (family) return(paste(fid, iid, sep = "_"))
+  fams <- tapply(fid, iid, function(f) length(unique(f)))
+  if (any(fams > 1))
+    warning(sprintf("individual ids %s appear in several families and are read as repeat samples of one individual; use family = TRUE to keep them apart",
+                    show_value(names(fams)[fams > 1])), call. = FALSE)
+  as.character(iid)
+}
+
+# Per SNP labels c(other, counted) from a pair of labels or a two-column table.
+snp_allele_table <- function(alleles, snps) {
+  if (is.atomic(alleles) && is.null(dim(alleles)) && length(alleles) == 2 && !anyNA(alleles))
+    return(matrix(as.character(alleles), length(snps), 2, byrow = TRUE))
+  if ((is.matrix(alleles) || is.data.frame(alleles)) && ncol(alleles) == 2 &&
+      nrow(alleles) == length(snps)) {
+    m <- as.matrix(alleles)
+    m <- matrix(as.character(m), nrow(m))
+    if (!anyNA(m) && all(m[, 1] != m[, 2])) return(m)
+  }
+  stop_arg("'alleles' must be two distinct labels or a table of %d rows (one per SNP) and two columns (other allele, counted allele), got %s",
+           length(snps), show_value(alleles))
+}
+
+# Dosages (copies of the counted allele) to allele labels.
+dosage_genotypes <- function(ids, d, snps, labs) {
+  a1 <- a2 <- matrix(NA_character_, nrow(d), ncol(d))
+  for (j in seq_len(ncol(d))) {
+    ok <- !is.na(d[, j])
+    a1[ok, j] <- ifelse(d[ok, j] == 2, labs[j, 2], labs[j, 1])
+    a2[ok, j] <- ifelse(d[ok, j] == 0, labs[j, 1], labs[j, 2])
+  }
+  allele_genotypes(ids, a1, a2, snps)
+}
+
+# Two label matrices (individuals x loci, NA = missing) to the genotype
+# object, through the two-columns-per-locus table read_genotypes() reads.
+# Loci with fewer than two alleles observed cannot inform parentage and are
+# dropped with a warning.
+allele_genotypes <- function(ids, a1, a2, loci) {
+  ids <- as.character(ids)
+  if (anyNA(ids) || any(ids == ""))
+    stop_arg("the genotype file has missing ids (rows %s)", show_value(which(is.na(ids) | ids == "")))
+  miss <- is.na(a1) | is.na(a2)
+  a1[miss] <- NA
+  a2[miss] <- NA
+  nobs <- vapply(seq_along(loci), function(j)
+    length(unique(c(a1[!miss[, j], j], a2[!miss[, j], j]))), 0L)
+  mono <- nobs < 2
+  if (all(mono))
+    stop_arg("no locus of the genotype file has two or more alleles observed")
+  if (any(mono))
+    warning(sprintf("%d locus%s with fewer than two alleles observed dropped: %s", sum(mono),
+                    if (sum(mono) > 1) "es" else "", show_value(loci[mono])), call. = FALSE)
+  keep <- which(!mono)
+  cols <- vector("list", 2 * length(keep))
+  for (k in seq_along(keep)) {
+    cols[[2 * k - 1]] <- a1[, keep[k]]
+    cols[[2 * k]] <- a2[, keep[k]]
+  }
+  # built directly: data.frame() deparses every column, slow for many SNPs
+  tab <- structure(c(list(ids), cols),
+                   names = c("id", paste0(rep(loci[keep], each = 2), c(".1", ".2"))),
+                   class = "data.frame", row.names = c(NA_integer_, -length(ids)))
+  g <- read_genotypes(tab, id = "id", category = NULL, marker = "codominant")
+  # the locus names as the file gives them, whatever the column names suggest
+  nm <- make.unique(as.character(loci[keep]))
+  g$loci <- nm
+  names(g$alleles) <- nm
+  names(g$freqs) <- nm
+  g
+}
