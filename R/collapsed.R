@@ -434,7 +434,7 @@ extend_run <- function(fit, more, verbose, seed) {
   if (!is.null(es$chol_E)) ns$prop_E <- as.double(t(es$chol_E))
   thin <- settings$thin
   len <- max(thin, as.integer(more) %/% thin * thin)
-  progress <- run_progress(modifyList(settings, list(auto = FALSE, nitt = len)), length(es$runs))
+  progress <- run_progress(utils::modifyList(settings, list(auto = FALSE, nitt = len)), length(es$runs))
   on.exit(progress$done(), add = TRUE)
   runs <- es$runs
   done <- 0L
