@@ -179,7 +179,7 @@ retune <- function(sd, rate) {
   sd * f
 }
 
-run_collapsed <- function(data, st, settings, chains, engine, cores) {
+run_collapsed <- function(data, st, settings, chains, engine, cores, first_reference = NULL) {
   est <- settings$est
   ncn <- settings$ncatnloci
   nus <- data$nusd + data$nuss
@@ -188,7 +188,9 @@ run_collapsed <- function(data, st, settings, chains, engine, cores) {
              us = pmax(0.2 * st$us, 0.5))
   prop_of <- function(sd) lapply(sd, function(v) diag(v, length(v)))
   E_ref <- list(E1 = st$E1, E2 = st$E2)
-  reference <- native_collapsed_pairs(nd, E_ref$E1, E_ref$E2, settings$per_locus)
+  reference <- if (!is.null(first_reference) && identical(first_reference$E1, E_ref$E1) &&
+                  identical(first_reference$E2, E_ref$E2)) first_reference$pairs
+               else native_collapsed_pairs(nd, E_ref$E1, E_ref$E2, settings$per_locus)
 
   seeds <- chain_streams(chains)
   kinds <- start_kinds(chains)

@@ -121,7 +121,16 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
   }
   ncatnloci <- if (per_locus) data$ncat * data$nloci else data$ncat
   pri <- check_priors(priors, data, ncatnloci)
-  st <- starting_values(data, start, ncatnloci, est)
+  # the collapsed model starts from the most likely pairs of its own pair
+  # likelihoods, which then serve as its first reference weights
+  first_reference <- NULL
+  pair_loglik <- if (collapsed) function(E1, E2) {
+    first_reference <<- list(E1 = E1, E2 = E2, pairs = native_collapsed_pairs(
+      collapsed_native_data(data), E1, E2, per_locus))
+    Map(function(w, nd, ns) log(as.vector(matrix(w, nd, ns, byrow = TRUE))),
+        first_reference$pairs, data$ndam, data$nsire)
+  }
+  st <- starting_values(data, start, ncatnloci, est, pair_loglik)
   settings <- list(nitt = as.integer(nitt), burnin = as.integer(burnin), thin = as.integer(thin),
                    est = est, per_locus = per_locus, ncatnloci = ncatnloci, priors = pri,
                    store_genotypes = store_genotypes, store_freqs = store_freqs,
@@ -131,7 +140,8 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
                    model = model, auto = auto, max_iter = as.integer(nitt),
                    criteria = check_criteria(criteria))
   if (collapsed) {
-    out <- with_user_ids(data, run_collapsed(data, st, settings, chains, engine, cores))
+    out <- with_user_ids(data, run_collapsed(data, st, settings, chains, engine, cores,
+                                             first_reference))
     return(collapsed_fit(data, out, settings))
   }
   settings$verbose <- isTRUE(verbose)

@@ -65,7 +65,10 @@ check_priors <- function(priors, data, ncatnloci) {
   out
 }
 
-starting_values <- function(data, start, ncatnloci, est) {
+# The most likely pairs come from pair_loglik(E1, E2) when given (one vector
+# of log-likelihoods per offspring, dams varying fastest), else from the
+# pair likelihoods of screen_pairs().
+starting_values <- function(data, start, ncatnloci, est, pair_loglik = NULL) {
   known <- c("E1", "E2", "us", "beta", "freqs", "pedigree")
   bad <- setdiff(names(start), known)
   if (length(start) && (is.null(names(start)) || length(bad)))
@@ -99,7 +102,8 @@ starting_values <- function(data, start, ncatnloci, est) {
     dam <- pa$dam
     sire <- pa$sire
   } else {
-    lik <- native_pair_loglik(data, max(E1[1], 0.005), max(E2[1], 0.005), A)
+    lik <- if (is.null(pair_loglik)) native_pair_loglik(data, max(E1[1], 0.005), max(E2[1], 0.005), A)
+           else pair_loglik(E1, E2)
     dl <- split_ids(data$ndam, data$damid)
     sl <- split_ids(data$nsire, data$sireid)
     unt <- untyped_pairs(data)
