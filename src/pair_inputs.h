@@ -8,10 +8,10 @@
 #include <map>
 #include <vector>
 
-#include "ErrorMat.h"
-#include "Read_in_data.h"
+#include "error_tables.h"
 #include "errors.h"
 #include "matrixlib/matrix.h"
+#include "unpack.h"
 
 struct PairInputs {
   RowArray<int> G;

@@ -21,9 +21,9 @@
 #include <cmath>
 #include <vector>
 
-#include "calcX_G.h"
-#include "calcX_Gcervus.h"
 #include "matrixlib/matrix.h"
+#include "mendelian_pairs.h"
+#include "observed_pairs.h"
 
 // Rows whose largest value is at least this are never rescaled. Far enough
 // above the smallest normal double (2^-1022) that one more locus factor

@@ -1,6 +1,45 @@
 // Pieces of the multinomial-logit parentage model shared by the pedigree
 // likelihood and the pedigree sampler, so that both read coefficients,
 // covariates, merge offsets and unsampled-parent numbers the same way.
+//
+// Glossary of the short names the model's functions keep (they are those of
+// the documented entry points' arguments):
+//   nind        individuals; ids 0..nind-1 are sampled, an id of nind or more
+//               stands for an unsampled parent
+//   noff, offid offspring, and offid[i] the individual id of offspring i
+//   ndam, nsire candidate positions of offspring i, the unsampled slot
+//               included (it is the last position)
+//   ntdam, ntsire
+//               rows of offspring i's dam (sire) covariate matrices; the first
+//               ndam[i] (nsire[i]) rows are the candidates in position order,
+//               and ntdam[i] - 1 (ntsire[i] - 1) counts the sampled dams
+//               (sires) in the normalisation
+//   Dams, Sires candidate maps: individual id -> position (the last position
+//               when an id is listed twice); Dams_vec, Sires_vec the lists
+//   npar        covariate columns of the six blocks, in this order: dam us
+//               block, dam s block, sire us block, sire s block, dam-sire us
+//               block, dam-sire s block (Dus, Ds, Sus, Ss, DSus, DSs); beta
+//               holds their coefficients in the same order. A "us" block
+//               switches the normalisation to the forms that leave the
+//               unsampled slot out of the model
+//   beta_map    model position -> index into the free coefficients, so that
+//               several positions may share one coefficient
+//   us          numbers of unsampled parents: nusd dam categories, then nuss
+//               sire categories; usdamcat[i] / ussirecat[i] give offspring
+//               i's categories
+//   DSuu        two flags: the joint dam-sire model leaves out the unsampled
+//               dam slot (DSuu[0]) / sire slot (DSuu[1]); the pedigree sampler
+//               imputes the slots whose flag is set
+//   ratio       per offspring, for dams (ratio[0]) and sires (ratio[1]): mean
+//               weight of the sampled candidates over the unsampled slot's
+//               weight, written by the separate models and read by the
+//               unsampled-parent likelihood (LLN_P)
+//   nmerge, mergeV, mergeUS, mergeN
+//               population merging: coefficient mergeV[m] (a dam or sire
+//               coefficient) is offset by log(n2 / n1), the two population
+//               sizes of each offspring in rows 0 and 1 of mergeN[m]; the
+//               unsampled parents join population 1 (mergeUS 0) or 2 (1)
+//   mtype       marker type: 1 codominant, 2 dominant
 #ifndef DEREDOV_PEDIGREE_MODEL_H
 #define DEREDOV_PEDIGREE_MODEL_H
 

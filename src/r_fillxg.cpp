@@ -2,10 +2,10 @@
 // Cervus error model, for .C callers and (with checked lengths) for .Call.
 #include <climits>
 
-#include "ErrorMat.h"
-#include "boundary.h"
-#include "calcX_Gcervus.h"
+#include "error_tables.h"
+#include "observed_pairs.h"
 #include "pair_inputs.h"
+#include "r_boundary.h"
 #include "r_call.h"
 #include "validate.h"
 

@@ -1,8 +1,8 @@
 // The MCMCped entry point, for .C callers and (fed from a named list, with
 // the lengths its flat vectors need checked first) for .Call.
-#include "MCMCped.h"
-#include "boundary.h"
 #include "entry_points.h"
+#include "mcmc_run.h"
+#include "r_boundary.h"
 #include "r_call.h"
 
 DR_EXPORT void MCMCped(

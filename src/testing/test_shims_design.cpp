@@ -9,14 +9,14 @@
 #include <map>
 #include <vector>
 
-#include "ErrorMat.h"
-#include "Read_in_data.h"
-#include "boundary.h"
-#include "test_shims.h"
-#include "pair_inputs.h"
-#include "calcX_G.h"
-#include "calcX_Gcervus.h"
+#include "error_tables.h"
 #include "matrixlib/matrix.h"
+#include "mendelian_pairs.h"
+#include "observed_pairs.h"
+#include "pair_inputs.h"
+#include "r_boundary.h"
+#include "test_shims.h"
+#include "unpack.h"
 
 using MATLIB::Matrix;
 

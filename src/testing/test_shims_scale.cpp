@@ -4,13 +4,13 @@
 #include <map>
 #include <vector>
 
-#include "ErrorMat.h"
-#include "Read_in_data.h"
-#include "boundary.h"
-#include "test_shims.h"
-#include "pair_inputs.h"
+#include "error_tables.h"
 #include "matrixlib/matrix.h"
+#include "pair_inputs.h"
 #include "pair_scale.h"
+#include "r_boundary.h"
+#include "test_shims.h"
+#include "unpack.h"
 #include "validate.h"
 
 using MATLIB::Matrix;

@@ -1,13 +1,12 @@
 // Gibbs sweep over the true genotypes of dominant markers: every individual's
 // full conditional over the three genotypes 0, 1, 2 is weighted exactly.
-#include "SampDomG.h"
+#include "genotype_sampler_dominant.h"
 
 #include <vector>
 
-#include "SpecRand.h"
 #include "errors.h"
 #include "genotype_common.h"
-#include "fast_draws.h"
+#include "random_variates.h"
 #include "rng.h"
 
 namespace {
@@ -140,7 +139,7 @@ void sampDomG(int nsamp, int** Gobs, int** G, int* /*nall*/, int nloci, int* id,
         Ppart[2] *= e[2];
       }
 
-      const int t = fast_draws::categorical(Ppart, 3);
+      const int t = draws::categorical(Ppart, 3);
       if (t < 0) throw incompatible_genotype(ind, l);
       G[ind][l] = t;
 

@@ -1,6 +1,6 @@
 // Pair likelihoods of observed genotypes under the Cervus error model.
-#ifndef DEREDOV_CALCX_GCERVUS_H
-#define DEREDOV_CALCX_GCERVUS_H
+#ifndef DEREDOV_OBSERVED_PAIRS_H
+#define DEREDOV_OBSERVED_PAIRS_H
 
 #include "matrixlib/matrix.h"
 

@@ -1,6 +1,6 @@
 // Genotyping-error tables.
-#ifndef DEREDOV_ERRORMAT_H
-#define DEREDOV_ERRORMAT_H
+#ifndef DEREDOV_ERROR_TABLES_H
+#define DEREDOV_ERROR_TABLES_H
 
 #include "matrixlib/matrix.h"
 
@@ -12,5 +12,23 @@ void Error_Mat(MATLIB::Matrix<double> E1, MATLIB::Matrix<double> E2, double** E_
 
 // Number of table entries per category and locus for a marker type.
 inline int error_table_width(int mtype) { return mtype == 1 ? 7 : (mtype == 2 ? 6 : 4); }
+
+// Codominant relation class (0..6) of an observed genotype (o1, o2) to a
+// true genotype (a1, a2).
+inline int relation_class(int o1, int o2, int a1, int a2) {
+  if (o1 == o2) {
+    if (o1 == a1 && o1 == a2) return 0;
+    if (o1 == a1 || o1 == a2) return 1;
+    return 2;
+  }
+  int k = (a1 == a2) ? 4 : 5;
+  if (o1 == a1) {
+    if (o2 == a2) k = 3;
+  } else {
+    if (o2 == a1 && o1 == a2) k = 3;
+    if (o2 != a1 && o2 != a2 && o1 != a2) k = 6;
+  }
+  return k;
+}
 
 #endif

@@ -1,6 +1,6 @@
 // Mendelian likelihood of every offspring's genotype given every candidate pair.
-#ifndef DEREDOV_CALCX_G_H
-#define DEREDOV_CALCX_G_H
+#ifndef DEREDOV_MENDELIAN_PAIRS_H
+#define DEREDOV_MENDELIAN_PAIRS_H
 
 #include "matrixlib/matrix.h"
 

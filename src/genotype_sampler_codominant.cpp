@@ -7,16 +7,15 @@
 // genotypes, the draw is organised by which relatives are sampled and what
 // was observed, so its cost stays proportional to nall (or to a handful of
 // classes).
-#include "SampG.h"
+#include "genotype_sampler_codominant.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "LikFunctions.h"
-#include "SpecRand.h"
+#include "error_tables.h"
 #include "errors.h"
 #include "genotype_common.h"
-#include "fast_draws.h"
+#include "random_variates.h"
 
 namespace {
 
@@ -150,7 +149,7 @@ class LocusSweep {
   }
 
   int draw(const double* w, int size) const {
-    const int c = fast_draws::categorical(w, size);
+    const int c = draws::categorical(w, size);
     if (c < 0) throw incompatible_genotype(ind, l);
     return c;
   }
@@ -323,7 +322,7 @@ void LocusSweep::no_relatives(int gen_status) {
       samp_A[x] += 1;
       samp_A[y] += 1;
     } else if (c == 1) {
-      if (fast_draws::bernoulli(px * px / (px * px + py * py))) {
+      if (draws::bernoulli(px * px / (px * px + py * py))) {
         set(x, x);
         samp_A[x] += 2;
       } else {
@@ -332,7 +331,7 @@ void LocusSweep::no_relatives(int gen_status) {
       }
     } else if (c == 2) {
       draw_base_allele(0);
-      const int b = fast_draws::bernoulli(px / s) ? x : y;
+      const int b = draws::bernoulli(px / s) ? x : y;
       G[ind][2 * l + 1] = b;
       samp_A[b] += 1;
     } else {
@@ -470,7 +469,7 @@ void LocusSweep::no_relatives(int gen_status) {
 // No offspring, one sampled parent, nothing observed: one parental allele
 // and one allele from the base population.
 void LocusSweep::one_parent_no_data(const int* da) {
-  G[ind][2 * l] = da[fast_draws::bernoulli(0.5) ? 1 : 0];
+  G[ind][2 * l] = da[draws::bernoulli(0.5) ? 1 : 0];
   draw_base_allele(1);
 }
 

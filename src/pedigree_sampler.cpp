@@ -1,4 +1,4 @@
-#include "SampP.h"
+#include "pedigree_sampler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "SpecRand.h"
-#include "fast_draws.h"
 #include "errors.h"
 #include "pedigree_model.h"
+#include "random_variates.h"
 #include "rng.h"
 
 using MATLIB::Matrix;
@@ -334,7 +333,7 @@ bool product_weights(const double* g, int nd, int ns, const double* Dp, const do
   return true;
 }
 
-// The categorical draw of fast_draws::categorical_with_total over the
+// The categorical draw of draws::categorical_with_total over the
 // weights g[k] * (rowf[d] * colf[s]) that product_weights summed. A row
 // whose sum is 0 holds only weights 0, which draw nothing and leave the
 // total unchanged: it is skipped whole.
@@ -354,7 +353,7 @@ int product_draw(const double* g, int nd, int ns, const double* rowf, const doub
       last_positive = k;
       double pp = x / p_tot;
       if (pp >= 1.0) pp = 1.0;
-      if (fast_draws::bernoulli(pp)) return k;
+      if (draws::bernoulli(pp)) return k;
       p_tot -= x;
     }
   }
@@ -520,7 +519,7 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
         const double Ud = unsampled_count(us, 0, nusd, usdamcat, i, "dam");
         for (int s = 0; s < ns; ++s) lw[ud * ns + s] *= Ud;
       }
-      newpar = fast_draws::categorical(lw, npairs);
+      newpar = draws::categorical(lw, npairs);
     }
     if (newpar < 0)
       throw dr_error("no candidate pair is compatible with the data of offspring " +

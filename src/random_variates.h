@@ -1,20 +1,23 @@
-// Categorical draws by sequential conditional Bernoulli draws, with the
-// Bernoulli draw made inline.
+// Random variates drawn from R's generator in a fixed order: Bernoulli and
+// categorical draws, Dirichlet and multivariate-normal draws.
 //
 // R's rbinom(1, pp) draws by inversion: no uniform for pp of 0 or 1, else one
 // uniform u from rng::unif() (another one only in the case, which rounding
-// can produce, where u lies in neither category). bernoulli() makes the same
-// comparisons on the same values, so it consumes the same uniforms and gives
-// the same results as rng::binom(1.0, pp) without that function's per-call
-// set-up. The tests compare the two draw for draw over many probabilities.
-#ifndef DEREDOV_FAST_DRAWS_H
-#define DEREDOV_FAST_DRAWS_H
+// can produce, where u lies in neither category). draws::bernoulli() makes
+// the same comparisons on the same values, so it consumes the same uniforms
+// and gives the same results as rng::binom(1.0, pp) without that function's
+// per-call set-up. The tests compare the two draw for draw over many
+// probabilities.
+#ifndef DEREDOV_RANDOM_VARIATES_H
+#define DEREDOV_RANDOM_VARIATES_H
 
 #include <cmath>
 
+#include "matrixlib/matrix.h"
 #include "rng.h"
 
-namespace fast_draws {
+namespace draws {
+
 
 inline bool bernoulli(double pp) {
   // a probability outside [0, 1] (NaN included) gives NaN in rbinom, with no
@@ -38,9 +41,9 @@ inline bool bernoulli(double pp) {
   }
 }
 
-// The draw of rmultinom_size1 over weights w[0..n-1] whose total, summed by
-// the caller, is p_tot: index of the drawn category, or -1 when the total is
-// not a finite positive number. The caller has checked the weights.
+// categorical() over weights w[0..n-1] whose total, summed by the caller, is
+// p_tot: index of the drawn category, or -1 when the total is not a finite
+// positive number. The caller has checked the weights.
 inline int categorical_with_total(const double* w, int n, double p_tot) {
   if (!(p_tot > 0.0) || !std::isfinite(p_tot)) return -1;
   int last_positive = -1;
@@ -56,7 +59,13 @@ inline int categorical_with_total(const double* w, int n, double p_tot) {
   return last_positive;
 }
 
-// Same result and same uniforms as rmultinom_size1(w, n).
+// Index of one category drawn with probability proportional to w[0..n-1] by
+// sequential conditional Bernoulli draws (category k with probability w[k]
+// over the weight not yet passed); -1 when nothing can be drawn (a weight
+// negative or not finite, or a total that is not positive). A zero weight
+// consumes no uniform, as rbinom(1, 0) consumes none, so the draws are those
+// of R's rbinom(1, p) for each category in turn (the tests compare the two
+// draw for draw).
 inline int categorical(const double* w, int n) {
   double p_tot = 0.0;
   for (int k = 0; k < n; ++k) {
@@ -66,6 +75,12 @@ inline int categorical(const double* w, int n) {
   return categorical_with_total(w, n, p_tot);
 }
 
-}  // namespace fast_draws
+}  // namespace draws
+
+// One Dirichlet(count[0..K-1]) draw into freq.
+void rdirichlet(double* count, int K, double* freq);
+
+// One draw from N(beta, t(cholD) * cholD).
+MATLIB::Matrix<double> rmvnormM(MATLIB::Matrix<double> beta, MATLIB::Matrix<double> cholD, int K);
 
 #endif

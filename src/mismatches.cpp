@@ -1,4 +1,4 @@
-#include "calcX_Gmm.h"
+#include "mismatches.h"
 
 #include <map>
 
@@ -26,7 +26,7 @@ void count_mismatches(Matrix<int>& counts, const Matrix<int>& candidates, int n,
 
 }  // namespace
 
-void calcX_Gmm(Matrix<int>* mmD, Matrix<int>* mmS, int* offid, int noff, int* ndam, int* nsire,
+void count_mismatches(Matrix<int>* mmD, Matrix<int>* mmS, int* offid, int noff, int* ndam, int* nsire,
                int nind, Matrix<int>* Dams_vec, Matrix<int>* Sires_vec, int** G, int nloci) {
   for (int i = 0; i < noff; ++i) {
     mmD[i] = MATLIB::ones<int>(ndam[i], 1) - 1;

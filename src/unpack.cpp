@@ -1,4 +1,4 @@
-#include "Read_in_data.h"
+#include "unpack.h"
 
 using MATLIB::Matrix;
 

@@ -7,7 +7,7 @@
 // tables of Error_Mat, summed over the true phenotype classes of offspring and
 // parents. The work is organised per offspring and locus as in calcX_G (see
 // pair_tables.h); each row receives its factors in locus order.
-#include "calcX_Gcervus.h"
+#include "observed_pairs.h"
 
 #include <climits>
 #include <cmath>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ErrorMat.h"
+#include "error_tables.h"
 #include "errors.h"
 #include "pair_inputs.h"
 #include "pair_tables.h"

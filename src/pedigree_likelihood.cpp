@@ -1,50 +1,15 @@
-#include "LikFunctions.h"
-
-#include <cmath>
-
-#include "ErrorMat.h"
-
-using MATLIB::Matrix;
-
-// ---- observed genotypes given true genotypes -------------------------------
-
-double LLE_G(int** Gobs, int** G, int nloci, int* id, int nsamp, int* categories,
-             double** LE_mat, int mtype) {
-  double ll = 0.0;
-  if (mtype == 1) {
-    for (int s = 0; s < nsamp; ++s) {
-      const int* obs = Gobs[s];
-      const int* tru = G[id[s]];
-      const int base = categories[s] * 7;
-      for (int l = 0; l < nloci; ++l) {
-        const int o1 = obs[2 * l];
-        if (o1 == -999) continue;
-        ll += LE_mat[l][base + relation_class(o1, obs[2 * l + 1], tru[2 * l], tru[2 * l + 1])];
-      }
-    }
-  } else if (mtype == 2) {
-    for (int s = 0; s < nsamp; ++s) {
-      const int* obs = Gobs[s];
-      const int* tru = G[id[s]];
-      const int base = categories[s] * 6;
-      for (int l = 0; l < nloci; ++l) {
-        if (obs[l] == -999) continue;
-        ll += LE_mat[l][base + obs[l] * 3 + tru[l]];
-      }
-    }
-  }
-  return ll;
-}
-
-// ---- pedigree, unsampled parents and priors -------------------------------
+#include "pedigree_likelihood.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "errors.h"
 #include "pedigree_model.h"
+
+using MATLIB::Matrix;
 
 namespace {
 

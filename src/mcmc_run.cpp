@@ -10,22 +10,23 @@
 #include <utility>
 #include <vector>
 
-#include "ErrorMat.h"
-#include "LikFunctions.h"
-#include "Read_in_data.h"
-#include "SampDomG.h"
-#include "SampG.h"
-#include "SampP.h"
-#include "SpecRand.h"
-#include "MCMCped.h"
+#include "error_likelihood.h"
+#include "error_tables.h"
 #include "errors.h"
-#include "validate.h"
-#include "calcX_G.h"
-#include "calcX_Gcervus.h"
-#include "matrixlib/matrix.h"
-#include "pair_scale.h"
-#include "rng.h"
+#include "genotype_sampler_codominant.h"
+#include "genotype_sampler_dominant.h"
 #include "interrupt.h"
+#include "matrixlib/matrix.h"
+#include "mcmc_run.h"
+#include "mendelian_pairs.h"
+#include "observed_pairs.h"
+#include "pair_scale.h"
+#include "pedigree_likelihood.h"
+#include "pedigree_sampler.h"
+#include "random_variates.h"
+#include "rng.h"
+#include "unpack.h"
+#include "validate.h"
 
 using MATLIB::Matrix;
 

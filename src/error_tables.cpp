@@ -1,4 +1,4 @@
-#include "ErrorMat.h"
+#include "error_tables.h"
 
 #include <cmath>
 

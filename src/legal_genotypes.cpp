@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "Read_in_data.h"
-#include "SpecRand.h"
 #include "errors.h"
-#include "legalG.h"
+#include "legal_genotypes.h"
+#include "random_variates.h"
 #include "rng.h"
+#include "unpack.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ int bernoulli(double prob) {
 
 // One allele index from weights w over nall alleles.
 int draw_allele(const double* w, int nall, int ind, int l) {
-  const int a = rmultinom_size1(w, nall);
+  const int a = draws::categorical(w, nall);
   if (a < 0)
     throw dr_error(
         format_message("no genotype is compatible with the data of individual %d at locus %d "

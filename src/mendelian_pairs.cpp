@@ -6,7 +6,7 @@
 // offspring and locus (see pair_tables.h): each candidate is classified once,
 // each distinct pair factor is computed once, and the pair rows are multiplied
 // in storage order. Each row still receives its factors in locus order.
-#include "calcX_G.h"
+#include "mendelian_pairs.h"
 
 #include "pair_tables.h"
 
