@@ -237,12 +237,12 @@ simulate_parentage <- function(n_offspring = 100, n_dams = 40, n_sires = 40,
       out <- as.data.frame(G)
       names(out) <- locus_names
     } else {
-      out <- as.data.frame(ifelse(G == -999L, NA_integer_, 100L + 2L * G))
+      out <- as.data.frame(ifelse(G == missing_allele, NA_integer_, 100L + 2L * G))
       names(out) <- paste0(rep(locus_names, each = 2), c(".1", ".2"))
       # a missing locus is missing in both columns
       for (l in seq_len(n_loci)) out[is.na(out[[2 * l - 1]]), 2 * l] <- NA
     }
-    if (dominant) out[out == -999L] <- NA
+    if (dominant) out[out == missing_allele] <- NA
     out
   }
   genotypes <- data.frame(id = ids[samp_ind], stringsAsFactors = FALSE)
@@ -315,7 +315,7 @@ simulate_parentage <- function(n_offspring = 100, n_dams = 40, n_sires = 40,
     miss <- which(!typed)
     native$id <- c(native$id, miss - 1L)
     native$categories <- c(native$categories, integer(length(miss)))
-    native$Gobs <- c(native$Gobs, rep(-999L, w * length(miss)))
+    native$Gobs <- c(native$Gobs, rep(missing_allele, w * length(miss)))
     o <- order(native$id)
     Gm <- matrix(native$Gobs, ncol = w, byrow = TRUE)[o, , drop = FALSE]
     native$Gobs <- as.integer(t(Gm))
@@ -453,8 +453,8 @@ observe_genotypes <- function(G, cat, E1, E2, n_alleles, dominant, missing) {
     }
     if (missing > 0) {
       miss <- stats::runif(n) < missing
-      if (dominant) out[miss, l] <- -999L
-      else out[miss, c(2 * l - 1, 2 * l)] <- -999L
+      if (dominant) out[miss, l] <- missing_allele
+      else out[miss, c(2 * l - 1, 2 * l)] <- missing_allele
     }
   }
   out

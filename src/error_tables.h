@@ -2,6 +2,7 @@
 #ifndef DEREDOV_ERROR_TABLES_H
 #define DEREDOV_ERROR_TABLES_H
 
+#include "markers.h"
 #include "matrixlib/matrix.h"
 
 // Fills, per locus and category, the codominant relation-class table
@@ -11,7 +12,9 @@ void Error_Mat(MATLIB::Matrix<double> E1, MATLIB::Matrix<double> E2, double** E_
                int* nall, int nloci, bool LogL, bool perlocus, int mtype);
 
 // Number of table entries per category and locus for a marker type.
-inline int error_table_width(int mtype) { return mtype == 1 ? 7 : (mtype == 2 ? 6 : 4); }
+inline int error_table_width(int mtype) {
+  return mtype == marker::codominant ? 7 : (mtype == marker::dominant ? 6 : 4);
+}
 
 // Codominant relation class (0..6) of an observed genotype (o1, o2) to a
 // true genotype (a1, a2).

@@ -15,7 +15,10 @@
 #include "error_tables.h"
 #include "errors.h"
 #include "genotype_common.h"
+#include "markers.h"
 #include "random_variates.h"
+
+using marker::missing_allele;
 
 namespace {
 
@@ -217,7 +220,7 @@ class LocusSweep {
 
 void LocusSweep::update(int ind_) {
   ind = ind_;
-  int da[2] = {-999, -999}, sa[2] = {-999, -999};
+  int da[2] = {missing_allele, missing_allele}, sa[2] = {missing_allele, missing_allele};
   if (sampled(dam[ind], nind)) {
     da[0] = G[dam[ind]][2 * l];
     da[1] = G[dam[ind]][2 * l + 1];
@@ -232,8 +235,8 @@ void LocusSweep::update(int ind_) {
     all_genotypes(da, sa);
     return;
   }
-  const int npar = (da[0] != -999) + (sa[0] != -999);
-  if (npar == 1 && da[0] == -999) {
+  const int npar = (da[0] != missing_allele) + (sa[0] != missing_allele);
+  if (npar == 1 && da[0] == missing_allele) {
     da[0] = sa[0];
     da[1] = sa[1];
   }
@@ -256,7 +259,7 @@ void LocusSweep::update(int ind_) {
 // sampled), base-population alleles counted.
 void LocusSweep::all_genotypes(const int* da, const int* sa) {
   double* P = Ppart.data();
-  const bool dam_s = da[0] != -999, sire_s = sa[0] != -999;
+  const bool dam_s = da[0] != missing_allele, sire_s = sa[0] != missing_allele;
   int k = 0;
   for (int a = 0; a < nall; ++a) {
     const double Tda = dam_s ? transmit(da[0], da[1], a) : Al[a];
@@ -611,7 +614,8 @@ void LocusSweep::gamete_rows(bool one_parent, const int* da) {
     const int o1 = G[off][2 * l], o2 = G[off][2 * l + 1];
     const int m = sire[off] == ind ? dam[off] : sire[off];
     const bool m_s = sampled(m, nind);
-    const int m1 = m_s ? G[m][2 * l] : -999, m2 = m_s ? G[m][2 * l + 1] : -999;
+    const int m1 = m_s ? G[m][2 * l] : missing_allele;
+    const int m2 = m_s ? G[m][2 * l + 1] : missing_allele;
 
     // w >= 0: this individual must have transmitted allele w.
     int w = -1;
@@ -757,8 +761,8 @@ void sampG(int nsamp, int** Gobs, int** G, int* nall, int nloci, int* id, double
   for (int l = 0; l < nloci; ++l) {
     sweep.start_locus(l, nall[l], A[l], E_mat[l]);
     for (int s = 0; s < nsamp; ++s) {
-      if (Gobs[s][2 * l] != -999) sweep.add_observation(Gobs[s][2 * l], Gobs[s][2 * l + 1],
-                                                         categories[s]);
+      if (Gobs[s][2 * l] != missing_allele)
+        sweep.add_observation(Gobs[s][2 * l], Gobs[s][2 * l + 1], categories[s]);
       // The last sample always closes its individual's group.
       if (s + 1 < nsamp && id[s + 1] == id[s]) continue;
       sweep.update(id[s]);

@@ -6,6 +6,7 @@
 
 #include "errors.h"
 #include "genotype_common.h"
+#include "markers.h"
 #include "random_variates.h"
 #include "rng.h"
 
@@ -74,7 +75,7 @@ void sampDomG(int nsamp, int** Gobs, int** G, int* /*nall*/, int nloci, int* id,
     int n = 0;
     for (int s = 0; s < nsamp; ++s) {
       const int o = Gobs[s][l];
-      if (o != -999) {
+      if (o != marker::missing_allele) {
         obs[n] = o;
         cat_tmp[n] = categories[s] * 6;
         ++n;

@@ -16,11 +16,13 @@
 #include "genotype_sampler_codominant.h"
 #include "genotype_sampler_dominant.h"
 #include "interrupt.h"
+#include "markers.h"
 #include "matrixlib/matrix.h"
 #include "mcmc_run.h"
 #include "mendelian_pairs.h"
 #include "observed_pairs.h"
 #include "pair_scale.h"
+#include "pedigree_model.h"
 #include "pedigree_likelihood.h"
 #include "pedigree_sampler.h"
 #include "random_variates.h"
@@ -31,8 +33,6 @@
 using MATLIB::Matrix;
 
 namespace {
-
-constexpr int kMissing = -999;
 
 [[noreturn]] void reject(const std::string& why) { throw dr_error(why); }
 
@@ -64,9 +64,9 @@ void check_genotypes(const McmcInputs& in, const char* name, const int* g, long 
   for (long long r = 0; r < nrows; ++r) {
     const int* row = g + r * in.w;
     for (int l = 0; l < in.nloci; ++l) {
-      if (in.mtype == 1) {
+      if (in.mtype == marker::codominant) {
         const int a1 = row[2 * l], a2 = row[2 * l + 1];
-        if (missing_ok && a1 == kMissing) continue;
+        if (missing_ok && a1 == marker::missing_allele) continue;
         if (a1 < 0 || a1 >= in.nall[l] || a2 < 0 || a2 >= in.nall[l])
           reject(format_message(
               "%s: row %lld, locus %d holds alleles (%d, %d); codes must lie in 0 .. "
@@ -75,7 +75,7 @@ void check_genotypes(const McmcInputs& in, const char* name, const int* g, long 
               missing_ok ? " (-999 in the first code marks a missing genotype)" : ""));
       } else {
         const int a = row[l];
-        if (missing_ok && a == kMissing) continue;
+        if (missing_ok && a == marker::missing_allele) continue;
         if (a < 0 || a > maxcode)
           reject(format_message("%s: row %lld, locus %d holds code %d; codes must lie in 0 .. %d%s",
                                 name, r + 1, l + 1, a, maxcode,
@@ -120,12 +120,12 @@ void validate(const McmcInputs& in) {
   // Loci and allele counts.
   for (int l = 0; l < in.nloci; ++l) {
     const int n = in.nall[l];
-    if (in.mtype == 1 && n < 2)
+    if (in.mtype == marker::codominant && n < 2)
       reject(
           format_message("nall[%d] = %d: a codominant locus needs at least 2 alleles", l + 1, n));
-    if (in.mtype == 2 && n != 2)
+    if (in.mtype == marker::dominant && n != 2)
       reject(format_message("nall[%d] = %d: a dominant locus has exactly 2 alleles", l + 1, n));
-    if (in.mtype != 1 && in.mtype != 2 && in.writeG && n != 2)
+    if (!marker::known_type(in.mtype) && in.writeG && n != 2)
       reject(format_message(
           "nall[%d] = %d: genotype counts of marker type %d need 2 alleles per locus", l + 1, n,
           in.mtype));
@@ -167,14 +167,15 @@ void validate(const McmcInputs& in) {
 
   // Parentage model: coefficient map, us-block covariates and merging all
   // read the unsampled numbers of an offspring's category.
+  const pedigree_model::CovariateCounts cov(in.npar);
   for (int j = 0; j < in.tot_par; ++j)
     check_index("beta_map", j, in.beta_map[j], 0, in.nbeta, "nbeta");
-  if (in.npar[0] > 0 && in.nusd < 1)
+  if (cov.dam_us > 0 && in.nusd < 1)
     reject("npar[1] > 0 (dam covariates of the unsampled slot) needs nusd >= 1");
-  if (in.npar[2] > 0 && in.nuss < 1)
+  if (cov.sire_us > 0 && in.nuss < 1)
     reject("npar[3] > 0 (sire covariates of the unsampled slot) needs nuss >= 1");
-  const int ndamcoef = in.npar[0] + in.npar[1];
-  const int nparentcoef = ndamcoef + in.npar[2] + in.npar[3];
+  const int ndamcoef = cov.dam();
+  const int nparentcoef = ndamcoef + cov.sire();
   for (int m = 0; m < in.nmerge; ++m) {
     check_index("mergeV", m, in.mergeV[m], 0, nparentcoef,
                 "npar[1] + npar[2] + npar[3] + npar[4]");
@@ -190,7 +191,7 @@ void validate(const McmcInputs& in) {
   }
 
   // Pedigree of every individual: the genotype samplers read it for all.
-  const bool samplers_run = in.estG && (in.mtype == 1 || in.mtype == 2);
+  const bool samplers_run = in.estG && marker::known_type(in.mtype);
   if (samplers_run) {
     for (int i = 0; i < in.nind; ++i)
       if (in.st_dam[i] < 0 || in.st_sire[i] < 0)
@@ -201,7 +202,7 @@ void validate(const McmcInputs& in) {
   }
 
   // Genotype samples.
-  const bool markers = in.mtype == 1 || in.mtype == 2;
+  const bool markers = marker::known_type(in.mtype);
   if (in.load_Gobs) {
     int prev = -1, run = 0;
     for (int s = 0; s < in.nsamp; ++s) {
@@ -433,7 +434,7 @@ int genotype_slots(const McmcInputs& in, std::vector<int>& offG) {
 void count_genotypes(const McmcInputs& in, int** G, int* post_GP, const std::vector<int>& offG) {
   const long long nind = in.nind;
   for (int l = 0; l < in.nloci; ++l) {
-    if (in.mtype == 1) {
+    if (in.mtype == marker::codominant) {
       const int n = in.nall[l];
       for (int i = 0; i < in.nind; ++i) {
         int a1 = G[i][2 * l], a2 = G[i][2 * l + 1];
@@ -541,8 +542,9 @@ void run_mcmc(McmcInputs& in) {
   RowArray<double> LEs(in.nloci, (long long)in.ncat * k, "LE_mat");
   SampleWriter writer(in);
   Chain c(in, Gs.rows(), Gobss.rows(), As.rows(), Es.rows(), LEs.rows());
-  c.DSuu[0] = (in.npar[0] > 1 || (in.npar[4] > 0 && in.nusd > 0)) ? 1 : 0;
-  c.DSuu[1] = (in.npar[2] > 1 || (in.npar[4] > 0 && in.nuss > 0)) ? 1 : 0;
+  const pedigree_model::CovariateCounts cov(in.npar);
+  c.DSuu[0] = (cov.dam_us > 1 || (cov.pair_us > 0 && in.nusd > 0)) ? 1 : 0;
+  c.DSuu[1] = (cov.sire_us > 1 || (cov.pair_us > 0 && in.nuss > 0)) ? 1 : 0;
 
   const int n = in.ncatnloci;
   c.E1_0 = Matrix<double>(n, 1, in.st_E1P);
@@ -613,9 +615,9 @@ void run_mcmc(McmcInputs& in) {
     c.error_tables(c.E_mat, false);
     // The Cervus model reads dominant phenotypes (0, 1, missing); a true
     // genotype code 2 shows the dominant phenotype, so it is read as 1.
-    RowArray<int> phen(in.mtype == 2 ? in.nind : 0, in.w, "G");
+    RowArray<int> phen(in.mtype == marker::dominant ? in.nind : 0, in.w, "G");
     int** Gx = c.G;
-    if (in.mtype == 2) {
+    if (in.mtype == marker::dominant) {
       for (int i = 0; i < in.nind; ++i)
         for (int l = 0; l < in.nloci; ++l) phen.rows()[i][l] = c.G[i][l] == 2 ? 1 : c.G[i][l];
       Gx = phen.rows();
@@ -671,10 +673,10 @@ void run_mcmc(McmcInputs& in) {
     }
 
     if (in.estG) {
-      if (in.mtype == 1)
+      if (in.mtype == marker::codominant)
         sampG(in.nsamp, c.Gobs, c.G, in.nall, in.nloci, in.id, c.A, in.categories, c.E_mat,
               in.maxall, in.maxrep, in.st_dam, in.st_sire, in.nind, in.estA);
-      else if (in.mtype == 2)
+      else if (in.mtype == marker::dominant)
         sampDomG(in.nsamp, c.Gobs, c.G, in.nall, in.nloci, in.id, c.A, in.categories, c.E_mat,
                  in.maxall, in.maxrep, in.st_dam, in.st_sire, in.nind, in.estA);
       if (in.estP) c.design_matrix_mendelian();

@@ -8,6 +8,7 @@
 // in storage order. Each row still receives its factors in locus order.
 #include "mendelian_pairs.h"
 
+#include "markers.h"
 #include "pair_tables.h"
 
 using MATLIB::Matrix;
@@ -110,9 +111,11 @@ void calcX_G(Matrix<double>* X_design_G, int* offid, int noff, int* ndam, int* n
              Matrix<int>* Dams_vec, Matrix<int>* Sires_vec, int** G, int nloci, double** A,
              int mtype) {
   reset_to_ones(X_design_G, noff, ndam, nsire);
-  if (mtype != 1 && mtype != 2) return;
+  if (!marker::known_type(mtype)) return;
 
-  PairFiller pf(mtype == 1 ? kCodominantClasses : kDominantClasses, noff, ndam, nsire);
+  PairFiller pf(mtype == marker::codominant ? kCodominantClasses
+                                            : kDominantClasses,
+                noff, ndam, nsire);
   for (int i = 0; i < noff; ++i) {
     const int nd = ndam[i], ns = nsire[i];
     const int* dams = Dams_vec[i].data();
@@ -120,7 +123,7 @@ void calcX_G(Matrix<double>* X_design_G, int* offid, int noff, int* ndam, int* n
     const int* go = G[offid[i]];
     pf.start(X_design_G[i].data(), nd, ns);
     for (int l = 0; l < nloci; ++l) {
-      if (mtype == 1)
+      if (mtype == marker::codominant)
         codominant_locus(pf, nd, ns, dams, sires, nind, G, l, go[2 * l], go[2 * l + 1], A[l]);
       else
         dominant_locus(pf, nd, ns, dams, sires, nind, G, l, go[l], A[l]);

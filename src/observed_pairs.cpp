@@ -17,6 +17,7 @@
 
 #include "error_tables.h"
 #include "errors.h"
+#include "markers.h"
 #include "pair_inputs.h"
 #include "pair_tables.h"
 #include "validate.h"
@@ -41,7 +42,7 @@ struct CervusRates {
 inline int cervus_class(int id, int nind, int** G, int l, int o1, int o2) {
   if (id >= nind) return 0;
   const int c1 = G[id][2 * l];
-  if (c1 == -999) return 0;
+  if (c1 == marker::missing_allele) return 0;
   return codominant_class(c1, G[id][2 * l + 1], o1, o2);
 }
 
@@ -166,9 +167,9 @@ void calcX_Gcervus(Matrix<double>* X_design_G, int* offid, int noff, int* ndam, 
                    int nind, Matrix<int>* Dams_vec, Matrix<int>* Sires_vec, int** G, int nloci,
                    double** A, double E_cervus, double** E_mat, int mtype) {
   reset_to_ones(X_design_G, noff, ndam, nsire);
-  if (mtype != 1 && mtype != 2) return;
+  if (!marker::known_type(mtype)) return;
 
-  if (mtype == 1) {
+  if (mtype == marker::codominant) {
     const CervusRates R(E_cervus);
     PairFiller pf(kCodominantClasses, noff, ndam, nsire);
     for (int i = 0; i < noff; ++i) {
@@ -176,7 +177,7 @@ void calcX_Gcervus(Matrix<double>* X_design_G, int* offid, int noff, int* ndam, 
       pf.start(X_design_G[i].data(), ndam[i], nsire[i]);
       for (int l = 0; l < nloci; ++l) {
         const int o1 = go[2 * l];
-        if (o1 == -999) continue;  // missing offspring: factor 1
+        if (o1 == marker::missing_allele) continue;  // missing offspring: factor 1
         codominant_locus(pf, ndam[i], nsire[i], Dams_vec[i].data(), Sires_vec[i].data(), nind, G,
                          l, o1, go[2 * l + 1], A[l], R);
       }

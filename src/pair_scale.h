@@ -21,6 +21,7 @@
 #include <cmath>
 #include <vector>
 
+#include "markers.h"
 #include "matrixlib/matrix.h"
 #include "mendelian_pairs.h"
 #include "observed_pairs.h"
@@ -66,7 +67,7 @@ class PairScale {
                        int nind, MATLIB::Matrix<int>* Dams_vec, MATLIB::Matrix<int>* Sires_vec,
                        int** G, int nloci, double** A, int mtype,
                        double floor = kPairScaleFloor) {
-    const bool direct = all_rescaled_ && noff > 0 && (mtype == 1 || mtype == 2);
+    const bool direct = all_rescaled_ && noff > 0 && marker::known_type(mtype);
     if (!direct)
       calcX_G(X, offid, noff, ndam, nsire, nind, Dams_vec, Sires_vec, G, nloci, A, mtype);
     skip_scan_ = direct;
@@ -86,7 +87,7 @@ class PairScale {
                MATLIB::Matrix<int>* Dams_vec, MATLIB::Matrix<int>* Sires_vec, int** G,
                int nloci, int mtype, double floor, BuildLocus build) {
     exponent_.assign(noff > 0 ? noff : 0, 0);
-    if (mtype != 1 && mtype != 2) return;  // rows are all 1.0
+    if (!marker::known_type(mtype)) return;  // rows are all 1.0
 
     low_.clear();
     for (int i = 0; i < noff; ++i) {
@@ -128,7 +129,7 @@ class PairScale {
       if (x.rows() != m || x.cols() != 1) x = MATLIB::ones<double>(static_cast<int>(m), 1);
       std::fill(x.data(), x.data() + x.size(), 1.0);
     }
-    const int step = mtype == 1 ? 2 : 1;
+    const int step = mtype == marker::codominant ? 2 : 1;
     shifted_.resize(nind > 0 ? nind : 1);
     for (int l = 0; l < nloci; ++l) {
       // row pointers that make locus l the first locus of every individual

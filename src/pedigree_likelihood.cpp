@@ -83,14 +83,15 @@ double LLP_B(int* offid, int noff, int nind, Matrix<double>* X_design_betaDus,
              int nuss, int* ussirecat, Matrix<double> us, Matrix<double>* ratio, int nmerge,
              int* mergeV, int* mergeUS, Matrix<double>* mergeN) {
   using namespace pedigree_model;
+  const CovariateCounts cov(npar);
   (void)nind;
   if (noff <= 0) return 0.0;
-  check_beta(beta, npar);
-  check_merge(noff, npar, nmerge, mergeV, mergeN);
+  check_beta(beta, cov);
+  check_merge(noff, cov, nmerge, mergeV, mergeN);
 
-  const int nD = npar[0] + npar[1], nS = npar[2] + npar[3], nDS = npar[4] + npar[5];
+  const int nD = cov.dam(), nS = cov.sire(), nDS = cov.pair();
   const bool damV = nD > 0, sireV = nS > 0, damsireV = nDS > 0;
-  const bool us_covariates = npar[0] + npar[2] + npar[4] != 0;
+  const bool us_covariates = cov.any_us();
   const int ncoef = nD + nS + nDS;
   if (!damsireV && ((damV && ratio[0].size() < noff) || (sireV && ratio[1].size() < noff)))
     throw dr_error("ratio must hold one value per offspring");
@@ -125,20 +126,21 @@ double LLP_B(int* offid, int noff, int nind, Matrix<double>* X_design_betaDus,
 
     if (nmerge > 0) {
       std::copy(beta.data(), beta.data() + ncoef, coef.begin());
-      apply_merge_offsets(coef.data(), i, npar, nmerge, mergeV, mergeUS, mergeN, us, nusd,
+      apply_merge_offsets(coef.data(), i, cov, nmerge, mergeV, mergeUS, mergeN, us, nusd,
                           usdamcat, nuss, ussirecat);
     }
 
     if (damV) {
-      if (npar[0] > 0) check_design(X_design_betaDus[i], nd, npar[0], i, "X_design_betaDus");
-      if (npar[1] > 0) check_design(X_design_betaDs[i], nd, npar[1], i, "X_design_betaDs");
-      product2(X_design_betaDus[i], npar[0], X_design_betaDs[i], npar[1], betaD, nd,
+      if (cov.dam_us > 0) check_design(X_design_betaDus[i], nd, cov.dam_us, i, "X_design_betaDus");
+      if (cov.dam_s > 0) check_design(X_design_betaDs[i], nd, cov.dam_s, i, "X_design_betaDs");
+      product2(X_design_betaDus[i], cov.dam_us, X_design_betaDs[i], cov.dam_s, betaD, nd,
                Dpred.data());
     }
     if (sireV) {
-      if (npar[2] > 0) check_design(X_design_betaSus[i], ns, npar[2], i, "X_design_betaSus");
-      if (npar[3] > 0) check_design(X_design_betaSs[i], ns, npar[3], i, "X_design_betaSs");
-      product2(X_design_betaSus[i], npar[2], X_design_betaSs[i], npar[3], betaS, ns,
+      if (cov.sire_us > 0)
+        check_design(X_design_betaSus[i], ns, cov.sire_us, i, "X_design_betaSus");
+      if (cov.sire_s > 0) check_design(X_design_betaSs[i], ns, cov.sire_s, i, "X_design_betaSs");
+      product2(X_design_betaSus[i], cov.sire_us, X_design_betaSs[i], cov.sire_s, betaS, ns,
                Spred.data());
     }
 
@@ -151,11 +153,13 @@ double LLP_B(int* offid, int noff, int nind, Matrix<double>* X_design_betaDus,
     double contribution = 0.0;
     if (damsireV) {
       const int npairs = nd * ns;
-      if (npar[4] > 0)
-        check_design(X_design_betaDSus[i], npairs, npar[4], i, "X_design_betaDSus");
-      if (npar[5] > 0) check_design(X_design_betaDSs[i], npairs, npar[5], i, "X_design_betaDSs");
+      if (cov.pair_us > 0)
+        check_design(X_design_betaDSus[i], npairs, cov.pair_us, i, "X_design_betaDSus");
+      if (cov.pair_s > 0)
+        check_design(X_design_betaDSs[i], npairs, cov.pair_s, i, "X_design_betaDSs");
       double* W = DSpred.data();
-      product2(X_design_betaDSus[i], npar[4], X_design_betaDSs[i], npar[5], betaDS, npairs, W);
+      product2(X_design_betaDSus[i], cov.pair_us, X_design_betaDSs[i], cov.pair_s, betaDS, npairs,
+               W);
       for (int d2 = 0; d2 < nd; ++d2) {
         double* row = W + static_cast<long long>(d2) * ns;
         for (int s2 = 0; s2 < ns; ++s2) {
@@ -198,12 +202,12 @@ double LLP_B(int* offid, int noff, int nind, Matrix<double>* X_design_betaDus,
     } else {
       if (sireV) {
         const double Us = nuss > 0 ? unsampled_count(us, nusd, nuss, ussirecat, i, "sire") : 0.0;
-        contribution += separate_term(Spred.data(), ns, s, usl, npar[2] != 0, nuss, Us,
+        contribution += separate_term(Spred.data(), ns, s, usl, cov.sire_us != 0, nuss, Us,
                                       ratio[1][i]);
       }
       if (damV) {
         const double Ud = nusd > 0 ? unsampled_count(us, 0, nusd, usdamcat, i, "dam") : 0.0;
-        contribution += separate_term(Dpred.data(), nd, d, ud, npar[0] != 0, nusd, Ud,
+        contribution += separate_term(Dpred.data(), nd, d, ud, cov.dam_us != 0, nusd, Ud,
                                       ratio[0][i]);
       }
     }

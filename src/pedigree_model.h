@@ -51,6 +51,25 @@
 
 namespace pedigree_model {
 
+// The six covariate blocks by name: their numbers of columns, read from npar
+// (order Dus, Ds, Sus, Ss, DSus, DSs; beta's coefficient blocks follow the
+// same order). The "us" blocks are those whose covariates cover the
+// unsampled slot.
+struct CovariateCounts {
+  int dam_us, dam_s, sire_us, sire_s, pair_us, pair_s;
+  explicit CovariateCounts(const int* npar)
+      : dam_us(npar[0]), dam_s(npar[1]), sire_us(npar[2]), sire_s(npar[3]), pair_us(npar[4]),
+        pair_s(npar[5]) {}
+  int dam() const { return dam_us + dam_s; }
+  int sire() const { return sire_us + sire_s; }
+  int pair() const { return pair_us + pair_s; }
+  int total() const { return dam_us + dam_s + sire_us + sire_s + pair_us + pair_s; }
+  bool any_us() const { return dam_us + sire_us + pair_us != 0; }
+  bool any_negative() const {
+    return dam_us < 0 || dam_s < 0 || sire_us < 0 || sire_s < 0 || pair_us < 0 || pair_s < 0;
+  }
+};
+
 // Number of unsampled dams (sires) of offspring i's category; c is the
 // category and offset the position of the first category in us.
 inline double unsampled_count(const MATLIB::Matrix<double>& us, int offset, int ncat,
@@ -107,12 +126,12 @@ inline void product2(const MATLIB::Matrix<double>& Xus, int nus, const MATLIB::M
 // row 0 and row 1 of mergeN[m]; the unsampled parents of the offspring's
 // category join population 1 (mergeUS 0) or population 2 (mergeUS 1). With
 // no unsampled category of that sex there are no unsampled parents to add.
-inline void apply_merge_offsets(double* coef, int i, const int* npar, int nmerge,
+inline void apply_merge_offsets(double* coef, int i, const CovariateCounts& cov, int nmerge,
                                 const int* mergeV, const int* mergeUS,
                                 const MATLIB::Matrix<double>* mergeN,
                                 const MATLIB::Matrix<double>& us, int nusd, const int* usdamcat,
                                 int nuss, const int* ussirecat) {
-  const int nD = npar[0] + npar[1];
+  const int nD = cov.dam();
   for (int m = 0; m < nmerge; ++m) {
     const int v = mergeV[m];
     const int cols = mergeN[m].cols();
@@ -137,9 +156,9 @@ inline void apply_merge_offsets(double* coef, int i, const int* npar, int nmerge
 
 // Merge variables must name a dam or sire coefficient and mergeN must hold
 // two rows of at least noff columns.
-inline void check_merge(int noff, const int* npar, int nmerge, const int* mergeV,
+inline void check_merge(int noff, const CovariateCounts& cov, int nmerge, const int* mergeV,
                         const MATLIB::Matrix<double>* mergeN) {
-  const int nDS = npar[0] + npar[1] + npar[2] + npar[3];
+  const int nDS = cov.dam() + cov.sire();
   for (int m = 0; m < nmerge; ++m) {
     if (mergeV[m] < 0 || mergeV[m] >= nDS)
       throw dr_error("merge variable " + std::to_string(m + 1) + " names coefficient " +
@@ -151,16 +170,11 @@ inline void check_merge(int noff, const int* npar, int nmerge, const int* mergeV
   }
 }
 
-inline int total_coefficients(const int* npar) {
-  return npar[0] + npar[1] + npar[2] + npar[3] + npar[4] + npar[5];
-}
-
-inline void check_beta(const MATLIB::Matrix<double>& beta, const int* npar) {
-  for (int b = 0; b < 6; ++b)
-    if (npar[b] < 0) throw dr_error("negative covariate count");
-  if (beta.size() < total_coefficients(npar))
+inline void check_beta(const MATLIB::Matrix<double>& beta, const CovariateCounts& cov) {
+  if (cov.any_negative()) throw dr_error("negative covariate count");
+  if (beta.size() < cov.total())
     throw dr_error("beta has " + std::to_string(beta.size()) + " elements, the covariates need " +
-                   std::to_string(total_coefficients(npar)));
+                   std::to_string(cov.total()));
 }
 
 }  // namespace pedigree_model

@@ -127,9 +127,9 @@ void impute_slot_line(double* tmp, int nlines, int len, int slot, long long line
 // predictor and genetic likelihood, added in that order; then the weights,
 // the largest exp(650).
 void log_weights(const double* g, int nd, int ns, int nts, bool damV, bool sireV, bool joint,
-                 const int* npar, const double* Dpreds, const double* Spreds,
-                 const double* DSpred_tmp, const double* xdss, const double* betaDSs,
-                 double* lw) {
+                 const pedigree_model::CovariateCounts& cov, const double* Dpreds,
+                 const double* Spreds, const double* DSpred_tmp, const double* xdss,
+                 const double* betaDSs, double* lw) {
   for (int d = 0; d < nd; ++d) {
     const double Dd = damV ? Dpreds[d] : 0.0;
     for (int s = 0; s < ns; ++s) {
@@ -137,12 +137,12 @@ void log_weights(const double* g, int nd, int ns, int nts, bool damV, bool sireV
       double x;
       if (joint) {
         const int r = d * nts + s;
-        if (npar[5] > 0) {
-          const double* xr = xdss + static_cast<long long>(r) * npar[5];
+        if (cov.pair_s > 0) {
+          const double* xr = xdss + static_cast<long long>(r) * cov.pair_s;
           double acc = 0.0;
-          for (int b = 0; b < npar[5]; ++b) acc += xr[b] * betaDSs[b];
+          for (int b = 0; b < cov.pair_s; ++b) acc += xr[b] * betaDSs[b];
           x = acc;
-          if (npar[4] > 0) x += DSpred_tmp[r];
+          if (cov.pair_us > 0) x += DSpred_tmp[r];
         } else {
           x = DSpred_tmp[r];
         }
@@ -370,25 +370,26 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
            Matrix<int>* Sires_vec, int nind, int nmerge, int* mergeV, int* mergeUS,
            Matrix<double>* mergeN) {
   using namespace pedigree_model;
+  const CovariateCounts cov(npar);
   (void)nind;
   if (noff <= 0) return;
-  check_beta(beta, npar);
-  check_merge(noff, npar, nmerge, mergeV, mergeN);
+  check_beta(beta, cov);
+  check_merge(noff, cov, nmerge, mergeV, mergeN);
 
-  const bool damV = npar[0] + npar[1] > 0;
-  const bool sireV = npar[2] + npar[3] > 0;
-  const bool joint = npar[4] + npar[5] > 0;
-  const int ncoef = total_coefficients(npar);
+  const bool damV = cov.dam() > 0;
+  const bool sireV = cov.sire() > 0;
+  const bool joint = cov.pair() > 0;
+  const int ncoef = cov.total();
 
   // Working coefficients in beta's block order: beta plus the current
   // offspring's merge offsets (a dam or sire coefficient v is coef[v]).
   std::vector<double> coef(beta.data(), beta.data() + ncoef);
   const double* betaDus = coef.data();
-  const double* betaDs = betaDus + npar[0];
-  const double* betaSus = betaDs + npar[1];
-  const double* betaSs = betaSus + npar[2];
-  const double* betaDSus = betaSs + npar[3];
-  const double* betaDSs = betaDSus + npar[4];
+  const double* betaDs = betaDus + cov.dam_us;
+  const double* betaSus = betaDs + cov.dam_s;
+  const double* betaSs = betaSus + cov.sire_us;
+  const double* betaDSus = betaSs + cov.sire_s;
+  const double* betaDSs = betaDSus + cov.pair_us;
 
   // Buffers sized from the largest offspring, reused by every offspring.
   // Design rows are read only where covariates exist.
@@ -409,16 +410,16 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
     maxd = std::max(maxd, ndam[i]);
     maxs = std::max(maxs, nsire[i]);
     maxpairs = std::max(maxpairs, np);
-    if (npar[0] > 0 || joint) maxnd = std::max(maxnd, ntdam[i]);
-    if (npar[2] > 0 || joint) maxns = std::max(maxns, ntsire[i]);
+    if (cov.dam_us > 0 || joint) maxnd = std::max(maxnd, ntdam[i]);
+    if (cov.sire_us > 0 || joint) maxns = std::max(maxns, ntsire[i]);
     if (joint) maxrows = std::max(maxrows, static_cast<long long>(ntdam[i]) * ntsire[i]);
   }
   if (maxrows > std::numeric_limits<int>::max())
     throw dr_error("too many dam-sire design rows for one offspring");
 
-  std::vector<double> Dpred_tmp(npar[0] > 0 ? maxnd : 0), Dpred(Dpred_tmp.size());
-  std::vector<double> Spred_tmp(npar[2] > 0 ? maxns : 0), Spred(Spred_tmp.size());
-  std::vector<double> DSpred_tmp(npar[4] > 0 ? maxrows : 0);
+  std::vector<double> Dpred_tmp(cov.dam_us > 0 ? maxnd : 0), Dpred(Dpred_tmp.size());
+  std::vector<double> Spred_tmp(cov.sire_us > 0 ? maxns : 0), Spred(Spred_tmp.size());
+  std::vector<double> DSpred_tmp(cov.pair_us > 0 ? maxrows : 0);
   std::vector<double> Dpreds(damV ? maxd : 0), Spreds(sireV ? maxs : 0);
   std::vector<double> DSpreds(maxpairs);  // log weights, then weights
   std::vector<double> rowf(maxd), colf(maxs), rowsum(maxd);
@@ -431,28 +432,28 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
 
     if (nmerge > 0) {
       std::copy(beta.data(), beta.data() + ncoef, coef.begin());
-      apply_merge_offsets(coef.data(), i, npar, nmerge, mergeV, mergeUS, mergeN, us, nusd,
+      apply_merge_offsets(coef.data(), i, cov, nmerge, mergeV, mergeUS, mergeN, us, nusd,
                           usdamcat, nuss, ussirecat);
     }
 
     // us parts, unsampled slots imputed; normal draws in this order.
-    if (npar[0] != 0) {
-      check_design(X_design_betaDus[i], ntd, npar[0], i, "X_design_betaDus");
+    if (cov.dam_us != 0) {
+      check_design(X_design_betaDus[i], ntd, cov.dam_us, i, "X_design_betaDus");
       const double Ud = imputation_count(us, 0, nusd, usdamcat, i, "dam");
-      impute_single_slot(X_design_betaDus[i], betaDus, npar[0], ntd, ud, Ud, Dpred_tmp.data(),
+      impute_single_slot(X_design_betaDus[i], betaDus, cov.dam_us, ntd, ud, Ud, Dpred_tmp.data(),
                          Dpred.data());
     }
-    if (npar[2] != 0) {
-      check_design(X_design_betaSus[i], nts, npar[2], i, "X_design_betaSus");
+    if (cov.sire_us != 0) {
+      check_design(X_design_betaSus[i], nts, cov.sire_us, i, "X_design_betaSus");
       const double Us = imputation_count(us, nusd, nuss, ussirecat, i, "sire");
-      impute_single_slot(X_design_betaSus[i], betaSus, npar[2], nts, usl, Us, Spred_tmp.data(),
+      impute_single_slot(X_design_betaSus[i], betaSus, cov.sire_us, nts, usl, Us, Spred_tmp.data(),
                          Spred.data());
     }
-    if (npar[4] != 0) {
+    if (cov.pair_us != 0) {
       const int nrows = ntd * nts;
-      check_design(X_design_betaDSus[i], nrows, npar[4], i, "X_design_betaDSus");
+      check_design(X_design_betaDSus[i], nrows, cov.pair_us, i, "X_design_betaDSus");
       double* tmp = DSpred_tmp.data();
-      product(X_design_betaDSus[i], betaDSus, npar[4], nrows, tmp);
+      product(X_design_betaDSus[i], betaDSus, cov.pair_us, nrows, tmp);
       const double shift = max_of(tmp, nrows) - 100;
       for (int r = 0; r < nrows; ++r) tmp[r] = tmp[r] - shift;
       // the unsampled-dam row, column by column, from the sampled dams
@@ -467,27 +468,27 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
 
     // complete dam and sire predictors over the candidates
     if (damV) {
-      if (npar[1] > 0) {
-        check_design(X_design_betaDs[i], ntd, npar[1], i, "X_design_betaDs");
-        product(X_design_betaDs[i], betaDs, npar[1], nd, Dpreds.data());
-        if (npar[0] > 0)
+      if (cov.dam_s > 0) {
+        check_design(X_design_betaDs[i], ntd, cov.dam_s, i, "X_design_betaDs");
+        product(X_design_betaDs[i], betaDs, cov.dam_s, nd, Dpreds.data());
+        if (cov.dam_us > 0)
           for (int d = 0; d < nd; ++d) Dpreds[d] += Dpred_tmp[d];
       } else {
         std::copy(Dpred_tmp.begin(), Dpred_tmp.begin() + nd, Dpreds.begin());
       }
     }
     if (sireV) {
-      if (npar[3] > 0) {
-        check_design(X_design_betaSs[i], nts, npar[3], i, "X_design_betaSs");
-        product(X_design_betaSs[i], betaSs, npar[3], ns, Spreds.data());
-        if (npar[2] > 0)
+      if (cov.sire_s > 0) {
+        check_design(X_design_betaSs[i], nts, cov.sire_s, i, "X_design_betaSs");
+        product(X_design_betaSs[i], betaSs, cov.sire_s, ns, Spreds.data());
+        if (cov.sire_us > 0)
           for (int s = 0; s < ns; ++s) Spreds[s] += Spred_tmp[s];
       } else {
         std::copy(Spred_tmp.begin(), Spred_tmp.begin() + ns, Spreds.begin());
       }
     }
-    if (joint && npar[5] > 0)
-      check_design(X_design_betaDSs[i], ntd * nts, npar[5], i, "X_design_betaDSs");
+    if (joint && cov.pair_s > 0)
+      check_design(X_design_betaDSs[i], ntd * nts, cov.pair_s, i, "X_design_betaDSs");
 
     const double* g = X_design_G[i].data();
     double* lw = DSpreds.data();
@@ -500,15 +501,15 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
     const double Ud_w =
         product_form && nusd > 0 ? unsampled_count(us, 0, nusd, usdamcat, i, "dam") : 1.0;
     // with only us-block covariates the imputation's weights are the factors
-    const double* Dlin = npar[0] > 0 && npar[1] == 0 ? Dpred.data() : nullptr;
-    const double* Slin = npar[2] > 0 && npar[3] == 0 ? Spred.data() : nullptr;
+    const double* Dlin = cov.dam_us > 0 && cov.dam_s == 0 ? Dpred.data() : nullptr;
+    const double* Slin = cov.sire_us > 0 && cov.sire_s == 0 ? Spred.data() : nullptr;
     if (product_form && product_weights(g, nd, ns, damV ? Dpreds.data() : nullptr, Dlin,
                                         sireV ? Spreds.data() : nullptr, Slin, Us_w, Ud_w,
                                         rowf.data(), colf.data(), rowsum.data(), &p_tot)) {
       newpar = product_draw(g, nd, ns, rowf.data(), colf.data(), rowsum.data(), p_tot);
     } else {
-      log_weights(g, nd, ns, nts, damV, sireV, joint, npar, Dpreds.data(), Spreds.data(),
-                  DSpred_tmp.data(), joint && npar[5] > 0 ? X_design_betaDSs[i].data() : nullptr,
+      log_weights(g, nd, ns, nts, damV, sireV, joint, cov, Dpreds.data(), Spreds.data(),
+                  DSpred_tmp.data(), joint && cov.pair_s > 0 ? X_design_betaDSs[i].data() : nullptr,
                   betaDSs, lw);
       // each unsampled slot stands for Us (Ud) parents; the corner for both
       if (nuss > 0) {
