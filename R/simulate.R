@@ -389,6 +389,12 @@ sim_frequencies <- function(freqs, n_loci, n_alleles, dominant) {
 # Probability of each observed unordered codominant genotype (columns, in the
 # order (0,0), (0,1), ..., (n-1,n-1)) given each true one (rows), for rates
 # e1, e2 and n alleles.
+#
+# The same seven relation-class probabilities as the native error tables
+# (error_tables.cpp), which the simulator keeps in R: it draws observed
+# genotypes from whole rows of the n(n+1)/2 x n(n+1)/2 table, built at once
+# from vectorised relation classes, whereas the native code only ever needs
+# the class of one observed-true pair at a time. The tests compare the two.
 codominant_error_table <- function(e1, e2, n) {
   d <- e1 / (e1 + 1)
   m <- e2 / (n - 1)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "genotype_common.h"
 #include "legal_genotypes.h"
 #include "markers.h"
 #include "random_variates.h"
@@ -25,35 +26,11 @@
 
 namespace {
 
-// Children of every individual in increasing index order, each child once
-// even when the individual is recorded as both its dam and its sire:
-// individual x's children are kids[start[x] .. start[x+1]-1].
-struct ChildLists {
-  std::vector<int> start, kids;
-
-  ChildLists(int nind, const int* dam, const int* sire) : start(nind + 1, 0) {
-    for (int c = 0; c < nind; ++c) {
-      if (sire[c] < nind) ++start[sire[c] + 1];
-      if (dam[c] < nind && dam[c] != sire[c]) ++start[dam[c] + 1];
-    }
-    for (int x = 0; x < nind; ++x) start[x + 1] += start[x];
-    kids.resize(start[nind]);
-    std::vector<int> next(start.begin(), start.end() - 1);
-    for (int c = 0; c < nind; ++c) {
-      if (sire[c] < nind) kids[next[sire[c]]++] = c;
-      if (dam[c] < nind && dam[c] != sire[c]) kids[next[dam[c]]++] = c;
-    }
-  }
-  int count(int x) const { return start[x + 1] - start[x]; }
-  const int* begin(int x) const { return kids.data() + start[x]; }
-  const int* end(int x) const { return kids.data() + start[x + 1]; }
-};
-
 // Processing order with every known parent before its children; among the
 // individuals ready at a time the lowest index goes first, so the order is
 // the plain index order whenever parents already precede their children.
 std::vector<int> parents_first_order(int nind, const int* dam, const int* sire,
-                                     const ChildLists& ch) {
+                                     const OffspringLists& ch) {
   std::vector<int> waiting(nind);  // known parent slots not yet processed
   std::priority_queue<int, std::vector<int>, std::greater<int>> ready;
   for (int c = 0; c < nind; ++c) {
@@ -158,7 +135,7 @@ struct Work {
   const int* nall;
   int** G;
   double** A;
-  const ChildLists& ch;
+  const OffspringLists& ch;
   int* legalP;
   std::vector<double>& w;  // allele weights, one per allele of the widest locus
 };
@@ -363,7 +340,7 @@ void legal_genotypes(int nind, int* damP, int* sireP, int nloci, int* nallP, dou
           if (g[i][2 * l] == marker::missing_allele || g[i][2 * l + 1] == marker::missing_allele)
             g[i][2 * l] = g[i][2 * l + 1] = marker::missing_allele;
 
-    const ChildLists ch(nind, damP, sireP);
+    const OffspringLists ch(damP, sireP, nind);
     const std::vector<int> order = parents_first_order(nind, damP, sireP, ch);
     std::vector<double> w(widest);
     Work k{nind, damP, sireP, nallP, g, A.rows(), ch, legalP, w};
