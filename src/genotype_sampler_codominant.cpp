@@ -207,9 +207,18 @@ class LocusSweep {
 
   void all_genotypes(const int* da, const int* sa);
   void no_relatives(int gen_status);
+  void no_relatives_heterozygote();
+  void no_relatives_homozygote();
+  void no_relatives_two_alleles();
+  void no_relatives_alleles(int ns);
   void one_parent_no_data(const int* da);
   void both_parents(const int* da, const int* sa, bool with_offspring);
   void gamete_rows(bool one_parent, const int* da);
+  int start_gamete_rows(bool one_parent, const int* da, int* S);
+  void rows_carry_both(const int* S, int nrows, int o1, int o2);
+  void rows_unsampled_mate(const int* S, int nrows, int o1, int o2);
+  void observe_gamete_rows(const int* S, int nrows);
+  void draw_gamete_row(const int* S, int nrows, bool one_parent, const int* da);
 
   // Gamete-row helpers.
   void count_base(int Sr, int a, bool one_parent, const int* da);
@@ -294,83 +303,24 @@ void LocusSweep::all_genotypes(const int* da, const int* sa) {
 }
 
 // No offspring and no sampled parent: Hardy-Weinberg prior classes.
+// No sampled relatives: the genotype's weights are its base-population
+// frequencies times the error model of the individual's observations,
+// organised by what was observed (gen_status 0: nothing, 1: consistent
+// heterozygote, 2: consistent homozygote, otherwise inconsistent
+// observations).
 void LocusSweep::no_relatives(int gen_status) {
-  double* P = Ppart.data();
   if (gen_status == 0) {
     draw_base_pair();
     return;
   }
   if (gen_status == 1) {
-    const int x = obs[0].a, y = obs[0].b;
-    const double px = freq[x], py = freq[y], s = px + py;
-    // 1 - s can round below zero (frequencies that sum to just over 1),
-    // which would make a weight negative.
-    double r = 1 - s;
-    if (r < 0) r = 0;
-    freq[x] = 0.0;
-    freq[y] = 0.0;
-    P[0] = 2 * px * py;
-    P[1] = px * px + py * py;
-    P[2] = 2 * s * r;
-    P[3] = r * r;
-    for (int j = 0; j < n; ++j) {
-      P[0] *= E(j, 3);
-      P[1] *= E(j, 4);
-      P[2] *= E(j, 5);
-      P[3] *= E(j, 6);
-    }
-    const int c = draw(P, 4);
-    if (c == 0) {
-      set(x, y);
-      samp_A[x] += 1;
-      samp_A[y] += 1;
-    } else if (c == 1) {
-      if (draws::bernoulli(px * px / (px * px + py * py))) {
-        set(x, x);
-        samp_A[x] += 2;
-      } else {
-        set(y, y);
-        samp_A[y] += 2;
-      }
-    } else if (c == 2) {
-      draw_base_allele(0);
-      const int b = draws::bernoulli(px / s) ? x : y;
-      G[ind][2 * l + 1] = b;
-      samp_A[b] += 1;
-    } else {
-      draw_base_pair();
-    }
-    freq[x] = px;
-    freq[y] = py;
+    no_relatives_heterozygote();
     return;
   }
   if (gen_status == 2) {
-    const int x = obs[0].a;
-    const double px = freq[x];
-    freq[x] = 0.0;
-    P[0] = px * px;
-    P[1] = 2 * px * (1 - px);
-    P[2] = (1 - px) * (1 - px);
-    for (int j = 0; j < n; ++j) {
-      P[0] *= E(j, 0);
-      P[1] *= E(j, 1);
-      P[2] *= E(j, 2);
-    }
-    const int c = draw(P, 3);
-    if (c == 0) {
-      set(x, x);
-      samp_A[x] += 2;
-    } else if (c == 1) {
-      G[ind][2 * l] = x;
-      samp_A[x] += 1;
-      draw_base_allele(1);
-    } else {
-      draw_base_pair();
-    }
-    freq[x] = px;
+    no_relatives_homozygote();
     return;
   }
-
   // Inconsistent observations: the set of observed alleles, increasing.
   int ns = 0;
   for (int j = 0; j < n; ++j) {
@@ -383,61 +333,145 @@ void LocusSweep::no_relatives(int gen_status) {
       present[a] = 0;
     }
 
-  if (ns == 2) {
-    const int S1 = Sset[0], S2 = Sset[1];
-    const double p1 = freq[S1], p2 = freq[S2];
-    double r = 1 - p1 - p2;
-    if (r < 0) r = 0;  // rounding, as above
-    P[0] = 2 * p1 * p2;
-    P[1] = p1 * p1;
-    P[2] = p2 * p2;
-    P[3] = 2 * p1 * r;
-    P[4] = 2 * p2 * r;
-    P[5] = r * r;
-    for (int j = 0; j < n; ++j) {
-      const int o1 = obs[j].a, o2 = obs[j].b;
-      if (o1 != o2) {
-        P[0] *= E(j, 3);
-        P[1] *= E(j, 4);
-        P[2] *= E(j, 4);
-        P[3] *= E(j, 5);
-        P[4] *= E(j, 5);
-        P[5] *= E(j, 6);
-      } else {
-        P[0] *= E(j, 1);
-        P[1] *= E(j, o1 == S1 ? 0 : 2);
-        P[2] *= E(j, o1 == S2 ? 0 : 2);
-        P[3] *= E(j, o1 == S1 ? 1 : 2);
-        P[4] *= E(j, o1 == S2 ? 1 : 2);
-        P[5] *= E(j, 2);
-      }
-    }
-    freq[S1] = 0.0;
-    freq[S2] = 0.0;
-    const int c = draw(P, 6);
-    if (c == 0) {
-      set(S1, S2);
-      samp_A[S1] += 1;
-      samp_A[S2] += 1;
-    } else if (c == 1 || c == 2) {
-      const int h = c == 1 ? S1 : S2;
-      set(h, h);
-      samp_A[h] += 2;
-    } else if (c == 3 || c == 4) {
-      const int h = c == 3 ? S1 : S2;
-      G[ind][2 * l] = h;
-      samp_A[h] += 1;
-      draw_base_allele(1);
-    } else {
-      draw_base_pair();
-    }
-    freq[S1] = p1;
-    freq[S2] = p2;
-    return;
-  }
+  if (ns == 2)
+    no_relatives_two_alleles();
+  else
+    no_relatives_alleles(ns);
+}
 
-  // General enumeration over genotypes (S[i], a) plus one entry for every
-  // genotype without an observed allele.
+// Every observation is the heterozygote (x, y).
+void LocusSweep::no_relatives_heterozygote() {
+  double* P = Ppart.data();
+  const int x = obs[0].a, y = obs[0].b;
+  const double px = freq[x], py = freq[y], s = px + py;
+  // 1 - s can round below zero (frequencies that sum to just over 1),
+  // which would make a weight negative.
+  double r = 1 - s;
+  if (r < 0) r = 0;
+  freq[x] = 0.0;
+  freq[y] = 0.0;
+  P[0] = 2 * px * py;
+  P[1] = px * px + py * py;
+  P[2] = 2 * s * r;
+  P[3] = r * r;
+  for (int j = 0; j < n; ++j) {
+    P[0] *= E(j, 3);
+    P[1] *= E(j, 4);
+    P[2] *= E(j, 5);
+    P[3] *= E(j, 6);
+  }
+  const int c = draw(P, 4);
+  if (c == 0) {
+    set(x, y);
+    samp_A[x] += 1;
+    samp_A[y] += 1;
+  } else if (c == 1) {
+    if (draws::bernoulli(px * px / (px * px + py * py))) {
+      set(x, x);
+      samp_A[x] += 2;
+    } else {
+      set(y, y);
+      samp_A[y] += 2;
+    }
+  } else if (c == 2) {
+    draw_base_allele(0);
+    const int b = draws::bernoulli(px / s) ? x : y;
+    G[ind][2 * l + 1] = b;
+    samp_A[b] += 1;
+  } else {
+    draw_base_pair();
+  }
+  freq[x] = px;
+  freq[y] = py;
+}
+
+// Every observation is the homozygote (x, x).
+void LocusSweep::no_relatives_homozygote() {
+  double* P = Ppart.data();
+  const int x = obs[0].a;
+  const double px = freq[x];
+  freq[x] = 0.0;
+  P[0] = px * px;
+  P[1] = 2 * px * (1 - px);
+  P[2] = (1 - px) * (1 - px);
+  for (int j = 0; j < n; ++j) {
+    P[0] *= E(j, 0);
+    P[1] *= E(j, 1);
+    P[2] *= E(j, 2);
+  }
+  const int c = draw(P, 3);
+  if (c == 0) {
+    set(x, x);
+    samp_A[x] += 2;
+  } else if (c == 1) {
+    G[ind][2 * l] = x;
+    samp_A[x] += 1;
+    draw_base_allele(1);
+  } else {
+    draw_base_pair();
+  }
+  freq[x] = px;
+}
+
+// Inconsistent observations of two alleles, Sset[0] and Sset[1].
+void LocusSweep::no_relatives_two_alleles() {
+  double* P = Ppart.data();
+  const int S1 = Sset[0], S2 = Sset[1];
+  const double p1 = freq[S1], p2 = freq[S2];
+  double r = 1 - p1 - p2;
+  if (r < 0) r = 0;  // rounding, as for the heterozygote
+  P[0] = 2 * p1 * p2;
+  P[1] = p1 * p1;
+  P[2] = p2 * p2;
+  P[3] = 2 * p1 * r;
+  P[4] = 2 * p2 * r;
+  P[5] = r * r;
+  for (int j = 0; j < n; ++j) {
+    const int o1 = obs[j].a, o2 = obs[j].b;
+    if (o1 != o2) {
+      P[0] *= E(j, 3);
+      P[1] *= E(j, 4);
+      P[2] *= E(j, 4);
+      P[3] *= E(j, 5);
+      P[4] *= E(j, 5);
+      P[5] *= E(j, 6);
+    } else {
+      P[0] *= E(j, 1);
+      P[1] *= E(j, o1 == S1 ? 0 : 2);
+      P[2] *= E(j, o1 == S2 ? 0 : 2);
+      P[3] *= E(j, o1 == S1 ? 1 : 2);
+      P[4] *= E(j, o1 == S2 ? 1 : 2);
+      P[5] *= E(j, 2);
+    }
+  }
+  freq[S1] = 0.0;
+  freq[S2] = 0.0;
+  const int c = draw(P, 6);
+  if (c == 0) {
+    set(S1, S2);
+    samp_A[S1] += 1;
+    samp_A[S2] += 1;
+  } else if (c == 1 || c == 2) {
+    const int h = c == 1 ? S1 : S2;
+    set(h, h);
+    samp_A[h] += 2;
+  } else if (c == 3 || c == 4) {
+    const int h = c == 3 ? S1 : S2;
+    G[ind][2 * l] = h;
+    samp_A[h] += 1;
+    draw_base_allele(1);
+  } else {
+    draw_base_pair();
+  }
+  freq[S1] = p1;
+  freq[S2] = p2;
+}
+
+// Inconsistent observations of ns alleles Sset[0..ns-1]: general enumeration
+// over genotypes (Sset[i], a) plus one entry for every genotype without an
+// observed allele.
+void LocusSweep::no_relatives_alleles(int ns) {
+  double* P = Ppart.data();
   double psum = 0.0;
   for (int i = 0; i < ns; ++i) {
     const int Si = Sset[i];
@@ -562,17 +596,12 @@ void LocusSweep::observe_row(double* row, const RowClasses& c, int j, bool scale
   for (int i = 0; i < c.ns; ++i) row[c.e[i]] = keep[i];
 }
 
-// The gamete-row method: individuals with one sampled parent, or with
-// offspring and at most one sampled parent. Row r holds the weights of the
-// genotypes (S_r, a), a = 0..nall-1; row 0 at Ppart[0..nall-1], row 1 at
-// Ppart[nall..2*nall-1].
-void LocusSweep::gamete_rows(bool one_parent, const int* da) {
+// The gamete rows before any offspring, from the sampled parent or from the
+// first offspring; returns the number of rows (1 or 2).
+int LocusSweep::start_gamete_rows(bool one_parent, const int* da, int* S) {
   double* r0 = Ppart.data();
   double* r1 = r0 + nall;
-  int S[2];
   int nrows;
-  const int kid0 = kids.start[ind], kid1 = kids.start[ind + 1];
-
   if (one_parent) {
     if (da[0] == da[1]) {
       nrows = 1;
@@ -589,7 +618,7 @@ void LocusSweep::gamete_rows(bool one_parent, const int* da) {
   } else {
     // No sampled parent: the first offspring shows that this individual
     // carries one of its alleles.
-    const int o1 = G[kids.list[kid0]][2 * l], o2 = G[kids.list[kid0]][2 * l + 1];
+    const int o1 = G[kids.list[kids.start[ind]]][2 * l], o2 = G[kids.list[kids.start[ind]]][2 * l + 1];
     if (o1 == o2) {
       nrows = 1;
       S[0] = o1;
@@ -607,6 +636,86 @@ void LocusSweep::gamete_rows(bool one_parent, const int* da) {
       r1[o2] *= 0.5;
     }
   }
+
+  return nrows;
+}
+
+// An offspring whose sampled other parent carries both its alleles: this
+// individual passed on either.
+void LocusSweep::rows_carry_both(const int* S, int nrows, int o1, int o2) {
+  double* r0 = Ppart.data();
+  for (int r = 0; r < nrows; ++r) {
+    double* row = r0 + r * nall;
+    if (S[r] == o1 || S[r] == o2) {
+      row[o1] *= 2;
+      row[o2] *= 2;
+    } else {
+      const double w1 = row[o1], w2 = row[o2];
+      std::fill(row, row + nall, 0.0);
+      row[o1] = w1;
+      row[o2] = w2;
+    }
+  }
+}
+
+// A heterozygous offspring whose other parent is unsampled.
+void LocusSweep::rows_unsampled_mate(const int* S, int nrows, int o1, int o2) {
+  double* r0 = Ppart.data();
+  double* r1 = r0 + nall;
+  const bool in0 = S[0] == o1 || S[0] == o2;
+  const bool in1 = nrows == 2 && (S[1] == o1 || S[1] == o2);
+  if (nrows == 1) {
+    if (!in0) {
+      unsampled_het_row(r0, o1, o2);
+    } else {
+      const int t = S[0] == o1 ? o2 : o1;
+      if (freq[t] > 0) {
+        r0[S[0]] *= 2;
+        r0[t] *= (freq[o1] + freq[o2]) / freq[t];
+      } else {
+        unsampled_het_row_half(r0, S[0], o1, o2);
+      }
+    }
+  } else if (in0 && in1) {
+    // Both row alleles are the offspring's: scale 1/2 for both rows.
+    unsampled_het_row_half(r0, S[0], o1, o2);
+    unsampled_het_row_half(r1, S[1], o1, o2);
+  } else if (in0 || in1) {
+    // Scale of the row whose allele S_q is an offspring allele, t the other:
+    // that row as with one row; the other row keeps (., t) times
+    // f_{S_q} / f_t and (., S_q) unchanged.
+    double* rq = in0 ? r0 : r1;
+    double* rp = in0 ? r1 : r0;
+    const int Sq = in0 ? S[0] : S[1];
+    const int t = Sq == o1 ? o2 : o1;
+    if (freq[t] > 0) {
+      rq[Sq] *= 2;
+      rq[t] *= (freq[o1] + freq[o2]) / freq[t];
+      const double wt = rp[t] * (freq[Sq] / freq[t]), wS = rp[Sq];
+      std::fill(rp, rp + nall, 0.0);
+      rp[t] = wt;
+      rp[Sq] = wS;
+    } else {
+      unsampled_het_row_half(rq, Sq, o1, o2);
+      unsampled_het_row(rp, o1, o2);
+    }
+  } else {
+    unsampled_het_row(r0, o1, o2);
+    unsampled_het_row(r1, o1, o2);
+  }
+}
+
+// The gamete-row method: individuals with one sampled parent, or with
+// offspring and at most one sampled parent. Row r holds the weights of the
+// genotypes (S_r, a), a = 0..nall-1; row 0 at Ppart[0..nall-1], row 1 at
+// Ppart[nall..2*nall-1].
+// Every offspring multiplies the rows in; a genotype is then drawn from them.
+void LocusSweep::gamete_rows(bool one_parent, const int* da) {
+  double* r0 = Ppart.data();
+  double* r1 = r0 + nall;
+  int S[2];
+  int nrows = start_gamete_rows(one_parent, da, S);
+  const int kid0 = kids.start[ind], kid1 = kids.start[ind + 1];
 
   // Offspring terms, each up to a factor common to both rows.
   for (int e = kid0; e < kid1; ++e) {
@@ -662,66 +771,21 @@ void LocusSweep::gamete_rows(bool one_parent, const int* da) {
     }
 
     if (carries_both) {
-      for (int r = 0; r < nrows; ++r) {
-        double* row = r0 + r * nall;
-        if (S[r] == o1 || S[r] == o2) {
-          row[o1] *= 2;
-          row[o2] *= 2;
-        } else {
-          const double w1 = row[o1], w2 = row[o2];
-          std::fill(row, row + nall, 0.0);
-          row[o1] = w1;
-          row[o2] = w2;
-        }
-      }
+      rows_carry_both(S, nrows, o1, o2);
       continue;
     }
 
-    // Heterozygous offspring, unsampled other parent.
-    const bool in0 = S[0] == o1 || S[0] == o2;
-    const bool in1 = nrows == 2 && (S[1] == o1 || S[1] == o2);
-    if (nrows == 1) {
-      if (!in0) {
-        unsampled_het_row(r0, o1, o2);
-      } else {
-        const int t = S[0] == o1 ? o2 : o1;
-        if (freq[t] > 0) {
-          r0[S[0]] *= 2;
-          r0[t] *= (freq[o1] + freq[o2]) / freq[t];
-        } else {
-          unsampled_het_row_half(r0, S[0], o1, o2);
-        }
-      }
-    } else if (in0 && in1) {
-      // Both row alleles are the offspring's: scale 1/2 for both rows.
-      unsampled_het_row_half(r0, S[0], o1, o2);
-      unsampled_het_row_half(r1, S[1], o1, o2);
-    } else if (in0 || in1) {
-      // Scale of the row whose allele S_q is an offspring allele, t the other:
-      // that row as with one row; the other row keeps (., t) times
-      // f_{S_q} / f_t and (., S_q) unchanged.
-      double* rq = in0 ? r0 : r1;
-      double* rp = in0 ? r1 : r0;
-      const int Sq = in0 ? S[0] : S[1];
-      const int t = Sq == o1 ? o2 : o1;
-      if (freq[t] > 0) {
-        rq[Sq] *= 2;
-        rq[t] *= (freq[o1] + freq[o2]) / freq[t];
-        const double wt = rp[t] * (freq[Sq] / freq[t]), wS = rp[Sq];
-        std::fill(rp, rp + nall, 0.0);
-        rp[t] = wt;
-        rp[Sq] = wS;
-      } else {
-        unsampled_het_row_half(rq, Sq, o1, o2);
-        unsampled_het_row(rp, o1, o2);
-      }
-    } else {
-      unsampled_het_row(r0, o1, o2);
-      unsampled_het_row(r1, o1, o2);
-    }
+    rows_unsampled_mate(S, nrows, o1, o2);
   }
 
-  // Observations.
+  observe_gamete_rows(S, nrows);
+  draw_gamete_row(S, nrows, one_parent, da);
+}
+
+// The individual's own observations on the gamete rows.
+void LocusSweep::observe_gamete_rows(const int* S, int nrows) {
+  double* r0 = Ppart.data();
+  double* r1 = r0 + nall;
   if (nrows == 2) {
     r1[S[0]] = 0.0;  // (S_1, S_2) is weighted once, by row 0
     for (int j = 0; j < n; ++j) {
@@ -734,7 +798,12 @@ void LocusSweep::gamete_rows(bool one_parent, const int* da) {
   } else {
     for (int j = 0; j < n; ++j) observe_row(r0, row_classes(S[0], obs[j].a, obs[j].b), j, true);
   }
+}
 
+// One genotype drawn from the gamete rows, with its base-population alleles
+// counted.
+void LocusSweep::draw_gamete_row(const int* S, int nrows, bool one_parent, const int* da) {
+  double* r0 = Ppart.data();
   int Sr, a;
   if (nrows == 1) {
     Sr = S[0];
