@@ -72,6 +72,42 @@ double separate_term(double* w, int nt, int cur, int slot, bool us_covariates, i
   return num - std::log(den);
 }
 
+// Log-probability of the current pair k under the joint dam-sire model with
+// predictors W over nd x ns pairs (dam-major). The unsampled dam row ud and
+// sire column usl stand for Ud and Us unsampled parents of equal weight when
+// there are unsampled parents of that sex (has_ud, has_us).
+double joint_term(double* W, int nd, int ns, int k, int ud, int usl, bool has_ud, double Ud,
+                  bool has_us, double Us) {
+  const int npairs = nd * ns;
+  const double num = W[k] - shift_exp(W, npairs, 500.0, [](int) { return false; });
+  double den = sum_of(W, npairs);
+  if (has_ud)
+    for (int j = 0; j < ns; ++j) den += (Ud - 1) * W[ud * ns + j];
+  if (has_us)
+    for (int j = 0; j < nd; ++j) den += (Us - 1) * W[j * ns + usl];
+  return num - std::log(den);
+}
+
+// The joint model with us-block covariates: the slots DSuu names are left
+// out, both when both flags are set, else the dam row (DSuu[0]) or the sire
+// column. They neither set the shift nor enter the sum, and an offspring
+// whose current parent lies in one contributes nothing.
+double joint_term_slots_left_out(double* W, int nd, int ns, int k, int ud, int usl,
+                                 const int* DSuu) {
+  const int npairs = nd * ns;
+  const bool drop_dam = DSuu[0] == 1;
+  const bool drop_sire = DSuu[0] != 1 || DSuu[1] == 1;
+  const auto left_out = [=](int j) {
+    return (drop_dam && j / ns == ud) || (drop_sire && j % ns == usl);
+  };
+  if (left_out(k)) return 0.0;
+  const double num = W[k] - shift_exp(W, npairs, 500.0, left_out);
+  double den = 0.0;
+  for (int j = 0; j < npairs; ++j)
+    if (!left_out(j)) den += W[j];
+  return num - std::log(den);
+}
+
 }  // namespace
 
 double LLP_B(int* offid, int noff, int nind, Matrix<double>* X_design_betaDus,
@@ -168,36 +204,11 @@ double LLP_B(int* offid, int noff, int nind, Matrix<double>* X_design_betaDus,
         }
       }
       if (!us_covariates) {
-        const double num = W[d * ns + s] - shift_exp(W, npairs, 500.0, [](int) { return false; });
-        double den = sum_of(W, npairs);
-        // The slots stand for Ud and Us unsampled parents of equal weight.
-        if (nusd > 0) {
-          const double Ud = unsampled_count(us, 0, nusd, usdamcat, i, "dam");
-          for (int j = 0; j < ns; ++j) den += (Ud - 1) * W[ud * ns + j];
-        }
-        if (nuss > 0) {
-          const double Us = unsampled_count(us, nusd, nuss, ussirecat, i, "sire");
-          for (int j = 0; j < nd; ++j) den += (Us - 1) * W[j * ns + usl];
-        }
-        contribution = num - std::log(den);
+        const double Ud = nusd > 0 ? unsampled_count(us, 0, nusd, usdamcat, i, "dam") : 0.0;
+        const double Us = nuss > 0 ? unsampled_count(us, nusd, nuss, ussirecat, i, "sire") : 0.0;
+        contribution = joint_term(W, nd, ns, d * ns + s, ud, usl, nusd > 0, Ud, nuss > 0, Us);
       } else {
-        // With us-block covariates the slots DSuu names are left out: both
-        // when both flags are set, else the dam row (DSuu[0]) or the sire
-        // column. They neither set the shift nor enter the sum, and an
-        // offspring whose current parent lies in one contributes nothing.
-        const bool drop_dam = DSuu[0] == 1;
-        const bool drop_sire = DSuu[0] != 1 || DSuu[1] == 1;
-        const auto left_out = [=](int k) {
-          return (drop_dam && k / ns == ud) || (drop_sire && k % ns == usl);
-        };
-        const int k = d * ns + s;
-        if (!left_out(k)) {
-          const double num = W[k] - shift_exp(W, npairs, 500.0, left_out);
-          double den = 0.0;
-          for (int j = 0; j < npairs; ++j)
-            if (!left_out(j)) den += W[j];
-          contribution = num - std::log(den);
-        }
+        contribution = joint_term_slots_left_out(W, nd, ns, d * ns + s, ud, usl, DSuu);
       }
     } else {
       if (sireV) {
