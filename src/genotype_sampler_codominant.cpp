@@ -618,7 +618,8 @@ int LocusSweep::start_gamete_rows(bool one_parent, const int* da, int* S) {
   } else {
     // No sampled parent: the first offspring shows that this individual
     // carries one of its alleles.
-    const int o1 = G[kids.list[kids.start[ind]]][2 * l], o2 = G[kids.list[kids.start[ind]]][2 * l + 1];
+    const int* first = G[kids.list[kids.start[ind]]];
+    const int o1 = first[2 * l], o2 = first[2 * l + 1];
     if (o1 == o2) {
       nrows = 1;
       S[0] = o1;

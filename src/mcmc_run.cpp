@@ -634,9 +634,10 @@ void design_matrix_cervus(const McmcInputs& in, Chain& c) {
       for (int l = 0; l < in.nloci; ++l) phen.rows()[i][l] = c.G[i][l] == 2 ? 1 : c.G[i][l];
     Gx = phen.rows();
   }
-  calcX_Gcervus(c.X_design_G.data(), in.offid, in.noff, in.ndam, in.nsire, in.nind,
-                c.Dams_vec.data(), c.Sires_vec.data(), Gx, in.nloci, c.A, E_cervus, c.E_mat,
-                in.mtype);
+  calcX_Gcervus(c.X_design_G.data(),
+                CandidateLists{in.noff, in.offid, in.ndam, in.nsire, in.nind, c.Dams_vec.data(),
+                               c.Sires_vec.data()},
+                Gx, in.nloci, c.A, E_cervus, c.E_mat, in.mtype);
   c.pair_scale.cervus(c.X_design_G.data(), in.offid, in.noff, in.ndam, in.nsire, in.nind,
                       c.Dams_vec.data(), c.Sires_vec.data(), Gx, in.nloci, c.A, E_cervus,
                       c.E_mat, in.mtype);

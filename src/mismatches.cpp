@@ -27,9 +27,12 @@ void count_mismatches(Matrix<int>& counts, const Matrix<int>& candidates, int n,
 
 }  // namespace
 
-void count_mismatches(Matrix<int> *mmD, Matrix<int> *mmS, int *offid, int noff,
-                      int *ndam, int *nsire, int nind, Matrix<int> *Dams_vec,
-                      Matrix<int> *Sires_vec, int **G, int nloci) {
+void count_mismatches(Matrix<int>* mmD, Matrix<int>* mmS, const CandidateLists& cand, int** G,
+                      int nloci) {
+  const int noff = cand.noff, nind = cand.nind;
+  int *offid = cand.offid, *ndam = cand.ndam, *nsire = cand.nsire;
+  Matrix<int>* Dams_vec = cand.Dams_vec;
+  Matrix<int>* Sires_vec = cand.Sires_vec;
   for (int i = 0; i < noff; ++i) {
     mmD[i] = MATLIB::ones<int>(ndam[i], 1) - 1;
     mmS[i] = MATLIB::ones<int>(nsire[i], 1) - 1;

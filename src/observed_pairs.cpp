@@ -163,9 +163,12 @@ void dominant_locus(PairFiller& pf, int nd, int ns, const int* dams,
 
 }  // namespace
 
-void calcX_Gcervus(Matrix<double>* X_design_G, int* offid, int noff, int* ndam, int* nsire,
-                   int nind, Matrix<int>* Dams_vec, Matrix<int>* Sires_vec, int** G, int nloci,
+void calcX_Gcervus(Matrix<double>* X_design_G, const CandidateLists& cand, int** G, int nloci,
                    double** A, double E_cervus, double** E_mat, int mtype) {
+  const int noff = cand.noff, nind = cand.nind;
+  int *offid = cand.offid, *ndam = cand.ndam, *nsire = cand.nsire;
+  Matrix<int>* Dams_vec = cand.Dams_vec;
+  Matrix<int>* Sires_vec = cand.Sires_vec;
   reset_to_ones(X_design_G, noff, ndam, nsire);
   if (!marker::known_type(mtype)) return;
 

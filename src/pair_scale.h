@@ -39,21 +39,25 @@ class PairScale {
                  int** G, int nloci, double** A, int mtype, double floor = kPairScaleFloor) {
     rescale(X, offid, noff, ndam, nsire, nind, Dams_vec, Sires_vec, G, nloci, mtype, floor,
             [&](int n, int** Gl, int l) {
-              calcX_G(factor_.data(), sub_offid_.data(), n, sub_ndam_.data(), sub_nsire_.data(),
-                      nind, sub_dams_.data(), sub_sires_.data(), Gl, 1, A + l, mtype);
+              calcX_G(factor_.data(),
+                      CandidateLists{n, sub_offid_.data(), sub_ndam_.data(), sub_nsire_.data(),
+                                     nind, sub_dams_.data(), sub_sires_.data()},
+                      Gl, 1, A + l, mtype);
             });
   }
 
   // Rows built by calcX_Gcervus over all loci.
   void cervus(MATLIB::Matrix<double>* X, int* offid, int noff, int* ndam, int* nsire, int nind,
-              MATLIB::Matrix<int>* Dams_vec, MATLIB::Matrix<int>* Sires_vec, int** G,
-              int nloci, double** A, double E_cervus, double** E_mat, int mtype,
+              MATLIB::Matrix<int>* Dams_vec, MATLIB::Matrix<int>* Sires_vec, int** G, int nloci,
+              double** A, double E_cervus, double** E_mat, int mtype,
               double floor = kPairScaleFloor) {
     rescale(X, offid, noff, ndam, nsire, nind, Dams_vec, Sires_vec, G, nloci, mtype, floor,
             [&](int n, int** Gl, int l) {
-              calcX_Gcervus(factor_.data(), sub_offid_.data(), n, sub_ndam_.data(),
-                            sub_nsire_.data(), nind, sub_dams_.data(), sub_sires_.data(), Gl, 1,
-                            A + l, E_cervus, E_mat + l, mtype);
+              calcX_Gcervus(
+                  factor_.data(),
+                  CandidateLists{n, sub_offid_.data(), sub_ndam_.data(), sub_nsire_.data(), nind,
+                                 sub_dams_.data(), sub_sires_.data()},
+                  Gl, 1, A + l, E_cervus, E_mat + l, mtype);
             });
   }
 
@@ -65,11 +69,11 @@ class PairScale {
   // the same order.
   void build_mendelian(MATLIB::Matrix<double>* X, int* offid, int noff, int* ndam, int* nsire,
                        int nind, MATLIB::Matrix<int>* Dams_vec, MATLIB::Matrix<int>* Sires_vec,
-                       int** G, int nloci, double** A, int mtype,
-                       double floor = kPairScaleFloor) {
+                       int** G, int nloci, double** A, int mtype, double floor = kPairScaleFloor) {
     const bool direct = all_rescaled_ && noff > 0 && marker::known_type(mtype);
     if (!direct)
-      calcX_G(X, offid, noff, ndam, nsire, nind, Dams_vec, Sires_vec, G, nloci, A, mtype);
+      calcX_G(X, CandidateLists{noff, offid, ndam, nsire, nind, Dams_vec, Sires_vec}, G, nloci, A,
+              mtype);
     skip_scan_ = direct;
     mendelian(X, offid, noff, ndam, nsire, nind, Dams_vec, Sires_vec, G, nloci, A, mtype, floor);
     skip_scan_ = false;

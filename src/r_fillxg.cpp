@@ -71,9 +71,10 @@ DR_EXPORT void fillXG(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nloc
                   sireidP);
     Error_Mat(Matrix<double>(E1P[0]), Matrix<double>(E2), in.E_mat.rows(), 1, nallP, nloci,
               false, false, mtype);
-    calcX_Gcervus(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
-                  in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), E2 * (2 - E2),
-                  in.E_mat.rows(), mtype);
+    calcX_Gcervus(
+        in.X.data(),
+        CandidateLists{noff, offidP, ndamP, nsireP, nind, in.Dams_vec.data(), in.Sires_vec.data()},
+        in.G.rows(), nloci, in.A.rows(), E2 * (2 - E2), in.E_mat.rows(), mtype);
 
     long long pos = 0;
     for (int i = 0; i < noff; ++i) {

@@ -233,16 +233,19 @@ void dr_test_design(int* which, int* plain, int* reps, int* nindP, int* noffP,
         plain_calcX_G(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
                       in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), mtype);
       else if (which[0] == 0)
-        calcX_G(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
-                in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), mtype);
+        calcX_G(in.X.data(),
+                CandidateLists{noff, offidP, ndamP, nsireP, nind, in.Dams_vec.data(),
+                               in.Sires_vec.data()},
+                in.G.rows(), nloci, in.A.rows(), mtype);
       else if (plain[0])
         plain_calcX_Gcervus(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
                             in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), E_cervus,
                             in.E_mat.rows(), mtype);
       else
-        calcX_Gcervus(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
-                      in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), E_cervus,
-                      in.E_mat.rows(), mtype);
+        calcX_Gcervus(in.X.data(),
+                      CandidateLists{noff, offidP, ndamP, nsireP, nind, in.Dams_vec.data(),
+                                     in.Sires_vec.data()},
+                      in.G.rows(), nloci, in.A.rows(), E_cervus, in.E_mat.rows(), mtype);
     }
     seconds[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
