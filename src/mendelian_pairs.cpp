@@ -109,27 +109,23 @@ void dominant_locus(PairFiller& pf, int nd, int ns, const int* dams,
 
 void calcX_G(Matrix<double>* X_design_G, const CandidateLists& cand, int** G, int nloci,
              double** A, int mtype) {
-  const int noff = cand.noff, nind = cand.nind;
-  int *offid = cand.offid, *ndam = cand.ndam, *nsire = cand.nsire;
-  Matrix<int>* Dams_vec = cand.Dams_vec;
-  Matrix<int>* Sires_vec = cand.Sires_vec;
-  reset_to_ones(X_design_G, noff, ndam, nsire);
+  reset_to_ones(X_design_G, cand.noff, cand.ndam, cand.nsire);
   if (!marker::known_type(mtype)) return;
 
   PairFiller pf(mtype == marker::codominant ? kCodominantClasses
                                             : kDominantClasses,
-                noff, ndam, nsire);
-  for (int i = 0; i < noff; ++i) {
-    const int nd = ndam[i], ns = nsire[i];
-    const int* dams = Dams_vec[i].data();
-    const int* sires = Sires_vec[i].data();
-    const int* go = G[offid[i]];
+                cand.noff, cand.ndam, cand.nsire);
+  for (int i = 0; i < cand.noff; ++i) {
+    const int nd = cand.ndam[i], ns = cand.nsire[i];
+    const int* dams = cand.Dams_vec[i].data();
+    const int* sires = cand.Sires_vec[i].data();
+    const int* go = G[cand.offid[i]];
     pf.start(X_design_G[i].data(), nd, ns);
     for (int l = 0; l < nloci; ++l) {
       if (mtype == marker::codominant)
-        codominant_locus(pf, nd, ns, dams, sires, nind, G, l, go[2 * l], go[2 * l + 1], A[l]);
+        codominant_locus(pf, nd, ns, dams, sires, cand.nind, G, l, go[2 * l], go[2 * l + 1], A[l]);
       else
-        dominant_locus(pf, nd, ns, dams, sires, nind, G, l, go[l], A[l]);
+        dominant_locus(pf, nd, ns, dams, sires, cand.nind, G, l, go[l], A[l]);
     }
     pf.finish();
   }

@@ -29,21 +29,17 @@ void count_mismatches(Matrix<int>& counts, const Matrix<int>& candidates, int n,
 
 void count_mismatches(Matrix<int>* mmD, Matrix<int>* mmS, const CandidateLists& cand, int** G,
                       int nloci) {
-  const int noff = cand.noff, nind = cand.nind;
-  int *offid = cand.offid, *ndam = cand.ndam, *nsire = cand.nsire;
-  Matrix<int>* Dams_vec = cand.Dams_vec;
-  Matrix<int>* Sires_vec = cand.Sires_vec;
-  for (int i = 0; i < noff; ++i) {
-    mmD[i] = MATLIB::ones<int>(ndam[i], 1) - 1;
-    mmS[i] = MATLIB::ones<int>(nsire[i], 1) - 1;
+  for (int i = 0; i < cand.noff; ++i) {
+    mmD[i] = MATLIB::ones<int>(cand.ndam[i], 1) - 1;
+    mmS[i] = MATLIB::ones<int>(cand.nsire[i], 1) - 1;
   }
   for (int l = 0; l < nloci; ++l) {
-    for (int i = 0; i < noff; ++i) {
-      const int* o = G[offid[i]];
+    for (int i = 0; i < cand.noff; ++i) {
+      const int* o = G[cand.offid[i]];
       const int o1 = o[2 * l], o2 = o[2 * l + 1];
       if (o1 == marker::missing_allele) continue;
-      count_mismatches(mmD[i], Dams_vec[i], ndam[i], nind, G, l, o1, o2);
-      count_mismatches(mmS[i], Sires_vec[i], nsire[i], nind, G, l, o1, o2);
+      count_mismatches(mmD[i], cand.Dams_vec[i], cand.ndam[i], cand.nind, G, l, o1, o2);
+      count_mismatches(mmS[i], cand.Sires_vec[i], cand.nsire[i], cand.nind, G, l, o1, o2);
     }
   }
 }

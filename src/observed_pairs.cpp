@@ -165,24 +165,20 @@ void dominant_locus(PairFiller& pf, int nd, int ns, const int* dams,
 
 void calcX_Gcervus(Matrix<double>* X_design_G, const CandidateLists& cand, int** G, int nloci,
                    double** A, double E_cervus, double** E_mat, int mtype) {
-  const int noff = cand.noff, nind = cand.nind;
-  int *offid = cand.offid, *ndam = cand.ndam, *nsire = cand.nsire;
-  Matrix<int>* Dams_vec = cand.Dams_vec;
-  Matrix<int>* Sires_vec = cand.Sires_vec;
-  reset_to_ones(X_design_G, noff, ndam, nsire);
+  reset_to_ones(X_design_G, cand.noff, cand.ndam, cand.nsire);
   if (!marker::known_type(mtype)) return;
 
   if (mtype == marker::codominant) {
     const CervusRates R(E_cervus);
-    PairFiller pf(kCodominantClasses, noff, ndam, nsire);
-    for (int i = 0; i < noff; ++i) {
-      const int* go = G[offid[i]];
-      pf.start(X_design_G[i].data(), ndam[i], nsire[i]);
+    PairFiller pf(kCodominantClasses, cand.noff, cand.ndam, cand.nsire);
+    for (int i = 0; i < cand.noff; ++i) {
+      const int* go = G[cand.offid[i]];
+      pf.start(X_design_G[i].data(), cand.ndam[i], cand.nsire[i]);
       for (int l = 0; l < nloci; ++l) {
         const int o1 = go[2 * l];
         if (o1 == marker::missing_allele) continue;  // missing offspring: factor 1
-        codominant_locus(pf, ndam[i], nsire[i], Dams_vec[i].data(), Sires_vec[i].data(), nind, G,
-                         l, o1, go[2 * l + 1], A[l], R);
+        codominant_locus(pf, cand.ndam[i], cand.nsire[i], cand.Dams_vec[i].data(),
+                         cand.Sires_vec[i].data(), cand.nind, G, l, o1, go[2 * l + 1], A[l], R);
       }
       pf.finish();
     }
@@ -191,14 +187,14 @@ void calcX_Gcervus(Matrix<double>* X_design_G, const CandidateLists& cand, int**
 
   std::vector<DominantLocus> terms(nloci > 0 ? nloci : 0);
   for (int l = 0; l < nloci; ++l) terms[l] = dominant_locus_terms(A[l][0], E_mat[l]);
-  PairFiller pf(kDominantClasses, noff, ndam, nsire);
-  for (int i = 0; i < noff; ++i) {
-    const int* go = G[offid[i]];
-    pf.start(X_design_G[i].data(), ndam[i], nsire[i]);
+  PairFiller pf(kDominantClasses, cand.noff, cand.ndam, cand.nsire);
+  for (int i = 0; i < cand.noff; ++i) {
+    const int* go = G[cand.offid[i]];
+    pf.start(X_design_G[i].data(), cand.ndam[i], cand.nsire[i]);
     for (int l = 0; l < nloci; ++l) {
       if (!phenotype(go[l])) continue;  // missing offspring: factor 1
-      dominant_locus(pf, ndam[i], nsire[i], Dams_vec[i].data(), Sires_vec[i].data(), nind, G, l,
-                     go[l], terms[l]);
+      dominant_locus(pf, cand.ndam[i], cand.nsire[i], cand.Dams_vec[i].data(),
+                     cand.Sires_vec[i].data(), cand.nind, G, l, go[l], terms[l]);
     }
     pf.finish();
   }

@@ -39,7 +39,11 @@
 //               coefficient) is offset by log(n2 / n1), the two population
 //               sizes of each offspring in rows 0 and 1 of mergeN[m]; the
 //               unsampled parents join population 1 (mergeUS 0) or 2 (1)
-//   mtype       marker type: 1 codominant, 2 dominant
+//   mtype       marker type: marker::codominant (1) or marker::dominant (2)
+//               (markers.h, with the missing-allele code)
+//
+// The pair kernels read the candidate lists through CandidateLists
+// (candidate_lists.h) and the model reads npar through CovariateCounts below.
 #ifndef DEREDOV_PEDIGREE_MODEL_H
 #define DEREDOV_PEDIGREE_MODEL_H
 

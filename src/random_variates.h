@@ -18,7 +18,7 @@
 
 namespace draws {
 
-
+// One Bernoulli(pp) draw, the draw of rng::binom(1.0, pp) (see above).
 inline bool bernoulli(double pp) {
   // a probability outside [0, 1] (NaN included) gives NaN in rbinom, with no
   // uniform drawn; it never counts as a success
