@@ -49,6 +49,11 @@ struct OffspringLists {
   const int* end(int p) const { return list.data() + start[p + 1]; }
 };
 
+// What an individual's observations at a locus show: none, the same
+// heterozygote or the same homozygote in every sample, or samples that
+// disagree.
+enum class GenotypeStatus { unobserved, heterozygote, homozygote, inconsistent };
+
 // The largest number of consecutive samples that belong to one individual
 // (the most observations one individual can have at a locus).
 inline int largest_sample_group(const int* id, int nsamp) {

@@ -206,7 +206,7 @@ class LocusSweep {
   }
 
   void all_genotypes(const int* da, const int* sa);
-  void no_relatives(int gen_status);
+  void no_relatives(GenotypeStatus status);
   void no_relatives_heterozygote();
   void no_relatives_homozygote();
   void no_relatives_two_alleles();
@@ -238,7 +238,10 @@ void LocusSweep::update(int ind_) {
     sa[0] = G[sire[ind]][2 * l];
     sa[1] = G[sire[ind]][2 * l + 1];
   }
-  const int gen_status = n == 0 ? 0 : (misstype ? 3 : (obs[0].a == obs[0].b ? 2 : 1));
+  const GenotypeStatus status = n == 0 ? GenotypeStatus::unobserved
+                                : misstype ? GenotypeStatus::inconsistent
+                                : obs[0].a == obs[0].b ? GenotypeStatus::homozygote
+                                                       : GenotypeStatus::heterozygote;
   const bool has_offspring = kids.start[ind + 1] > kids.start[ind];
   if (has_selfed_offspring()) {
     all_genotypes(da, sa);
@@ -252,8 +255,8 @@ void LocusSweep::update(int ind_) {
   if (npar == 2) {
     both_parents(da, sa, has_offspring);
   } else if (!has_offspring && npar == 0) {
-    no_relatives(gen_status);
-  } else if (!has_offspring && gen_status == 0) {
+    no_relatives(status);
+  } else if (!has_offspring && status == GenotypeStatus::unobserved) {
     one_parent_no_data(da);
   } else {
     gamete_rows(npar == 1, da);
@@ -305,19 +308,17 @@ void LocusSweep::all_genotypes(const int* da, const int* sa) {
 // No offspring and no sampled parent: Hardy-Weinberg prior classes.
 // No sampled relatives: the genotype's weights are its base-population
 // frequencies times the error model of the individual's observations,
-// organised by what was observed (gen_status 0: nothing, 1: consistent
-// heterozygote, 2: consistent homozygote, otherwise inconsistent
-// observations).
-void LocusSweep::no_relatives(int gen_status) {
-  if (gen_status == 0) {
+// organised by what was observed.
+void LocusSweep::no_relatives(GenotypeStatus status) {
+  if (status == GenotypeStatus::unobserved) {
     draw_base_pair();
     return;
   }
-  if (gen_status == 1) {
+  if (status == GenotypeStatus::heterozygote) {
     no_relatives_heterozygote();
     return;
   }
-  if (gen_status == 2) {
+  if (status == GenotypeStatus::homozygote) {
     no_relatives_homozygote();
     return;
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "candidate_lists.h"
 #include "errors.h"
 #include "pedigree_model.h"
 #include "random_variates.h"
@@ -359,6 +360,46 @@ int product_draw(const double* g, int nd, int ns, const double* rowf, const doub
   }
   return last_positive;
 }
+// The largest per-offspring sizes the sampler's buffers need, after checking
+// that every offspring's lists, pair rows and design rows agree. Design rows
+// are read only where covariates exist.
+struct LargestSizes {
+  int nd = 1, ns = 1;  // dam and sire design rows
+  int d = 1, s = 1;    // candidate dams and sires
+  long long rows = 1, pairs = 1;
+};
+
+LargestSizes largest_sizes(const CandidateLists& cand, const int* ntdam, const int* ntsire,
+                           const Matrix<double>* X_design_G,
+                           const pedigree_model::CovariateCounts& cov) {
+  const int* ndam = cand.ndam;
+  const int* nsire = cand.nsire;
+  const bool joint = cov.pair() > 0;
+  const bool dam_rows = cov.dam() > 0 || joint, sire_rows = cov.sire() > 0 || joint;
+  LargestSizes big;
+  for (int i = 0; i < cand.noff; ++i) {
+    if (ndam[i] < 1 || nsire[i] < 1 || (dam_rows && ntdam[i] < ndam[i]) ||
+        (sire_rows && ntsire[i] < nsire[i]))
+      throw dr_error("offspring " + std::to_string(i + 1) +
+                     " needs at least one candidate dam and sire and at least as many design "
+                     "rows as candidates");
+    const long long np = static_cast<long long>(ndam[i]) * nsire[i];
+    if (X_design_G[i].size() < np || cand.Dams_vec[i].size() < ndam[i] ||
+        cand.Sires_vec[i].size() < nsire[i])
+      throw dr_error("the candidate data of offspring " + std::to_string(i + 1) +
+                     " do not cover its " + std::to_string(np) + " candidate pairs");
+    big.d = std::max(big.d, ndam[i]);
+    big.s = std::max(big.s, nsire[i]);
+    big.pairs = std::max(big.pairs, np);
+    if (cov.dam_us > 0 || joint) big.nd = std::max(big.nd, ntdam[i]);
+    if (cov.sire_us > 0 || joint) big.ns = std::max(big.ns, ntsire[i]);
+    if (joint) big.rows = std::max(big.rows, static_cast<long long>(ntdam[i]) * ntsire[i]);
+  }
+  if (big.rows > std::numeric_limits<int>::max())
+    throw dr_error("too many dam-sire design rows for one offspring");
+  return big;
+}
+
 }  // namespace
 
 void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSuu,
@@ -371,7 +412,6 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
            Matrix<double>* mergeN) {
   using namespace pedigree_model;
   const CovariateCounts cov(npar);
-  (void)nind;
   if (noff <= 0) return;
   check_beta(beta, cov);
   check_merge(noff, cov, nmerge, mergeV, mergeN);
@@ -392,30 +432,10 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
   const double* betaDSs = betaDSus + cov.pair_us;
 
   // Buffers sized from the largest offspring, reused by every offspring.
-  // Design rows are read only where covariates exist.
-  const bool dam_rows = damV || joint, sire_rows = sireV || joint;
-  int maxnd = 1, maxns = 1, maxd = 1, maxs = 1;
-  long long maxrows = 1, maxpairs = 1;
-  for (int i = 0; i < noff; ++i) {
-    if (ndam[i] < 1 || nsire[i] < 1 || (dam_rows && ntdam[i] < ndam[i]) ||
-        (sire_rows && ntsire[i] < nsire[i]))
-      throw dr_error("offspring " + std::to_string(i + 1) +
-                     " needs at least one candidate dam and sire and at least as many design "
-                     "rows as candidates");
-    const long long np = static_cast<long long>(ndam[i]) * nsire[i];
-    if (X_design_G[i].size() < np || Dams_vec[i].size() < ndam[i] ||
-        Sires_vec[i].size() < nsire[i])
-      throw dr_error("the candidate data of offspring " + std::to_string(i + 1) +
-                     " do not cover its " + std::to_string(np) + " candidate pairs");
-    maxd = std::max(maxd, ndam[i]);
-    maxs = std::max(maxs, nsire[i]);
-    maxpairs = std::max(maxpairs, np);
-    if (cov.dam_us > 0 || joint) maxnd = std::max(maxnd, ntdam[i]);
-    if (cov.sire_us > 0 || joint) maxns = std::max(maxns, ntsire[i]);
-    if (joint) maxrows = std::max(maxrows, static_cast<long long>(ntdam[i]) * ntsire[i]);
-  }
-  if (maxrows > std::numeric_limits<int>::max())
-    throw dr_error("too many dam-sire design rows for one offspring");
+  const CandidateLists cand{noff, offid, ndam, nsire, nind, Dams_vec, Sires_vec};
+  const LargestSizes big = largest_sizes(cand, ntdam, ntsire, X_design_G, cov);
+  const int maxnd = big.nd, maxns = big.ns, maxd = big.d, maxs = big.s;
+  const long long maxrows = big.rows, maxpairs = big.pairs;
 
   std::vector<double> Dpred_tmp(cov.dam_us > 0 ? maxnd : 0), Dpred(Dpred_tmp.size());
   std::vector<double> Spred_tmp(cov.sire_us > 0 ? maxns : 0), Spred(Spred_tmp.size());
