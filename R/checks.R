@@ -103,7 +103,7 @@ check_data_structure <- function(data, name = "data") {
   if (!is.numeric(G) || length(G) != nsamp * w)
     bad("'Gobs' must hold %d codes (%d samples x %d), got %d", nsamp * w, nsamp, w, length(G))
   G <- matrix(G, nrow = w)   # one column per sample
-  ok <- !is.na(G) & (G == -999 | (G >= 0 & G <= hi & G == round(G)))
+  ok <- !is.na(G) & (G == missing_allele | (G >= 0 & G <= hi & G == round(G)))
   if (!all(ok)) bad("'Gobs' holds codes outside the alleles of their locus: %s",
                     show_value(G[!ok]))
   A <- data$A

@@ -319,7 +319,7 @@ new_genotypes <- function(ids, loci, category = NULL, category_levels = NULL,
   if (!nl) stop_arg("the genotype table has no locus columns")
   locus_names <- names(loci)
   if (is.null(locus_names)) locus_names <- paste0("L", seq_len(nl))
-  codes <- matrix(-999L, n, if (dominant) nl else 2L * nl)
+  codes <- matrix(missing_allele, n, if (dominant) nl else 2L * nl)
   alleles <- vector("list", nl)
   zero_loci <- character(0)
   for (l in seq_len(nl)) {
@@ -377,8 +377,8 @@ new_genotypes <- function(ids, loci, category = NULL, category_levels = NULL,
 
 #' @export
 print.deredov_genotypes <- function(x, ...) {
-  miss <- if (x$marker == "dominant") mean(x$codes == -999L)
-          else mean(x$codes[, seq(1, ncol(x$codes), 2)] == -999L)
+  miss <- if (x$marker == "dominant") mean(x$codes == missing_allele)
+          else mean(x$codes[, seq(1, ncol(x$codes), 2)] == missing_allele)
   cat(sprintf("Genotypes (%s): %d samples of %d individuals at %d loci, %.1f%% missing\n",
               x$marker, length(x$sample_id), length(x$ids), length(x$loci), 100 * miss))
   if (!is.null(x$layout)) {
@@ -404,14 +404,14 @@ estimate_frequencies <- function(codes, ids, nall, dominant) {
   lapply(seq_along(nall), function(l) {
     if (dominant) {
       v <- codes[, l]
-      ok <- v != -999L
+      ok <- v != missing_allele
       p0 <- if (any(ok)) sum(wt[ok] * (v[ok] == 0L)) / sum(wt[ok]) else 0.75
       q <- min(max(1 - sqrt(p0), 0.01), 0.99)
       return(c(1 - q, q))
     }
     a1 <- codes[, 2 * l - 1]
     a2 <- codes[, 2 * l]
-    ok <- a1 != -999L
+    ok <- a1 != missing_allele
     cnt <- vapply(seq_len(nall[l]) - 1L, function(a)
       sum(wt[ok] * ((a1[ok] == a) + (a2[ok] == a))), 0)
     # a small pseudo-count keeps every observed allele possible

@@ -99,11 +99,12 @@ codes_to_table <- function(data, codes) {
       labs <- g$alleles[[l]]
       for (k in 1:2) {
         v <- codes[, 2 * l - 2 + k]
-        out[[paste0(g$loci[l], ".", k)]] <- ifelse(v == -999L, NA, labs[pmax(v, 0L) + 1L])
+        out[[paste0(g$loci[l], ".", k)]] <-
+          ifelse(v == missing_allele, NA, labs[pmax(v, 0L) + 1L])
       }
     } else {
       v <- codes[, l]
-      out[[g$loci[l]]] <- ifelse(v == -999L, NA, v)
+      out[[g$loci[l]]] <- ifelse(v == missing_allele, NA, v)
     }
   }
   out

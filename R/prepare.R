@@ -176,7 +176,7 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
   samp_cat <- g$category[keep]
   untyped <- setdiff(seq_len(nind), samp_ind)
   if (length(untyped)) {
-    codes <- rbind(codes, matrix(-999L, length(untyped), ncol(codes)))
+    codes <- rbind(codes, matrix(missing_allele, length(untyped), ncol(codes)))
     samp_ind <- c(samp_ind, untyped)
     samp_cat <- c(samp_cat, rep(1L, length(untyped)))
   }
@@ -266,7 +266,7 @@ report_ids <- function(g, pop_ids, offspring) {
                 show_value(lost))
   }
   first <- if (g$marker == "codominant") seq(1, ncol(g$codes), 2) else seq_len(ncol(g$codes))
-  typed <- unique(g$sample_id[rowSums(g$codes[, first, drop = FALSE] != -999L) > 0])
+  typed <- unique(g$sample_id[rowSums(g$codes[, first, drop = FALSE] != missing_allele) > 0])
   untyped <- setdiff(offspring, typed)
   if (length(untyped))
     warn_data("offspring without any genotype: %s; their parents rest on the candidate list and covariates alone",

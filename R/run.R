@@ -268,7 +268,7 @@ check_estimate <- function(estimate, data, model = "joint") {
 consensus_all_missing <- function(data) {
   G <- consensus_genotypes(data)
   first <- if (data$mtype == 1L) seq(1, ncol(G), 2) else seq_len(ncol(G))
-  rowSums(G[, first, drop = FALSE] != -999L) == 0
+  rowSums(G[, first, drop = FALSE] != missing_allele) == 0
 }
 
 # The sampler's arguments for one run.

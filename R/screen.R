@@ -83,7 +83,7 @@ dominant_pair_loglik <- function(dat, E1, E2, freqs, G, nind, offid, ndam, nsire
     si <- tr_row(sireid[sstart[i] + seq_len(nsire[i])])
     out <- matrix(0, ndam[i], nsire[i])
     og <- G[offid[i] + 1L, ]
-    for (l in which(og != -999L)) {
+    for (l in which(og != missing_allele)) {
       td <- trans[di, l]
       ts <- trans[si, l]
       pr <- if (og[l] == 1L) p1 else 1 - p1
@@ -280,12 +280,12 @@ simulate_screen <- function(data, G, A, E1, E2, n_sim, sampled) {
     if (dominant) {
       q <- fr[[l]][2]
       v <- Gt[, l]
-      v[v == -999L] <- stats::rbinom(sum(v == -999L), 2, q)
+      v[v == missing_allele] <- stats::rbinom(sum(v == missing_allele), 2, q)
       one <- v == 1L
       v[one] <- 1L + (stats::runif(sum(one)) < q^2 / (q^2 + 2 * q * (1 - q)))
       Gt[, l] <- v
     } else {
-      m <- Gt[, 2 * l - 1] == -999L
+      m <- Gt[, 2 * l - 1] == missing_allele
       Gt[m, 2 * l - 1] <- sample.int(data$nall[l], sum(m), TRUE, fr[[l]]) - 1L
       Gt[m, 2 * l] <- sample.int(data$nall[l], sum(m), TRUE, fr[[l]]) - 1L
     }
@@ -342,8 +342,9 @@ simulate_screen <- function(data, G, A, E1, E2, n_sim, sampled) {
   Gobs <- observe_genotypes(Goff, integer(n_sim), E1, E2, data$nall, dominant, 0)
   # the template offspring's missing loci
   Gtempl <- G[data$offid[templ] + 1L, , drop = FALSE]
-  Gobs[Gtempl == -999L] <- -999L
-  if (!dominant) for (l in seq_len(nl)) Gobs[Gobs[, 2 * l - 1] == -999L, 2 * l] <- -999L
+  Gobs[Gtempl == missing_allele] <- missing_allele
+  if (!dominant)
+    for (l in seq_len(nl)) Gobs[Gobs[, 2 * l - 1] == missing_allele, 2 * l] <- missing_allele
   nind2 <- data$nind + n_sim
   remap <- function(ids) ifelse(ids >= data$nind, nind2, ids)
   lik <- native_pair_loglik(data, E1, E2, A, rbind(G, Gobs), nind2,
@@ -358,7 +359,7 @@ simulate_screen <- function(data, G, A, E1, E2, n_sim, sampled) {
 # Per offspring, the number of ungenotyped sampled candidates in each pair.
 untyped_pairs <- function(data, G = consensus_genotypes(data)) {
   first <- if (data$mtype == 1L) seq(1, ncol(G), 2) else seq_len(ncol(G))
-  none <- c(rowSums(G[, first, drop = FALSE] != -999L) == 0, FALSE)
+  none <- c(rowSums(G[, first, drop = FALSE] != missing_allele) == 0, FALSE)
   flag <- function(ids) none[pmin(ids, data$nind) + 1L]
   dl <- split_ids(data$ndam, data$damid)
   sl <- split_ids(data$nsire, data$sireid)

@@ -303,12 +303,12 @@ simulate_parentage <- function(n_offspring = 100, n_dams = 40, n_sires = 40,
       out <- as.data.frame(G)
       names(out) <- locus_names
     } else {
-      out <- as.data.frame(ifelse(G == -999L, NA_integer_, 100L + 2L * G))
+      out <- as.data.frame(ifelse(G == missing_allele, NA_integer_, 100L + 2L * G))
       names(out) <- paste0(rep(locus_names, each = 2), c(".1", ".2"))
       # a missing locus is missing in both columns
       for (l in seq_len(n_loci)) out[is.na(out[[2 * l - 1]]), 2 * l] <- NA
     }
-    if (dominant) out[out == -999L] <- NA
+    if (dominant) out[out == missing_allele] <- NA
     out
   }
   genotypes <- data.frame(id = ids[samp_ind], stringsAsFactors = FALSE)
@@ -381,7 +381,7 @@ simulate_parentage <- function(n_offspring = 100, n_dams = 40, n_sires = 40,
     miss <- which(!typed)
     native$id <- c(native$id, miss - 1L)
     native$categories <- c(native$categories, integer(length(miss)))
-    native$Gobs <- c(native$Gobs, rep(-999L, w * length(miss)))
+    native$Gobs <- c(native$Gobs, rep(missing_allele, w * length(miss)))
     o <- order(native$id)
     Gm <- matrix(native$Gobs, ncol = w, byrow = TRUE)[o, , drop = FALSE]
     native$Gobs <- as.integer(t(Gm))
@@ -463,6 +463,12 @@ sim_frequencies <- function(freqs, n_loci, n_alleles, dominant, shape = 2) {
 # Probability of each observed unordered codominant genotype (columns, in the
 # order (0,0), (0,1), ..., (n-1,n-1)) given each true one (rows), for rates
 # e1, e2 and n alleles.
+#
+# The same seven relation-class probabilities as the native error tables
+# (error_tables.cpp), which the simulator keeps in R: it draws observed
+# genotypes from whole rows of the n(n+1)/2 x n(n+1)/2 table, built at once
+# from vectorised relation classes, whereas the native code only ever needs
+# the class of one observed-true pair at a time. The tests compare the two.
 codominant_error_table <- function(e1, e2, n) {
   d <- e1 / (e1 + 1)
   m <- e2 / (n - 1)
@@ -527,8 +533,8 @@ observe_genotypes <- function(G, cat, E1, E2, n_alleles, dominant, missing) {
     }
     if (missing > 0) {
       miss <- stats::runif(n) < missing
-      if (dominant) out[miss, l] <- -999L
-      else out[miss, c(2 * l - 1, 2 * l)] <- -999L
+      if (dominant) out[miss, l] <- missing_allele
+      else out[miss, c(2 * l - 1, 2 * l)] <- missing_allele
     }
   }
   out

@@ -2,6 +2,10 @@
 
 `%||%` <- function(a, b) if (is.null(a)) b else a
 
+# The native code's code for a missing genotype: the first allele code of a
+# codominant pair, or a dominant phenotype.
+missing_allele <- -999L
+
 # Saves the caller's random-number state and returns a function restoring it.
 save_seed <- function() {
   old <- if (exists(".Random.seed", envir = globalenv())) get(".Random.seed", envir = globalenv())
@@ -24,11 +28,11 @@ split_ids <- function(n, ids) {
 consensus_genotypes <- function(dat) {
   w <- if (dat$mtype == 1L) 2L * dat$nloci else dat$nloci
   obs <- matrix(dat$Gobs, ncol = w, byrow = TRUE)
-  out <- matrix(-999L, dat$nind, w)
+  out <- matrix(missing_allele, dat$nind, w)
   ind <- dat$id + 1L
   for (l in seq_len(dat$nloci)) {
     cols <- if (dat$mtype == 1L) c(2L * l - 1L, 2L * l) else l
-    ok <- obs[, cols[1]] != -999L
+    ok <- obs[, cols[1]] != missing_allele
     first <- !duplicated(ind[ok])
     rows <- which(ok)[first]
     out[ind[rows], cols] <- obs[rows, cols]

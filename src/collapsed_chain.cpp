@@ -8,16 +8,16 @@
 #include <string>
 
 
-#include "ErrorMat.h"
-#include "LikFunctions.h"
-#include "Read_in_data.h"
-#include "SampP.h"
-#include "SpecRand.h"
+#include "error_tables.h"
 #include "errors.h"
 #include "interrupt.h"
 #include "offspring_terms.h"
 #include "pair_draw.h"
+#include "pedigree_likelihood.h"
+#include "pedigree_sampler.h"
+#include "random_variates.h"
 #include "rng.h"
+#include "unpack.h"
 
 using MATLIB::Matrix;
 

@@ -23,8 +23,9 @@ std::vector<T> sized_vector(long long n, const char* name) {
 
 // The offspring of every sampled parent, in increasing offspring index: the
 // offspring of parent p are list[start[p] .. start[p+1]-1]. A selfed
-// offspring (dam == sire) is listed once. Sized from the pedigree, so a
-// parent may have any number of offspring.
+// offspring (dam == sire) is listed once; a parent outside 0..nind-1 is
+// unsampled and has no list. Sized from the pedigree, so a parent may have
+// any number of offspring.
 struct OffspringLists {
   std::vector<int> start, list;
 
@@ -43,7 +44,15 @@ struct OffspringLists {
       if (dam[i] >= 0 && dam[i] < nind && dam[i] != sire[i]) list[fill[dam[i]]++] = i;
     }
   }
+  int count(int p) const { return start[p + 1] - start[p]; }
+  const int* begin(int p) const { return list.data() + start[p]; }
+  const int* end(int p) const { return list.data() + start[p + 1]; }
 };
+
+// What an individual's observations at a locus show: none, the same
+// heterozygote or the same homozygote in every sample, or samples that
+// disagree.
+enum class GenotypeStatus { unobserved, heterozygote, homozygote, inconsistent };
 
 // The largest number of consecutive samples that belong to one individual
 // (the most observations one individual can have at a locus).

@@ -5,7 +5,7 @@
 #include <limits>
 #include <map>
 
-#include "LikFunctions.h"
+#include "error_tables.h"
 
 namespace {
 constexpr int kMissingAllele = -999;

@@ -8,10 +8,11 @@
 #include <map>
 #include <vector>
 
-#include "ErrorMat.h"
-#include "Read_in_data.h"
+#include "error_tables.h"
 #include "errors.h"
+#include "markers.h"
 #include "matrixlib/matrix.h"
+#include "unpack.h"
 
 struct PairInputs {
   RowArray<int> G;
@@ -23,7 +24,7 @@ struct PairInputs {
 
   PairInputs(int nind, int noff, int nloci, int maxall, int mtype, int* GP, double* AP,
              int* nall, int* ndam, int* damid, int* nsire, int* sireid)
-      : G(nind, mtype == 1 ? 2LL * nloci : nloci, "G"),
+      : G(nind, mtype == marker::codominant ? 2LL * nloci : nloci, "G"),
         A(nloci, maxall, "A"),
         E_mat(nloci, error_table_width(mtype), "E_mat"),
         X(noff),

@@ -21,9 +21,10 @@
 #include <cmath>
 #include <vector>
 
-#include "calcX_G.h"
-#include "calcX_Gcervus.h"
+#include "markers.h"
 #include "matrixlib/matrix.h"
+#include "mendelian_pairs.h"
+#include "observed_pairs.h"
 
 // Rows whose largest value is at least this are never rescaled. Far enough
 // above the smallest normal double (2^-1022) that one more locus factor
@@ -38,21 +39,25 @@ class PairScale {
                  int** G, int nloci, double** A, int mtype, double floor = kPairScaleFloor) {
     rescale(X, offid, noff, ndam, nsire, nind, Dams_vec, Sires_vec, G, nloci, mtype, floor,
             [&](int n, int** Gl, int l) {
-              calcX_G(factor_.data(), sub_offid_.data(), n, sub_ndam_.data(), sub_nsire_.data(),
-                      nind, sub_dams_.data(), sub_sires_.data(), Gl, 1, A + l, mtype);
+              calcX_G(factor_.data(),
+                      CandidateLists{n, sub_offid_.data(), sub_ndam_.data(), sub_nsire_.data(),
+                                     nind, sub_dams_.data(), sub_sires_.data()},
+                      Gl, 1, A + l, mtype);
             });
   }
 
   // Rows built by calcX_Gcervus over all loci.
   void cervus(MATLIB::Matrix<double>* X, int* offid, int noff, int* ndam, int* nsire, int nind,
-              MATLIB::Matrix<int>* Dams_vec, MATLIB::Matrix<int>* Sires_vec, int** G,
-              int nloci, double** A, double E_cervus, double** E_mat, int mtype,
+              MATLIB::Matrix<int>* Dams_vec, MATLIB::Matrix<int>* Sires_vec, int** G, int nloci,
+              double** A, double E_cervus, double** E_mat, int mtype,
               double floor = kPairScaleFloor) {
     rescale(X, offid, noff, ndam, nsire, nind, Dams_vec, Sires_vec, G, nloci, mtype, floor,
             [&](int n, int** Gl, int l) {
-              calcX_Gcervus(factor_.data(), sub_offid_.data(), n, sub_ndam_.data(),
-                            sub_nsire_.data(), nind, sub_dams_.data(), sub_sires_.data(), Gl, 1,
-                            A + l, E_cervus, E_mat + l, mtype);
+              calcX_Gcervus(
+                  factor_.data(),
+                  CandidateLists{n, sub_offid_.data(), sub_ndam_.data(), sub_nsire_.data(), nind,
+                                 sub_dams_.data(), sub_sires_.data()},
+                  Gl, 1, A + l, E_cervus, E_mat + l, mtype);
             });
   }
 
@@ -64,11 +69,11 @@ class PairScale {
   // the same order.
   void build_mendelian(MATLIB::Matrix<double>* X, int* offid, int noff, int* ndam, int* nsire,
                        int nind, MATLIB::Matrix<int>* Dams_vec, MATLIB::Matrix<int>* Sires_vec,
-                       int** G, int nloci, double** A, int mtype,
-                       double floor = kPairScaleFloor) {
-    const bool direct = all_rescaled_ && noff > 0 && (mtype == 1 || mtype == 2);
+                       int** G, int nloci, double** A, int mtype, double floor = kPairScaleFloor) {
+    const bool direct = all_rescaled_ && noff > 0 && marker::known_type(mtype);
     if (!direct)
-      calcX_G(X, offid, noff, ndam, nsire, nind, Dams_vec, Sires_vec, G, nloci, A, mtype);
+      calcX_G(X, CandidateLists{noff, offid, ndam, nsire, nind, Dams_vec, Sires_vec}, G, nloci, A,
+              mtype);
     skip_scan_ = direct;
     mendelian(X, offid, noff, ndam, nsire, nind, Dams_vec, Sires_vec, G, nloci, A, mtype, floor);
     skip_scan_ = false;
@@ -86,7 +91,7 @@ class PairScale {
                MATLIB::Matrix<int>* Dams_vec, MATLIB::Matrix<int>* Sires_vec, int** G,
                int nloci, int mtype, double floor, BuildLocus build) {
     exponent_.assign(noff > 0 ? noff : 0, 0);
-    if (mtype != 1 && mtype != 2) return;  // rows are all 1.0
+    if (!marker::known_type(mtype)) return;  // rows are all 1.0
 
     low_.clear();
     for (int i = 0; i < noff; ++i) {
@@ -128,7 +133,7 @@ class PairScale {
       if (x.rows() != m || x.cols() != 1) x = MATLIB::ones<double>(static_cast<int>(m), 1);
       std::fill(x.data(), x.data() + x.size(), 1.0);
     }
-    const int step = mtype == 1 ? 2 : 1;
+    const int step = mtype == marker::codominant ? 2 : 1;
     shifted_.resize(nind > 0 ? nind : 1);
     for (int l = 0; l < nloci; ++l) {
       // row pointers that make locus l the first locus of every individual

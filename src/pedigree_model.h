@@ -1,6 +1,49 @@
 // Pieces of the multinomial-logit parentage model shared by the pedigree
 // likelihood and the pedigree sampler, so that both read coefficients,
 // covariates, merge offsets and unsampled-parent numbers the same way.
+//
+// Glossary of the short names the model's functions keep (they are those of
+// the documented entry points' arguments):
+//   nind        individuals; ids 0..nind-1 are sampled, an id of nind or more
+//               stands for an unsampled parent
+//   noff, offid offspring, and offid[i] the individual id of offspring i
+//   ndam, nsire candidate positions of offspring i, the unsampled slot
+//               included (it is the last position)
+//   ntdam, ntsire
+//               rows of offspring i's dam (sire) covariate matrices; the first
+//               ndam[i] (nsire[i]) rows are the candidates in position order,
+//               and ntdam[i] - 1 (ntsire[i] - 1) counts the sampled dams
+//               (sires) in the normalisation
+//   Dams, Sires candidate maps: individual id -> position (the last position
+//               when an id is listed twice); Dams_vec, Sires_vec the lists
+//   npar        covariate columns of the six blocks, in this order: dam us
+//               block, dam s block, sire us block, sire s block, dam-sire us
+//               block, dam-sire s block (Dus, Ds, Sus, Ss, DSus, DSs); beta
+//               holds their coefficients in the same order. A "us" block
+//               switches the normalisation to the forms that leave the
+//               unsampled slot out of the model
+//   beta_map    model position -> index into the free coefficients, so that
+//               several positions may share one coefficient
+//   us          numbers of unsampled parents: nusd dam categories, then nuss
+//               sire categories; usdamcat[i] / ussirecat[i] give offspring
+//               i's categories
+//   DSuu        two flags: the joint dam-sire model leaves out the unsampled
+//               dam slot (DSuu[0]) / sire slot (DSuu[1]); the pedigree sampler
+//               imputes the slots whose flag is set
+//   ratio       per offspring, for dams (ratio[0]) and sires (ratio[1]): mean
+//               weight of the sampled candidates over the unsampled slot's
+//               weight, written by the separate models and read by the
+//               unsampled-parent likelihood (LLN_P)
+//   nmerge, mergeV, mergeUS, mergeN
+//               population merging: coefficient mergeV[m] (a dam or sire
+//               coefficient) is offset by log(n2 / n1), the two population
+//               sizes of each offspring in rows 0 and 1 of mergeN[m]; the
+//               unsampled parents join population 1 (mergeUS 0) or 2 (1)
+//   mtype       marker type: marker::codominant (1) or marker::dominant (2)
+//               (markers.h, with the missing-allele code)
+//
+// The pair kernels read the candidate lists through CandidateLists
+// (candidate_lists.h) and the model reads npar through CovariateCounts below.
 #ifndef DEREDOV_PEDIGREE_MODEL_H
 #define DEREDOV_PEDIGREE_MODEL_H
 
@@ -11,6 +54,25 @@
 #include "matrixlib/matrix.h"
 
 namespace pedigree_model {
+
+// The six covariate blocks by name: their numbers of columns, read from npar
+// (order Dus, Ds, Sus, Ss, DSus, DSs; beta's coefficient blocks follow the
+// same order). The "us" blocks are those whose covariates cover the
+// unsampled slot.
+struct CovariateCounts {
+  int dam_us, dam_s, sire_us, sire_s, pair_us, pair_s;
+  explicit CovariateCounts(const int* npar)
+      : dam_us(npar[0]), dam_s(npar[1]), sire_us(npar[2]), sire_s(npar[3]), pair_us(npar[4]),
+        pair_s(npar[5]) {}
+  int dam() const { return dam_us + dam_s; }
+  int sire() const { return sire_us + sire_s; }
+  int pair() const { return pair_us + pair_s; }
+  int total() const { return dam_us + dam_s + sire_us + sire_s + pair_us + pair_s; }
+  bool any_us() const { return dam_us + sire_us + pair_us != 0; }
+  bool any_negative() const {
+    return dam_us < 0 || dam_s < 0 || sire_us < 0 || sire_s < 0 || pair_us < 0 || pair_s < 0;
+  }
+};
 
 // Number of unsampled dams (sires) of offspring i's category; c is the
 // category and offset the position of the first category in us.
@@ -68,12 +130,12 @@ inline void product2(const MATLIB::Matrix<double>& Xus, int nus, const MATLIB::M
 // row 0 and row 1 of mergeN[m]; the unsampled parents of the offspring's
 // category join population 1 (mergeUS 0) or population 2 (mergeUS 1). With
 // no unsampled category of that sex there are no unsampled parents to add.
-inline void apply_merge_offsets(double* coef, int i, const int* npar, int nmerge,
+inline void apply_merge_offsets(double* coef, int i, const CovariateCounts& cov, int nmerge,
                                 const int* mergeV, const int* mergeUS,
                                 const MATLIB::Matrix<double>* mergeN,
                                 const MATLIB::Matrix<double>& us, int nusd, const int* usdamcat,
                                 int nuss, const int* ussirecat) {
-  const int nD = npar[0] + npar[1];
+  const int nD = cov.dam();
   for (int m = 0; m < nmerge; ++m) {
     const int v = mergeV[m];
     const int cols = mergeN[m].cols();
@@ -98,9 +160,9 @@ inline void apply_merge_offsets(double* coef, int i, const int* npar, int nmerge
 
 // Merge variables must name a dam or sire coefficient and mergeN must hold
 // two rows of at least noff columns.
-inline void check_merge(int noff, const int* npar, int nmerge, const int* mergeV,
+inline void check_merge(int noff, const CovariateCounts& cov, int nmerge, const int* mergeV,
                         const MATLIB::Matrix<double>* mergeN) {
-  const int nDS = npar[0] + npar[1] + npar[2] + npar[3];
+  const int nDS = cov.dam() + cov.sire();
   for (int m = 0; m < nmerge; ++m) {
     if (mergeV[m] < 0 || mergeV[m] >= nDS)
       throw dr_error("merge variable " + std::to_string(m + 1) + " names coefficient " +
@@ -112,16 +174,11 @@ inline void check_merge(int noff, const int* npar, int nmerge, const int* mergeV
   }
 }
 
-inline int total_coefficients(const int* npar) {
-  return npar[0] + npar[1] + npar[2] + npar[3] + npar[4] + npar[5];
-}
-
-inline void check_beta(const MATLIB::Matrix<double>& beta, const int* npar) {
-  for (int b = 0; b < 6; ++b)
-    if (npar[b] < 0) throw dr_error("negative covariate count");
-  if (beta.size() < total_coefficients(npar))
+inline void check_beta(const MATLIB::Matrix<double>& beta, const CovariateCounts& cov) {
+  if (cov.any_negative()) throw dr_error("negative covariate count");
+  if (beta.size() < cov.total())
     throw dr_error("beta has " + std::to_string(beta.size()) + " elements, the covariates need " +
-                   std::to_string(total_coefficients(npar)));
+                   std::to_string(cov.total()));
 }
 
 }  // namespace pedigree_model

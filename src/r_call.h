@@ -7,7 +7,7 @@
 //
 // No object with a destructor is alive in these frames: Rf_error may jump out
 // of any of them. Failures inside the called function are turned into R errors
-// by its own guard (boundary.h).
+// by its own guard (r_boundary.h).
 #ifndef DEREDOV_R_CALL_H
 #define DEREDOV_R_CALL_H
 

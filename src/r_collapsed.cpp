@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "boundary.h"
 #include "collapsed_chain.h"
+#include "r_boundary.h"
 
 namespace {
 

@@ -2,10 +2,11 @@
 // Cervus error model, for .C callers and (with checked lengths) for .Call.
 #include <climits>
 
-#include "ErrorMat.h"
-#include "boundary.h"
-#include "calcX_Gcervus.h"
+#include "error_tables.h"
+#include "markers.h"
+#include "observed_pairs.h"
 #include "pair_inputs.h"
+#include "r_boundary.h"
 #include "r_call.h"
 #include "validate.h"
 
@@ -27,12 +28,12 @@ void check_fillxg_input(int nind, int noff, const int* ndam, const int* nsire, i
   check_range(offid, noff, 0, nind - 1LL, "offid");
   check_range(damid, checked_total(ndam, noff, 0, "ndam"), 0, INT_MAX, "damid");
   check_range(sireid, checked_total(nsire, noff, 0, "nsire"), 0, INT_MAX, "sireid");
-  if (mtype == 1) {
+  if (mtype == marker::codominant) {
     for (int i = 0; i < nind; ++i) {
       const int* g = GP + static_cast<long long>(i) * 2 * nloci;
       for (int l = 0; l < nloci; ++l) {
         const int a1 = g[2 * l], a2 = g[2 * l + 1];
-        if (a1 == -999) continue;
+        if (a1 == marker::missing_allele) continue;
         if (a1 < 0 || a1 >= nall[l] || a2 < 0 || a2 >= nall[l])
           throw dr_error(format_message("invalid G: individual %d has genotype (%d, %d) at locus "
                                         "%d; allele codes run from 0 to %d, missing is -999 in "
@@ -40,11 +41,11 @@ void check_fillxg_input(int nind, int noff, const int* ndam, const int* nsire, i
                                         i + 1, a1, a2, l + 1, nall[l] - 1));
       }
     }
-  } else if (mtype == 2) {
+  } else if (mtype == marker::dominant) {
     for (int i = 0; i < nind; ++i) {
       const int* g = GP + static_cast<long long>(i) * nloci;
       for (int l = 0; l < nloci; ++l)
-        if (g[l] != 0 && g[l] != 1 && g[l] != -999)
+        if (g[l] != 0 && g[l] != 1 && g[l] != marker::missing_allele)
           throw dr_error(format_message("invalid G: individual %d has phenotype %d at locus %d; "
                                         "dominant phenotypes are 0, 1 or -999",
                                         i + 1, g[l], l + 1));
@@ -70,9 +71,10 @@ DR_EXPORT void fillXG(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nloc
                   sireidP);
     Error_Mat(Matrix<double>(E1P[0]), Matrix<double>(E2), in.E_mat.rows(), 1, nallP, nloci,
               false, false, mtype);
-    calcX_Gcervus(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
-                  in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), E2 * (2 - E2),
-                  in.E_mat.rows(), mtype);
+    calcX_Gcervus(
+        in.X.data(),
+        CandidateLists{noff, offidP, ndamP, nsireP, nind, in.Dams_vec.data(), in.Sires_vec.data()},
+        in.G.rows(), nloci, in.A.rows(), E2 * (2 - E2), in.E_mat.rows(), mtype);
 
     long long pos = 0;
     for (int i = 0; i < noff; ++i) {

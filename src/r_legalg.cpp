@@ -1,8 +1,8 @@
 // The legalG entry point: genotypes made complete and consistent with a
 // pedigree, for .C callers and (with checked lengths) for .Call.
-#include "boundary.h"
 #include "entry_points.h"
-#include "legalG.h"
+#include "legal_genotypes.h"
+#include "r_boundary.h"
 #include "r_call.h"
 
 DR_EXPORT void legalG(int* nindP, int* damP, int* sireP, int* nlociP, int* nallP, int* maxallP,

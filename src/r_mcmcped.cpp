@@ -1,8 +1,9 @@
 // The MCMCped entry point, for .C callers and (fed from a named list, with
 // the lengths its flat vectors need checked first) for .Call.
-#include "MCMCped.h"
-#include "boundary.h"
 #include "entry_points.h"
+#include "markers.h"
+#include "mcmc_run.h"
+#include "r_boundary.h"
 #include "r_call.h"
 
 DR_EXPORT void MCMCped(
@@ -50,7 +51,7 @@ DR_EXPORT void MCMCped(
     in.writeJP = store_postP[2] != 0;
     in.verbose = store_postP[3] != 0;
 
-    in.w = in.mtype == 1 ? 2 * in.nloci : in.nloci;
+    in.w = in.mtype == marker::codominant ? 2 * in.nloci : in.nloci;
     in.ncatnloci = in.perlocus ? in.nloci * in.ncat : in.ncat;
     in.tot_par = 0;
     for (int j = 0; j < 6; ++j) in.tot_par += nparP[j];

@@ -5,10 +5,10 @@
 #include <map>
 #include <vector>
 
-#include "Read_in_data.h"
-#include "boundary.h"
-#include "calcX_Gmm.h"
+#include "mismatches.h"
+#include "r_boundary.h"
 #include "r_call.h"
+#include "unpack.h"
 #include "validate.h"
 
 using MATLIB::Matrix;
@@ -30,8 +30,10 @@ DR_EXPORT void mismatches(int* nindP, int* noffP, int* ndamP, int* nsireP, int* 
     read_G(st_GP, nind, nloci, G.rows(), 1);
     read_st(noff, ndamP, damidP, nsireP, sireidP, Dams.data(), Sires.data(), Dams_vec.data(),
             Sires_vec.data());
-    calcX_Gmm(mmD.data(), mmS.data(), offidP, noff, ndamP, nsireP, nind, Dams_vec.data(),
-              Sires_vec.data(), G.rows(), nloci);
+    count_mismatches(
+        mmD.data(), mmS.data(),
+        CandidateLists{noff, offidP, ndamP, nsireP, nind, Dams_vec.data(), Sires_vec.data()},
+        G.rows(), nloci);
     long long pos = 0;
     for (int i = 0; i < noff; ++i)
       for (int d = 0; d < ndamP[i]; ++d) mmDP[pos++] = mmD[i][d];

@@ -4,13 +4,13 @@
 #include <map>
 #include <vector>
 
-#include "ErrorMat.h"
-#include "LikFunctions.h"
-#include "Read_in_data.h"
-#include "SpecRand.h"
-#include "boundary.h"
-#include "test_shims.h"
+#include "error_likelihood.h"
+#include "error_tables.h"
 #include "matrixlib/matrix.h"
+#include "r_boundary.h"
+#include "random_variates.h"
+#include "test_shims.h"
+#include "unpack.h"
 
 using MATLIB::Matrix;
 
@@ -162,7 +162,7 @@ void dr_test_read_X_beta(int* noff, int* nd, int* ns, int* npar, double* Dus,
 void dr_test_rmultinom(double* prob, int* n, int* ndraws, int* out) {
   guarded_entry([&] {
     RngScope rng;
-    for (int k = 0; k < ndraws[0]; ++k) out[k] = rmultinom_size1(prob, n[0]);
+    for (int k = 0; k < ndraws[0]; ++k) out[k] = draws::categorical(prob, n[0]);
   });
 }
 

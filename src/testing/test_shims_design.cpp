@@ -9,14 +9,15 @@
 #include <map>
 #include <vector>
 
-#include "ErrorMat.h"
-#include "Read_in_data.h"
-#include "boundary.h"
-#include "test_shims.h"
-#include "pair_inputs.h"
-#include "calcX_G.h"
-#include "calcX_Gcervus.h"
+#include "error_tables.h"
+#include "markers.h"
 #include "matrixlib/matrix.h"
+#include "mendelian_pairs.h"
+#include "observed_pairs.h"
+#include "pair_inputs.h"
+#include "r_boundary.h"
+#include "test_shims.h"
+#include "unpack.h"
 
 using MATLIB::Matrix;
 
@@ -93,7 +94,7 @@ void plain_calcX_G(Matrix<double>* X, int* offid, int noff, int* ndam, int* nsir
                    Matrix<int>* Dams_vec, Matrix<int>* Sires_vec, int** G, int nloci, double** A,
                    int mtype) {
   for (int i = 0; i < noff; ++i) X[i] = MATLIB::ones<double>(ndam[i] * nsire[i], 1);
-  if (mtype != 1 && mtype != 2) return;
+  if (!marker::known_type(mtype)) return;
   for (int l = 0; l < nloci; ++l)
     for (int i = 0; i < noff; ++i)
       for (int d = 0; d < ndam[i]; ++d)
@@ -101,7 +102,7 @@ void plain_calcX_G(Matrix<double>* X, int* offid, int noff, int* ndam, int* nsir
           const int dam = Dams_vec[i][d], sire = Sires_vec[i][s];
           const bool ds = dam < nind, ss = sire < nind;
           double f;
-          if (mtype == 1) {
+          if (mtype == marker::codominant) {
             const int o1 = G[offid[i]][2 * l], o2 = G[offid[i]][2 * l + 1];
             if (ds && ss)
               f = plain_two_parents(o1, o2, G[dam][2 * l], G[dam][2 * l + 1], G[sire][2 * l],
@@ -124,16 +125,16 @@ void plain_calcX_Gcervus(Matrix<double>* X, int* offid, int noff, int* ndam, int
                          Matrix<int>* Dams_vec, Matrix<int>* Sires_vec, int** G, int nloci,
                          double** A, double E, double** E_mat, int mtype) {
   for (int i = 0; i < noff; ++i) X[i] = MATLIB::ones<double>(ndam[i] * nsire[i], 1);
-  if (mtype == 1) {
+  if (mtype == marker::codominant) {
     for (int l = 0; l < nloci; ++l)
       for (int i = 0; i < noff; ++i)
         for (int d = 0; d < ndam[i]; ++d)
           for (int s = 0; s < nsire[i]; ++s) {
             const int o1 = G[offid[i]][2 * l], o2 = G[offid[i]][2 * l + 1];
-            if (o1 == -999) continue;
+            if (o1 == marker::missing_allele) continue;
             const int dam = Dams_vec[i][d], sire = Sires_vec[i][s];
-            const bool dt = dam < nind && G[dam][2 * l] != -999;
-            const bool st = sire < nind && G[sire][2 * l] != -999;
+            const bool dt = dam < nind && G[dam][2 * l] != marker::missing_allele;
+            const bool st = sire < nind && G[sire][2 * l] != marker::missing_allele;
             const double pG = plain_hardy_weinberg(o1, o2, A[l]);
             double dslfl = 0.0, sslfl = 0.0, TacP = 0.0;
             if (dt) dslfl = plain_one_parent(o1, o2, G[dam][2 * l], G[dam][2 * l + 1], A[l]);
@@ -153,7 +154,7 @@ void plain_calcX_Gcervus(Matrix<double>* X, int* offid, int noff, int* ndam, int
                   E * std::pow(1 - E, 2) * (pG + dslfl + sslfl);
             X[i][d * nsire[i] + s] = X[i][d * nsire[i] + s] * f;
           }
-  } else if (mtype == 2) {
+  } else if (mtype == marker::dominant) {
     for (int l = 0; l < nloci; ++l) {
       const double p = A[l][0];
       const double* e = E_mat[l];
@@ -183,8 +184,8 @@ void plain_calcX_Gcervus(Matrix<double>* X, int* offid, int noff, int* ndam, int
             const int o = G[offid[i]][l];
             if (o != 0 && o != 1) continue;
             const int dam = Dams_vec[i][d], sire = Sires_vec[i][s];
-            const int dg = dam < nind ? G[dam][l] : -999;
-            const int sg = sire < nind ? G[sire][l] : -999;
+            const int dg = dam < nind ? G[dam][l] : marker::missing_allele;
+            const int sg = sire < nind ? G[sire][l] : marker::missing_allele;
             const bool dt = dg == 0 || dg == 1, st = sg == 0 || sg == 1;
             double f;
             if (!dt && !st) {
@@ -232,16 +233,19 @@ void dr_test_design(int* which, int* plain, int* reps, int* nindP, int* noffP,
         plain_calcX_G(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
                       in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), mtype);
       else if (which[0] == 0)
-        calcX_G(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
-                in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), mtype);
+        calcX_G(in.X.data(),
+                CandidateLists{noff, offidP, ndamP, nsireP, nind, in.Dams_vec.data(),
+                               in.Sires_vec.data()},
+                in.G.rows(), nloci, in.A.rows(), mtype);
       else if (plain[0])
         plain_calcX_Gcervus(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
                             in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), E_cervus,
                             in.E_mat.rows(), mtype);
       else
-        calcX_Gcervus(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
-                      in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), E_cervus,
-                      in.E_mat.rows(), mtype);
+        calcX_Gcervus(in.X.data(),
+                      CandidateLists{noff, offidP, ndamP, nsireP, nind, in.Dams_vec.data(),
+                                     in.Sires_vec.data()},
+                      in.G.rows(), nloci, in.A.rows(), E_cervus, in.E_mat.rows(), mtype);
     }
     seconds[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

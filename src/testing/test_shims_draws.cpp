@@ -5,12 +5,12 @@
 #include <Rmath.h>
 
 #include <chrono>
+#include <cmath>
 #include <vector>
 
-#include "SpecRand.h"
-#include "boundary.h"
+#include "r_boundary.h"
+#include "random_variates.h"
 #include "test_shims.h"
-#include "fast_draws.h"
 
 // For each probability in turn, draws with Rf_rbinom(1, p) (method 0) or with
 // the inline Bernoulli draw (method 1), then one uniform, so that a draw that
@@ -21,20 +21,41 @@ void dr_test_bernoulli(int* method, double* prob, int* n, int* out, double* next
     for (int k = 0; k < n[0]; ++k) {
       // a NaN from rbinom (probability outside [0, 1]) is not a success
       out[k] = method[0] == 0 ? (Rf_rbinom(1.0, prob[k]) == 1.0 ? 1 : 0)
-                              : (fast_draws::bernoulli(prob[k]) ? 1 : 0);
+                              : (draws::bernoulli(prob[k]) ? 1 : 0);
       next_u[k] = unif_rand();
     }
   });
 }
 
-// ndraws categorical draws over the same weights with rmultinom_size1
-// (method 0) or the inline version (method 1); after each draw one uniform.
+// The reference for draws::categorical: sequential conditional draws with R's
+// own rbinom(1, p) for every category, zero weights included.
+static int rbinom_categorical(const double* prob, int n) {
+  double p_tot = 0.0;
+  for (int k = 0; k < n; ++k) {
+    if (!(prob[k] >= 0.0) || !std::isfinite(prob[k])) return -1;
+    p_tot += prob[k];
+  }
+  if (!(p_tot > 0.0) || !std::isfinite(p_tot)) return -1;
+  int last_positive = -1;
+  for (int k = 0; k < n; ++k) {
+    if (prob[k] > 0.0) last_positive = k;
+    double pp = prob[k] / p_tot;
+    if (pp >= 1.0) pp = 1.0;
+    if (Rf_rbinom(1.0, pp) == 1.0) return k;
+    p_tot -= prob[k];
+  }
+  return last_positive;
+}
+
+// ndraws categorical draws over the same weights with R's rbinom per
+// category (method 0) or draws::categorical (method 1); after each draw one
+// uniform.
 void dr_test_categorical(int* method, double* w, int* n, int* ndraws, int* out,
                                    double* next_u) {
   guarded_entry([&] {
     RngScope rng;
     for (int k = 0; k < ndraws[0]; ++k) {
-      out[k] = method[0] == 0 ? rmultinom_size1(w, n[0]) : fast_draws::categorical(w, n[0]);
+      out[k] = method[0] == 0 ? rbinom_categorical(w, n[0]) : draws::categorical(w, n[0]);
       next_u[k] = unif_rand();
     }
   });

@@ -3,13 +3,13 @@
 // calls them.
 #include <algorithm>
 
-#include "ErrorMat.h"
-#include "Read_in_data.h"
-#include "SampDomG.h"
-#include "SampG.h"
-#include "boundary.h"
-#include "test_shims.h"
+#include "error_tables.h"
+#include "genotype_sampler_codominant.h"
+#include "genotype_sampler_dominant.h"
 #include "matrixlib/matrix.h"
+#include "r_boundary.h"
+#include "test_shims.h"
+#include "unpack.h"
 
 using MATLIB::Matrix;
 

@@ -6,13 +6,13 @@
 #include <map>
 #include <vector>
 
-#include "LikFunctions.h"
-#include "Read_in_data.h"
-#include "SampP.h"
-#include "SpecRand.h"
-#include "boundary.h"
-#include "test_shims.h"
 #include "matrixlib/matrix.h"
+#include "pedigree_likelihood.h"
+#include "pedigree_sampler.h"
+#include "r_boundary.h"
+#include "random_variates.h"
+#include "test_shims.h"
+#include "unpack.h"
 
 using MATLIB::Matrix;
 
@@ -158,6 +158,6 @@ void dr_test_rmultinomM(double* prob, int* n, int* ndraws, int* out) {
   guarded_entry([&] {
     RngScope rng;
     const Matrix<double> m = column(prob, n[0]);
-    for (int k = 0; k < ndraws[0]; ++k) out[k] = rmultinom_size1M(m, n[0]);
+    for (int k = 0; k < ndraws[0]; ++k) out[k] = draws::categorical(m.data(), n[0]);
   });
 }

@@ -4,13 +4,13 @@
 #include <map>
 #include <vector>
 
-#include "ErrorMat.h"
-#include "Read_in_data.h"
-#include "boundary.h"
-#include "test_shims.h"
-#include "pair_inputs.h"
+#include "error_tables.h"
 #include "matrixlib/matrix.h"
+#include "pair_inputs.h"
 #include "pair_scale.h"
+#include "r_boundary.h"
+#include "test_shims.h"
+#include "unpack.h"
 #include "validate.h"
 
 using MATLIB::Matrix;
@@ -39,15 +39,18 @@ void dr_test_pair_scale(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nl
       const double E2 = E2P[0];
       Error_Mat(Matrix<double>(E1P[0]), Matrix<double>(E2), in.E_mat.rows(), 1, nallP, nloci, false,
                 false, mtype);
-      calcX_Gcervus(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
-                    in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), E2 * (2 - E2),
-                    in.E_mat.rows(), mtype);
+      calcX_Gcervus(in.X.data(),
+                    CandidateLists{noff, offidP, ndamP, nsireP, nind, in.Dams_vec.data(),
+                                   in.Sires_vec.data()},
+                    in.G.rows(), nloci, in.A.rows(), E2 * (2 - E2), in.E_mat.rows(), mtype);
       scale.cervus(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
                    in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), E2 * (2 - E2),
                    in.E_mat.rows(), mtype, floorP[0]);
     } else if (cervusP[0] == 0) {
-      calcX_G(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
-              in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), mtype);
+      calcX_G(in.X.data(),
+              CandidateLists{noff, offidP, ndamP, nsireP, nind, in.Dams_vec.data(),
+                             in.Sires_vec.data()},
+              in.G.rows(), nloci, in.A.rows(), mtype);
       scale.mendelian(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
                       in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), mtype, floorP[0]);
     } else {

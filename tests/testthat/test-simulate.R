@@ -49,6 +49,17 @@ test_that("the codominant error table is a distribution with the relation classe
   expect_equal(Deredov:::codominant_error_table(0, 0, 4), diag(10))
 })
 
+test_that("the simulator's error table holds the native relation-class probabilities", {
+  for (n in c(2L, 3L, 7L)) {
+    native <- error_tables(0.1, 0.05, n)[1, 1, ]
+    g <- Deredov:::unordered_genotypes(n)
+    k <- Deredov:::relation_class(g[, 1], g[, 2], rep(g[, 1], each = nrow(g)),
+                                  rep(g[, 2], each = nrow(g)))
+    expect_equal(Deredov:::codominant_error_table(0.1, 0.05, n),
+                 matrix(native[k + 1L], nrow(g), nrow(g), byrow = TRUE), tolerance = 1e-14)
+  }
+})
+
 test_that("observed genotypes follow the error model", {
   set.seed(1)
   n <- 20000

@@ -1,8 +1,9 @@
-#include "calcX_Gmm.h"
+#include "mismatches.h"
 
 #include <map>
 
 #include "errors.h"
+#include "markers.h"
 
 using MATLIB::Matrix;
 
@@ -12,7 +13,7 @@ namespace {
 // offspring's (o1, o2); a missing candidate never mismatches.
 inline bool no_shared_allele(const int* c, int l, int o1, int o2) {
   const int c1 = c[2 * l], c2 = c[2 * l + 1];
-  return c1 != -999 && o1 != c1 && o2 != c2 && o1 != c2 && o2 != c1;
+  return c1 != marker::missing_allele && o1 != c1 && o2 != c2 && o1 != c2 && o2 != c1;
 }
 
 void count_mismatches(Matrix<int>& counts, const Matrix<int>& candidates, int n, int nind,
@@ -26,19 +27,19 @@ void count_mismatches(Matrix<int>& counts, const Matrix<int>& candidates, int n,
 
 }  // namespace
 
-void calcX_Gmm(Matrix<int>* mmD, Matrix<int>* mmS, int* offid, int noff, int* ndam, int* nsire,
-               int nind, Matrix<int>* Dams_vec, Matrix<int>* Sires_vec, int** G, int nloci) {
-  for (int i = 0; i < noff; ++i) {
-    mmD[i] = MATLIB::ones<int>(ndam[i], 1) - 1;
-    mmS[i] = MATLIB::ones<int>(nsire[i], 1) - 1;
+void count_mismatches(Matrix<int>* mmD, Matrix<int>* mmS, const CandidateLists& cand, int** G,
+                      int nloci) {
+  for (int i = 0; i < cand.noff; ++i) {
+    mmD[i] = MATLIB::ones<int>(cand.ndam[i], 1) - 1;
+    mmS[i] = MATLIB::ones<int>(cand.nsire[i], 1) - 1;
   }
   for (int l = 0; l < nloci; ++l) {
-    for (int i = 0; i < noff; ++i) {
-      const int* o = G[offid[i]];
+    for (int i = 0; i < cand.noff; ++i) {
+      const int* o = G[cand.offid[i]];
       const int o1 = o[2 * l], o2 = o[2 * l + 1];
-      if (o1 == -999) continue;
-      count_mismatches(mmD[i], Dams_vec[i], ndam[i], nind, G, l, o1, o2);
-      count_mismatches(mmS[i], Sires_vec[i], nsire[i], nind, G, l, o1, o2);
+      if (o1 == marker::missing_allele) continue;
+      count_mismatches(mmD[i], cand.Dams_vec[i], cand.ndam[i], cand.nind, G, l, o1, o2);
+      count_mismatches(mmS[i], cand.Sires_vec[i], cand.nsire[i], cand.nind, G, l, o1, o2);
     }
   }
 }

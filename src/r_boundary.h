@@ -6,8 +6,8 @@
 // would skip destructors), so entry points run their body through
 // guarded_entry(), which turns any exception into an R error only after the
 // body's objects are gone.
-#ifndef DEREDOV_BOUNDARY_H
-#define DEREDOV_BOUNDARY_H
+#ifndef DEREDOV_R_BOUNDARY_H
+#define DEREDOV_R_BOUNDARY_H
 
 #include <R.h>
 #include <Rinternals.h>

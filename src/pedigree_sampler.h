@@ -1,6 +1,6 @@
 // Gibbs step of the pedigree: a new dam-sire pair for every offspring.
-#ifndef DEREDOV_SAMPP_H
-#define DEREDOV_SAMPP_H
+#ifndef DEREDOV_PEDIGREE_SAMPLER_H
+#define DEREDOV_PEDIGREE_SAMPLER_H
 
 #include "matrixlib/matrix.h"
 

@@ -1,7 +1,7 @@
 // One MCMC run over the working structures the MCMCped entry point unpacks
 // from its flat vectors.
-#ifndef DEREDOV_MCMCPED_H
-#define DEREDOV_MCMCPED_H
+#ifndef DEREDOV_MCMC_RUN_H
+#define DEREDOV_MCMC_RUN_H
 
 // Everything the run reads from its 65 arguments, with the scalars copied out.
 struct McmcInputs {

@@ -1,13 +1,13 @@
 // Gibbs sweep over the true genotypes of dominant markers: every individual's
 // full conditional over the three genotypes 0, 1, 2 is weighted exactly.
-#include "SampDomG.h"
+#include "genotype_sampler_dominant.h"
 
 #include <vector>
 
-#include "SpecRand.h"
 #include "errors.h"
 #include "genotype_common.h"
-#include "fast_draws.h"
+#include "markers.h"
+#include "random_variates.h"
 #include "rng.h"
 
 namespace {
@@ -75,7 +75,7 @@ void sampDomG(int nsamp, int** Gobs, int** G, int* /*nall*/, int nloci, int* id,
     int n = 0;
     for (int s = 0; s < nsamp; ++s) {
       const int o = Gobs[s][l];
-      if (o != -999) {
+      if (o != marker::missing_allele) {
         obs[n] = o;
         cat_tmp[n] = categories[s] * 6;
         ++n;
@@ -140,7 +140,7 @@ void sampDomG(int nsamp, int** Gobs, int** G, int* /*nall*/, int nloci, int* id,
         Ppart[2] *= e[2];
       }
 
-      const int t = fast_draws::categorical(Ppart, 3);
+      const int t = draws::categorical(Ppart, 3);
       if (t < 0) throw incompatible_genotype(ind, l);
       G[ind][l] = t;
 

@@ -1,4 +1,4 @@
-#include "SampP.h"
+#include "pedigree_sampler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "SpecRand.h"
-#include "fast_draws.h"
+#include "candidate_lists.h"
 #include "errors.h"
 #include "pedigree_model.h"
+#include "random_variates.h"
 #include "rng.h"
 
 using MATLIB::Matrix;
@@ -128,9 +128,9 @@ void impute_slot_line(double* tmp, int nlines, int len, int slot, long long line
 // predictor and genetic likelihood, added in that order; then the weights,
 // the largest exp(650).
 void log_weights(const double* g, int nd, int ns, int nts, bool damV, bool sireV, bool joint,
-                 const int* npar, const double* Dpreds, const double* Spreds,
-                 const double* DSpred_tmp, const double* xdss, const double* betaDSs,
-                 double* lw) {
+                 const pedigree_model::CovariateCounts& cov, const double* Dpreds,
+                 const double* Spreds, const double* DSpred_tmp, const double* xdss,
+                 const double* betaDSs, double* lw) {
   for (int d = 0; d < nd; ++d) {
     const double Dd = damV ? Dpreds[d] : 0.0;
     for (int s = 0; s < ns; ++s) {
@@ -138,12 +138,12 @@ void log_weights(const double* g, int nd, int ns, int nts, bool damV, bool sireV
       double x;
       if (joint) {
         const int r = d * nts + s;
-        if (npar[5] > 0) {
-          const double* xr = xdss + static_cast<long long>(r) * npar[5];
+        if (cov.pair_s > 0) {
+          const double* xr = xdss + static_cast<long long>(r) * cov.pair_s;
           double acc = 0.0;
-          for (int b = 0; b < npar[5]; ++b) acc += xr[b] * betaDSs[b];
+          for (int b = 0; b < cov.pair_s; ++b) acc += xr[b] * betaDSs[b];
           x = acc;
-          if (npar[4] > 0) x += DSpred_tmp[r];
+          if (cov.pair_us > 0) x += DSpred_tmp[r];
         } else {
           x = DSpred_tmp[r];
         }
@@ -334,7 +334,7 @@ bool product_weights(const double* g, int nd, int ns, const double* Dp, const do
   return true;
 }
 
-// The categorical draw of fast_draws::categorical_with_total over the
+// The categorical draw of draws::categorical_with_total over the
 // weights g[k] * (rowf[d] * colf[s]) that product_weights summed. A row
 // whose sum is 0 holds only weights 0, which draw nothing and leave the
 // total unchanged: it is skipped whole.
@@ -354,12 +354,52 @@ int product_draw(const double* g, int nd, int ns, const double* rowf, const doub
       last_positive = k;
       double pp = x / p_tot;
       if (pp >= 1.0) pp = 1.0;
-      if (fast_draws::bernoulli(pp)) return k;
+      if (draws::bernoulli(pp)) return k;
       p_tot -= x;
     }
   }
   return last_positive;
 }
+// The largest per-offspring sizes the sampler's buffers need, after checking
+// that every offspring's lists, pair rows and design rows agree. Design rows
+// are read only where covariates exist.
+struct LargestSizes {
+  int nd = 1, ns = 1;  // dam and sire design rows
+  int d = 1, s = 1;    // candidate dams and sires
+  long long rows = 1, pairs = 1;
+};
+
+LargestSizes largest_sizes(const CandidateLists& cand, const int* ntdam, const int* ntsire,
+                           const Matrix<double>* X_design_G,
+                           const pedigree_model::CovariateCounts& cov) {
+  const int* ndam = cand.ndam;
+  const int* nsire = cand.nsire;
+  const bool joint = cov.pair() > 0;
+  const bool dam_rows = cov.dam() > 0 || joint, sire_rows = cov.sire() > 0 || joint;
+  LargestSizes big;
+  for (int i = 0; i < cand.noff; ++i) {
+    if (ndam[i] < 1 || nsire[i] < 1 || (dam_rows && ntdam[i] < ndam[i]) ||
+        (sire_rows && ntsire[i] < nsire[i]))
+      throw dr_error("offspring " + std::to_string(i + 1) +
+                     " needs at least one candidate dam and sire and at least as many design "
+                     "rows as candidates");
+    const long long np = static_cast<long long>(ndam[i]) * nsire[i];
+    if (X_design_G[i].size() < np || cand.Dams_vec[i].size() < ndam[i] ||
+        cand.Sires_vec[i].size() < nsire[i])
+      throw dr_error("the candidate data of offspring " + std::to_string(i + 1) +
+                     " do not cover its " + std::to_string(np) + " candidate pairs");
+    big.d = std::max(big.d, ndam[i]);
+    big.s = std::max(big.s, nsire[i]);
+    big.pairs = std::max(big.pairs, np);
+    if (cov.dam_us > 0 || joint) big.nd = std::max(big.nd, ntdam[i]);
+    if (cov.sire_us > 0 || joint) big.ns = std::max(big.ns, ntsire[i]);
+    if (joint) big.rows = std::max(big.rows, static_cast<long long>(ntdam[i]) * ntsire[i]);
+  }
+  if (big.rows > std::numeric_limits<int>::max())
+    throw dr_error("too many dam-sire design rows for one offspring");
+  return big;
+}
+
 }  // namespace
 
 void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSuu,
@@ -371,55 +411,35 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
            Matrix<int>* Sires_vec, int nind, int nmerge, int* mergeV, int* mergeUS,
            Matrix<double>* mergeN) {
   using namespace pedigree_model;
-  (void)nind;
+  const CovariateCounts cov(npar);
   if (noff <= 0) return;
-  check_beta(beta, npar);
-  check_merge(noff, npar, nmerge, mergeV, mergeN);
+  check_beta(beta, cov);
+  check_merge(noff, cov, nmerge, mergeV, mergeN);
 
-  const bool damV = npar[0] + npar[1] > 0;
-  const bool sireV = npar[2] + npar[3] > 0;
-  const bool joint = npar[4] + npar[5] > 0;
-  const int ncoef = total_coefficients(npar);
+  const bool damV = cov.dam() > 0;
+  const bool sireV = cov.sire() > 0;
+  const bool joint = cov.pair() > 0;
+  const int ncoef = cov.total();
 
   // Working coefficients in beta's block order: beta plus the current
   // offspring's merge offsets (a dam or sire coefficient v is coef[v]).
   std::vector<double> coef(beta.data(), beta.data() + ncoef);
   const double* betaDus = coef.data();
-  const double* betaDs = betaDus + npar[0];
-  const double* betaSus = betaDs + npar[1];
-  const double* betaSs = betaSus + npar[2];
-  const double* betaDSus = betaSs + npar[3];
-  const double* betaDSs = betaDSus + npar[4];
+  const double* betaDs = betaDus + cov.dam_us;
+  const double* betaSus = betaDs + cov.dam_s;
+  const double* betaSs = betaSus + cov.sire_us;
+  const double* betaDSus = betaSs + cov.sire_s;
+  const double* betaDSs = betaDSus + cov.pair_us;
 
   // Buffers sized from the largest offspring, reused by every offspring.
-  // Design rows are read only where covariates exist.
-  const bool dam_rows = damV || joint, sire_rows = sireV || joint;
-  int maxnd = 1, maxns = 1, maxd = 1, maxs = 1;
-  long long maxrows = 1, maxpairs = 1;
-  for (int i = 0; i < noff; ++i) {
-    if (ndam[i] < 1 || nsire[i] < 1 || (dam_rows && ntdam[i] < ndam[i]) ||
-        (sire_rows && ntsire[i] < nsire[i]))
-      throw dr_error("offspring " + std::to_string(i + 1) +
-                     " needs at least one candidate dam and sire and at least as many design "
-                     "rows as candidates");
-    const long long np = static_cast<long long>(ndam[i]) * nsire[i];
-    if (X_design_G[i].size() < np || Dams_vec[i].size() < ndam[i] ||
-        Sires_vec[i].size() < nsire[i])
-      throw dr_error("the candidate data of offspring " + std::to_string(i + 1) +
-                     " do not cover its " + std::to_string(np) + " candidate pairs");
-    maxd = std::max(maxd, ndam[i]);
-    maxs = std::max(maxs, nsire[i]);
-    maxpairs = std::max(maxpairs, np);
-    if (npar[0] > 0 || joint) maxnd = std::max(maxnd, ntdam[i]);
-    if (npar[2] > 0 || joint) maxns = std::max(maxns, ntsire[i]);
-    if (joint) maxrows = std::max(maxrows, static_cast<long long>(ntdam[i]) * ntsire[i]);
-  }
-  if (maxrows > std::numeric_limits<int>::max())
-    throw dr_error("too many dam-sire design rows for one offspring");
+  const CandidateLists cand{noff, offid, ndam, nsire, nind, Dams_vec, Sires_vec};
+  const LargestSizes big = largest_sizes(cand, ntdam, ntsire, X_design_G, cov);
+  const int maxnd = big.nd, maxns = big.ns, maxd = big.d, maxs = big.s;
+  const long long maxrows = big.rows, maxpairs = big.pairs;
 
-  std::vector<double> Dpred_tmp(npar[0] > 0 ? maxnd : 0), Dpred(Dpred_tmp.size());
-  std::vector<double> Spred_tmp(npar[2] > 0 ? maxns : 0), Spred(Spred_tmp.size());
-  std::vector<double> DSpred_tmp(npar[4] > 0 ? maxrows : 0);
+  std::vector<double> Dpred_tmp(cov.dam_us > 0 ? maxnd : 0), Dpred(Dpred_tmp.size());
+  std::vector<double> Spred_tmp(cov.sire_us > 0 ? maxns : 0), Spred(Spred_tmp.size());
+  std::vector<double> DSpred_tmp(cov.pair_us > 0 ? maxrows : 0);
   std::vector<double> Dpreds(damV ? maxd : 0), Spreds(sireV ? maxs : 0);
   std::vector<double> DSpreds(maxpairs);  // log weights, then weights
   std::vector<double> rowf(maxd), colf(maxs), rowsum(maxd);
@@ -432,28 +452,28 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
 
     if (nmerge > 0) {
       std::copy(beta.data(), beta.data() + ncoef, coef.begin());
-      apply_merge_offsets(coef.data(), i, npar, nmerge, mergeV, mergeUS, mergeN, us, nusd,
+      apply_merge_offsets(coef.data(), i, cov, nmerge, mergeV, mergeUS, mergeN, us, nusd,
                           usdamcat, nuss, ussirecat);
     }
 
     // us parts, unsampled slots imputed; normal draws in this order.
-    if (npar[0] != 0) {
-      check_design(X_design_betaDus[i], ntd, npar[0], i, "X_design_betaDus");
+    if (cov.dam_us != 0) {
+      check_design(X_design_betaDus[i], ntd, cov.dam_us, i, "X_design_betaDus");
       const double Ud = imputation_count(us, 0, nusd, usdamcat, i, "dam");
-      impute_single_slot(X_design_betaDus[i], betaDus, npar[0], ntd, ud, Ud, Dpred_tmp.data(),
+      impute_single_slot(X_design_betaDus[i], betaDus, cov.dam_us, ntd, ud, Ud, Dpred_tmp.data(),
                          Dpred.data());
     }
-    if (npar[2] != 0) {
-      check_design(X_design_betaSus[i], nts, npar[2], i, "X_design_betaSus");
+    if (cov.sire_us != 0) {
+      check_design(X_design_betaSus[i], nts, cov.sire_us, i, "X_design_betaSus");
       const double Us = imputation_count(us, nusd, nuss, ussirecat, i, "sire");
-      impute_single_slot(X_design_betaSus[i], betaSus, npar[2], nts, usl, Us, Spred_tmp.data(),
+      impute_single_slot(X_design_betaSus[i], betaSus, cov.sire_us, nts, usl, Us, Spred_tmp.data(),
                          Spred.data());
     }
-    if (npar[4] != 0) {
+    if (cov.pair_us != 0) {
       const int nrows = ntd * nts;
-      check_design(X_design_betaDSus[i], nrows, npar[4], i, "X_design_betaDSus");
+      check_design(X_design_betaDSus[i], nrows, cov.pair_us, i, "X_design_betaDSus");
       double* tmp = DSpred_tmp.data();
-      product(X_design_betaDSus[i], betaDSus, npar[4], nrows, tmp);
+      product(X_design_betaDSus[i], betaDSus, cov.pair_us, nrows, tmp);
       const double shift = max_of(tmp, nrows) - 100;
       for (int r = 0; r < nrows; ++r) tmp[r] = tmp[r] - shift;
       // the unsampled-dam row, column by column, from the sampled dams
@@ -468,27 +488,27 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
 
     // complete dam and sire predictors over the candidates
     if (damV) {
-      if (npar[1] > 0) {
-        check_design(X_design_betaDs[i], ntd, npar[1], i, "X_design_betaDs");
-        product(X_design_betaDs[i], betaDs, npar[1], nd, Dpreds.data());
-        if (npar[0] > 0)
+      if (cov.dam_s > 0) {
+        check_design(X_design_betaDs[i], ntd, cov.dam_s, i, "X_design_betaDs");
+        product(X_design_betaDs[i], betaDs, cov.dam_s, nd, Dpreds.data());
+        if (cov.dam_us > 0)
           for (int d = 0; d < nd; ++d) Dpreds[d] += Dpred_tmp[d];
       } else {
         std::copy(Dpred_tmp.begin(), Dpred_tmp.begin() + nd, Dpreds.begin());
       }
     }
     if (sireV) {
-      if (npar[3] > 0) {
-        check_design(X_design_betaSs[i], nts, npar[3], i, "X_design_betaSs");
-        product(X_design_betaSs[i], betaSs, npar[3], ns, Spreds.data());
-        if (npar[2] > 0)
+      if (cov.sire_s > 0) {
+        check_design(X_design_betaSs[i], nts, cov.sire_s, i, "X_design_betaSs");
+        product(X_design_betaSs[i], betaSs, cov.sire_s, ns, Spreds.data());
+        if (cov.sire_us > 0)
           for (int s = 0; s < ns; ++s) Spreds[s] += Spred_tmp[s];
       } else {
         std::copy(Spred_tmp.begin(), Spred_tmp.begin() + ns, Spreds.begin());
       }
     }
-    if (joint && npar[5] > 0)
-      check_design(X_design_betaDSs[i], ntd * nts, npar[5], i, "X_design_betaDSs");
+    if (joint && cov.pair_s > 0)
+      check_design(X_design_betaDSs[i], ntd * nts, cov.pair_s, i, "X_design_betaDSs");
 
     const double* g = X_design_G[i].data();
     double* lw = DSpreds.data();
@@ -501,15 +521,15 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
     const double Ud_w =
         product_form && nusd > 0 ? unsampled_count(us, 0, nusd, usdamcat, i, "dam") : 1.0;
     // with only us-block covariates the imputation's weights are the factors
-    const double* Dlin = npar[0] > 0 && npar[1] == 0 ? Dpred.data() : nullptr;
-    const double* Slin = npar[2] > 0 && npar[3] == 0 ? Spred.data() : nullptr;
+    const double* Dlin = cov.dam_us > 0 && cov.dam_s == 0 ? Dpred.data() : nullptr;
+    const double* Slin = cov.sire_us > 0 && cov.sire_s == 0 ? Spred.data() : nullptr;
     if (product_form && product_weights(g, nd, ns, damV ? Dpreds.data() : nullptr, Dlin,
                                         sireV ? Spreds.data() : nullptr, Slin, Us_w, Ud_w,
                                         rowf.data(), colf.data(), rowsum.data(), &p_tot)) {
       newpar = product_draw(g, nd, ns, rowf.data(), colf.data(), rowsum.data(), p_tot);
     } else {
-      log_weights(g, nd, ns, nts, damV, sireV, joint, npar, Dpreds.data(), Spreds.data(),
-                  DSpred_tmp.data(), joint && npar[5] > 0 ? X_design_betaDSs[i].data() : nullptr,
+      log_weights(g, nd, ns, nts, damV, sireV, joint, cov, Dpreds.data(), Spreds.data(),
+                  DSpred_tmp.data(), joint && cov.pair_s > 0 ? X_design_betaDSs[i].data() : nullptr,
                   betaDSs, lw);
       // each unsampled slot stands for Us (Ud) parents; the corner for both
       if (nuss > 0) {
@@ -520,7 +540,7 @@ void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSu
         const double Ud = unsampled_count(us, 0, nusd, usdamcat, i, "dam");
         for (int s = 0; s < ns; ++s) lw[ud * ns + s] *= Ud;
       }
-      newpar = fast_draws::categorical(lw, npairs);
+      newpar = draws::categorical(lw, npairs);
     }
     if (newpar < 0)
       throw dr_error("no candidate pair is compatible with the data of offspring " +

@@ -1,33 +1,12 @@
-// Log-likelihoods of the observed genotypes, the pedigree, the unsampled
-// parents and the coefficient prior.
-#ifndef DEREDOV_LIKFUNCTIONS_H
-#define DEREDOV_LIKFUNCTIONS_H
+// Log-likelihoods of the pedigree: the multinomial-logit parentage model, the
+// use of unsampled parents, the genetic likelihood of the pedigree and the
+// coefficient prior.
+#ifndef DEREDOV_PEDIGREE_LIKELIHOOD_H
+#define DEREDOV_PEDIGREE_LIKELIHOOD_H
 
 #include <map>
 
 #include "matrixlib/matrix.h"
-
-// Log-likelihood of the observed genotypes given the true ones.
-double LLE_G(int** Gobs, int** G, int nloci, int* id, int nsamp, int* categories,
-             double** LE_mat, int mtype);
-
-// Codominant relation class (0..6) of an observed genotype (o1, o2) to a
-// true genotype (a1, a2).
-inline int relation_class(int o1, int o2, int a1, int a2) {
-  if (o1 == o2) {
-    if (o1 == a1 && o1 == a2) return 0;
-    if (o1 == a1 || o1 == a2) return 1;
-    return 2;
-  }
-  int k = (a1 == a2) ? 4 : 5;
-  if (o1 == a1) {
-    if (o2 == a2) k = 3;
-  } else {
-    if (o2 == a1 && o1 == a2) k = 3;
-    if (o2 != a1 && o2 != a2 && o1 != a2) k = 6;
-  }
-  return k;
-}
 
 // Multinomial-logit log-likelihood of the current pedigree; fills ratio.
 double LLP_B(int* offid, int noff, int nind, MATLIB::Matrix<double>* X_design_betaDus,

@@ -7,7 +7,7 @@
 // tables of Error_Mat, summed over the true phenotype classes of offspring and
 // parents. The work is organised per offspring and locus as in calcX_G (see
 // pair_tables.h); each row receives its factors in locus order.
-#include "calcX_Gcervus.h"
+#include "observed_pairs.h"
 
 #include <climits>
 #include <cmath>
@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "ErrorMat.h"
+#include "error_tables.h"
 #include "errors.h"
+#include "markers.h"
 #include "pair_inputs.h"
 #include "pair_tables.h"
 #include "validate.h"
@@ -41,7 +42,7 @@ struct CervusRates {
 inline int cervus_class(int id, int nind, int** G, int l, int o1, int o2) {
   if (id >= nind) return 0;
   const int c1 = G[id][2 * l];
-  if (c1 == -999) return 0;
+  if (c1 == marker::missing_allele) return 0;
   return codominant_class(c1, G[id][2 * l + 1], o1, o2);
 }
 
@@ -162,23 +163,22 @@ void dominant_locus(PairFiller& pf, int nd, int ns, const int* dams,
 
 }  // namespace
 
-void calcX_Gcervus(Matrix<double>* X_design_G, int* offid, int noff, int* ndam, int* nsire,
-                   int nind, Matrix<int>* Dams_vec, Matrix<int>* Sires_vec, int** G, int nloci,
+void calcX_Gcervus(Matrix<double>* X_design_G, const CandidateLists& cand, int** G, int nloci,
                    double** A, double E_cervus, double** E_mat, int mtype) {
-  reset_to_ones(X_design_G, noff, ndam, nsire);
-  if (mtype != 1 && mtype != 2) return;
+  reset_to_ones(X_design_G, cand.noff, cand.ndam, cand.nsire);
+  if (!marker::known_type(mtype)) return;
 
-  if (mtype == 1) {
+  if (mtype == marker::codominant) {
     const CervusRates R(E_cervus);
-    PairFiller pf(kCodominantClasses, noff, ndam, nsire);
-    for (int i = 0; i < noff; ++i) {
-      const int* go = G[offid[i]];
-      pf.start(X_design_G[i].data(), ndam[i], nsire[i]);
+    PairFiller pf(kCodominantClasses, cand.noff, cand.ndam, cand.nsire);
+    for (int i = 0; i < cand.noff; ++i) {
+      const int* go = G[cand.offid[i]];
+      pf.start(X_design_G[i].data(), cand.ndam[i], cand.nsire[i]);
       for (int l = 0; l < nloci; ++l) {
         const int o1 = go[2 * l];
-        if (o1 == -999) continue;  // missing offspring: factor 1
-        codominant_locus(pf, ndam[i], nsire[i], Dams_vec[i].data(), Sires_vec[i].data(), nind, G,
-                         l, o1, go[2 * l + 1], A[l], R);
+        if (o1 == marker::missing_allele) continue;  // missing offspring: factor 1
+        codominant_locus(pf, cand.ndam[i], cand.nsire[i], cand.Dams_vec[i].data(),
+                         cand.Sires_vec[i].data(), cand.nind, G, l, o1, go[2 * l + 1], A[l], R);
       }
       pf.finish();
     }
@@ -187,14 +187,14 @@ void calcX_Gcervus(Matrix<double>* X_design_G, int* offid, int noff, int* ndam, 
 
   std::vector<DominantLocus> terms(nloci > 0 ? nloci : 0);
   for (int l = 0; l < nloci; ++l) terms[l] = dominant_locus_terms(A[l][0], E_mat[l]);
-  PairFiller pf(kDominantClasses, noff, ndam, nsire);
-  for (int i = 0; i < noff; ++i) {
-    const int* go = G[offid[i]];
-    pf.start(X_design_G[i].data(), ndam[i], nsire[i]);
+  PairFiller pf(kDominantClasses, cand.noff, cand.ndam, cand.nsire);
+  for (int i = 0; i < cand.noff; ++i) {
+    const int* go = G[cand.offid[i]];
+    pf.start(X_design_G[i].data(), cand.ndam[i], cand.nsire[i]);
     for (int l = 0; l < nloci; ++l) {
       if (!phenotype(go[l])) continue;  // missing offspring: factor 1
-      dominant_locus(pf, ndam[i], nsire[i], Dams_vec[i].data(), Sires_vec[i].data(), nind, G, l,
-                     go[l], terms[l]);
+      dominant_locus(pf, cand.ndam[i], cand.nsire[i], cand.Dams_vec[i].data(),
+                     cand.Sires_vec[i].data(), cand.nind, G, l, go[l], terms[l]);
     }
     pf.finish();
   }

@@ -16,45 +16,21 @@
 #include <utility>
 #include <vector>
 
-#include "Read_in_data.h"
-#include "SpecRand.h"
 #include "errors.h"
-#include "legalG.h"
+#include "genotype_common.h"
+#include "legal_genotypes.h"
+#include "markers.h"
+#include "random_variates.h"
 #include "rng.h"
+#include "unpack.h"
 
 namespace {
-
-constexpr int kMissing = -999;
-
-// Children of every individual in increasing index order, each child once
-// even when the individual is recorded as both its dam and its sire:
-// individual x's children are kids[start[x] .. start[x+1]-1].
-struct ChildLists {
-  std::vector<int> start, kids;
-
-  ChildLists(int nind, const int* dam, const int* sire) : start(nind + 1, 0) {
-    for (int c = 0; c < nind; ++c) {
-      if (sire[c] < nind) ++start[sire[c] + 1];
-      if (dam[c] < nind && dam[c] != sire[c]) ++start[dam[c] + 1];
-    }
-    for (int x = 0; x < nind; ++x) start[x + 1] += start[x];
-    kids.resize(start[nind]);
-    std::vector<int> next(start.begin(), start.end() - 1);
-    for (int c = 0; c < nind; ++c) {
-      if (sire[c] < nind) kids[next[sire[c]]++] = c;
-      if (dam[c] < nind && dam[c] != sire[c]) kids[next[dam[c]]++] = c;
-    }
-  }
-  int count(int x) const { return start[x + 1] - start[x]; }
-  const int* begin(int x) const { return kids.data() + start[x]; }
-  const int* end(int x) const { return kids.data() + start[x + 1]; }
-};
 
 // Processing order with every known parent before its children; among the
 // individuals ready at a time the lowest index goes first, so the order is
 // the plain index order whenever parents already precede their children.
 std::vector<int> parents_first_order(int nind, const int* dam, const int* sire,
-                                     const ChildLists& ch) {
+                                     const OffspringLists& ch) {
   std::vector<int> waiting(nind);  // known parent slots not yet processed
   std::priority_queue<int, std::vector<int>, std::greater<int>> ready;
   for (int c = 0; c < nind; ++c) {
@@ -101,12 +77,12 @@ void check_input(int nind, int nloci, const int* nall, const int* dam, const int
           format_message("the sire of individual %d has index %d, outside 0..%d (%d = unknown)",
                          i + 1, sire[i], nind, nind));
   }
-  const int least = (mtype == 1) ? 1 : 2;
+  const int least = (mtype == marker::codominant) ? 1 : 2;
   for (int l = 0; l < nloci; ++l)
     if (nall[l] < least)
       throw dr_error(
           format_message("locus %d has %d alleles; at least %d are needed", l + 1, nall[l], least));
-  if (mtype == 2) {
+  if (mtype == marker::dominant) {
     for (int l = 0; l < nloci; ++l)
       for (int a = 0; a < 2; ++a)
         if (!(A[l][a] >= 0.0 && A[l][a] <= 1.0))
@@ -115,17 +91,17 @@ void check_input(int nind, int nloci, const int* nall, const int* dam, const int
   }
   for (int i = 0; i < nind; ++i)
     for (int l = 0; l < nloci; ++l) {
-      if (mtype == 1) {
+      if (mtype == marker::codominant) {
         for (int k = 0; k < 2; ++k) {
           const int a = G[i][2 * l + k];
-          if (a != kMissing && (a < 0 || a >= nall[l]))
+          if (a != marker::missing_allele && (a < 0 || a >= nall[l]))
             throw dr_error(
                 format_message("allele code %d of individual %d at locus %d is outside 0..%d", a,
                                i + 1, l + 1, nall[l] - 1));
         }
       } else {
         const int g = G[i][l];
-        if (g != kMissing && (g < 0 || g > 2))
+        if (g != marker::missing_allele && (g < 0 || g > 2))
           throw dr_error(format_message(
               "genotype code %d of individual %d at locus %d is not 0, 1 or 2", g, i + 1, l + 1));
       }
@@ -143,7 +119,7 @@ int bernoulli(double prob) {
 
 // One allele index from weights w over nall alleles.
 int draw_allele(const double* w, int nall, int ind, int l) {
-  const int a = rmultinom_size1(w, nall);
+  const int a = draws::categorical(w, nall);
   if (a < 0)
     throw dr_error(
         format_message("no genotype is compatible with the data of individual %d at locus %d "
@@ -159,7 +135,7 @@ struct Work {
   const int* nall;
   int** G;
   double** A;
-  const ChildLists& ch;
+  const OffspringLists& ch;
   int* legalP;
   std::vector<double>& w;  // allele weights, one per allele of the widest locus
 };
@@ -175,10 +151,10 @@ void founder_from_children(Work& k, int i, int l) {
   for (const int* p = k.ch.begin(i); p != k.ch.end(i); ++p) {
     const int c = *p;
     const int c1 = k.G[c][2 * l], c2 = k.G[c][2 * l + 1];
-    if (c1 == kMissing) continue;
+    if (c1 == marker::missing_allele) continue;
     const int other = (k.sire[c] == i) ? k.dam[c] : k.sire[c];
-    const int o1 = (other < k.nind) ? k.G[other][2 * l] : kMissing;
-    const int o2 = (other < k.nind) ? k.G[other][2 * l + 1] : kMissing;
+    const int o1 = (other < k.nind) ? k.G[other][2 * l] : marker::missing_allele;
+    const int o2 = (other < k.nind) ? k.G[other][2 * l + 1] : marker::missing_allele;
     for (const int a : {c1, c2}) {
       if (assigned == 2 || a == o1 || a == o2 || a == g[0])
         k.w[a] += 1.0;
@@ -198,7 +174,7 @@ void codominant_locus(Work& k, int i, int l) {
   int* g = k.G[i] + 2 * l;
   const bool dk = d < nind, sk = s < nind;
   if (!dk && !sk) {
-    if (g[0] != kMissing) return;
+    if (g[0] != marker::missing_allele) return;
     if (k.ch.count(i) > 0) {
       founder_from_children(k, i, l);
     } else {
@@ -211,7 +187,7 @@ void codominant_locus(Work& k, int i, int l) {
       k.legalP[0] = 0;
       g[1] = coin() == 1 ? p[0] : p[1];
     }
-    if (g[0] == kMissing) g[0] = draw_allele(k.A[l], k.nall[l], i, l);
+    if (g[0] == marker::missing_allele) g[0] = draw_allele(k.A[l], k.nall[l], i, l);
   } else {
     const int* pd = k.G[d] + 2 * l;
     const int* ps = k.G[s] + 2 * l;
@@ -264,10 +240,10 @@ bool can_have_child(int f, int other, int c) {
 int fit_founder_to_children(const Work& k, int i, int l, int drawn) {
   for (const int* p = k.ch.begin(i); p != k.ch.end(i); ++p) {
     const int c = *p, cg = k.G[c][l];
-    if (cg == kMissing) continue;
+    if (cg == marker::missing_allele) continue;
     const bool selfed = k.dam[c] == i && k.sire[c] == i;
     const int op = (k.sire[c] == i) ? k.dam[c] : k.sire[c];
-    const int og = (op < k.nind) ? k.G[op][l] : kMissing;
+    const int og = (op < k.nind) ? k.G[op][l] : marker::missing_allele;
     bool suits_some = false;
     for (int f = 0; f < 3; ++f)
       suits_some = suits_some || can_have_child(f, selfed ? transmits(f) : transmits(og), cg);
@@ -290,49 +266,49 @@ void dominant_locus(Work& k, int i, int l) {
     return a + bernoulli(std::pow(qhom, 0.5));
   };
   if (!dk && !sk) {
-    if (g != kMissing) return;
+    if (g != marker::missing_allele) return;
     g = founder_code();
     if (k.ch.count(i) > 0) g = fit_founder_to_children(k, i, l, g);
     return;
   }
   if (dk != sk) {
     const int pg = k.G[dk ? d : s][l];
-    if (pg == 0 && (g == 2 || g == kMissing)) {
+    if (pg == 0 && (g == 2 || g == marker::missing_allele)) {
       g = bernoulli(phom / (0.5 * pqhet + phom)) == 1 ? 0 : 1;
-    } else if (pg == 1 && g == kMissing) {
+    } else if (pg == 1 && g == marker::missing_allele) {
       g = coin() == 1 ? 1 : 2 * bernoulli(std::pow(qhom, 0.5) /
                                           (std::pow(phom, 0.5) + std::pow(qhom, 0.5)));
-    } else if (pg == 2 && (g == 0 || g == kMissing)) {
+    } else if (pg == 2 && (g == 0 || g == marker::missing_allele)) {
       g = bernoulli(qhom / (0.5 * pqhet + qhom)) == 1 ? 2 : 1;
     }
   } else {
     int lo = k.G[d][l], hi = k.G[s][l];
-    if (lo > hi) std::swap(lo, hi);  // -999 sorts first
+    if (lo > hi) std::swap(lo, hi);  // marker::missing_allele sorts first
     if (lo == 0 && hi == 0) {
       if (g != 0) { g = 0; k.legalP[0] = 0; }
     } else if (lo == 0 && hi == 1) {
-      if (g == 2 || g == kMissing) {
+      if (g == 2 || g == marker::missing_allele) {
         g = bernoulli(qhom / (qhom + pqhet)) == 1 ? 0 : 1;
         k.legalP[0] = 0;
       }
     } else if (lo == 0 && hi == 2) {
       if (g != 1) { g = 1; k.legalP[0] = 0; }
     } else if (lo == 1 && hi == 2) {
-      if (g == 0 || g == kMissing) {
+      if (g == 0 || g == marker::missing_allele) {
         g = bernoulli(phom / (phom + pqhet)) == 1 ? 2 : 1;
         k.legalP[0] = 0;
       }
     } else if (lo == 2 && hi == 2) {
       if (g != 2) { g = 2; k.legalP[0] = 0; }
-    } else if (lo == kMissing && (hi == 0 || hi == 2)) {
+    } else if (lo == marker::missing_allele && (hi == 0 || hi == 2)) {
       // nothing to go on
-    } else if (g == kMissing) {
+    } else if (g == marker::missing_allele) {
       g = coin() + coin();
     }
   }
   // Parents are complete by the time their children come, so this only
   // guards the order's invariant: a missing code is never returned.
-  if (g == kMissing) g = founder_code();
+  if (g == marker::missing_allele) g = founder_code();
 }
 
 }  // namespace
@@ -342,11 +318,11 @@ void legal_genotypes(int nind, int* damP, int* sireP, int nloci, int* nallP, dou
   if (nind < 0 || nloci < 0)
     throw dr_error(format_message("numbers of individuals (%d) and loci (%d) must not be negative",
                                   nind, nloci));
-  const long long width = (mtype == 1) ? 2LL * nloci : nloci;
+  const long long width = (mtype == marker::codominant) ? 2LL * nloci : nloci;
   RowArray<int> G(nind, width, "G");
   read_G(st_GP, nind, nloci, G.rows(), mtype);
 
-  if (mtype == 1 || mtype == 2) {
+  if (marker::known_type(mtype)) {
     // Frequency rows as wide as the widest locus, so that a maxall smaller
     // than some nall cannot make reading them overrun.
     int widest = 2;
@@ -358,19 +334,19 @@ void legal_genotypes(int nind, int* damP, int* sireP, int nloci, int* nallP, dou
 
     int** g = G.rows();
     // A codominant locus with one missing allele code is missing as a whole.
-    if (mtype == 1)
+    if (mtype == marker::codominant)
       for (int i = 0; i < nind; ++i)
         for (int l = 0; l < nloci; ++l)
-          if (g[i][2 * l] == kMissing || g[i][2 * l + 1] == kMissing)
-            g[i][2 * l] = g[i][2 * l + 1] = kMissing;
+          if (g[i][2 * l] == marker::missing_allele || g[i][2 * l + 1] == marker::missing_allele)
+            g[i][2 * l] = g[i][2 * l + 1] = marker::missing_allele;
 
-    const ChildLists ch(nind, damP, sireP);
+    const OffspringLists ch(damP, sireP, nind);
     const std::vector<int> order = parents_first_order(nind, damP, sireP, ch);
     std::vector<double> w(widest);
     Work k{nind, damP, sireP, nallP, g, A.rows(), ch, legalP, w};
     for (const int i : order)
       for (int l = 0; l < nloci; ++l) {
-        if (mtype == 1)
+        if (mtype == marker::codominant)
           codominant_locus(k, i, l);
         else
           dominant_locus(k, i, l);
@@ -382,7 +358,7 @@ void legal_genotypes(int nind, int* damP, int* sireP, int nloci, int* nallP, dou
   int** g = G.rows();
   for (int l = 0; l < nloci; ++l)
     for (int i = 0; i < nind; ++i) {
-      if (mtype == 1) {
+      if (mtype == marker::codominant) {
         st_GP[2LL * l * nind + 2LL * i] = g[i][2 * l];
         st_GP[2LL * l * nind + 2LL * i + 1] = g[i][2 * l + 1];
       } else {

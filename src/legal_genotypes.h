@@ -1,6 +1,6 @@
-// Genotypes made complete and consistent with a pedigree (see legalG.cpp).
-#ifndef DEREDOV_LEGALG_H
-#define DEREDOV_LEGALG_H
+// Genotypes made complete and consistent with a pedigree (see legal_genotypes.cpp).
+#ifndef DEREDOV_LEGAL_GENOTYPES_H
+#define DEREDOV_LEGAL_GENOTYPES_H
 
 // Fills and repairs st_GP (nind rows, individual-major in, locus-major out)
 // for the pedigree dam/sire (nind = unknown) with frequencies st_AP; clears

@@ -1,6 +1,6 @@
 // Unpacking of R's flat vectors into the library's working structures.
-#ifndef DEREDOV_READ_IN_DATA_H
-#define DEREDOV_READ_IN_DATA_H
+#ifndef DEREDOV_UNPACK_H
+#define DEREDOV_UNPACK_H
 
 #include <map>
 

@@ -25,7 +25,7 @@ test_that("the inline Bernoulli draw is R's rbinom(1, p) draw for draw", {
   }
 })
 
-test_that("the inline categorical draw is rmultinom_size1 draw for draw", {
+test_that("the inline categorical draw is rbinom per category draw for draw", {
   set.seed(4)
   cases <- list(c(0, 0, 5), c(2, 2), c(1, 0, 0), c(0.3, 0, 1e-200, 0.7), runif(50),
                 c(rexp(300)^6, 0, 0), c(1e300, 1e300, 1), c(0, 0), c(1, -1), c(1, NaN))

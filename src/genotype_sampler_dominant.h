@@ -1,6 +1,6 @@
 // Gibbs sweep over the true genotypes of dominant markers.
-#ifndef DEREDOV_SAMPDOMG_H
-#define DEREDOV_SAMPDOMG_H
+#ifndef DEREDOV_GENOTYPE_SAMPLER_DOMINANT_H
+#define DEREDOV_GENOTYPE_SAMPLER_DOMINANT_H
 
 void sampDomG(int nsamp, int** Gobs, int** G, int* nall, int nloci, int* id, double** A,
               int* categories, double** E_mat, int maxall, int maxrep, int* dam, int* sire,

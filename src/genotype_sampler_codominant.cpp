@@ -7,16 +7,18 @@
 // genotypes, the draw is organised by which relatives are sampled and what
 // was observed, so its cost stays proportional to nall (or to a handful of
 // classes).
-#include "SampG.h"
+#include "genotype_sampler_codominant.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "LikFunctions.h"
-#include "SpecRand.h"
+#include "error_tables.h"
 #include "errors.h"
 #include "genotype_common.h"
-#include "fast_draws.h"
+#include "markers.h"
+#include "random_variates.h"
+
+using marker::missing_allele;
 
 namespace {
 
@@ -150,7 +152,7 @@ class LocusSweep {
   }
 
   int draw(const double* w, int size) const {
-    const int c = fast_draws::categorical(w, size);
+    const int c = draws::categorical(w, size);
     if (c < 0) throw incompatible_genotype(ind, l);
     return c;
   }
@@ -204,10 +206,19 @@ class LocusSweep {
   }
 
   void all_genotypes(const int* da, const int* sa);
-  void no_relatives(int gen_status);
+  void no_relatives(GenotypeStatus status);
+  void no_relatives_heterozygote();
+  void no_relatives_homozygote();
+  void no_relatives_two_alleles();
+  void no_relatives_alleles(int ns);
   void one_parent_no_data(const int* da);
   void both_parents(const int* da, const int* sa, bool with_offspring);
   void gamete_rows(bool one_parent, const int* da);
+  int start_gamete_rows(bool one_parent, const int* da, int* S);
+  void rows_carry_both(const int* S, int nrows, int o1, int o2);
+  void rows_unsampled_mate(const int* S, int nrows, int o1, int o2);
+  void observe_gamete_rows(const int* S, int nrows);
+  void draw_gamete_row(const int* S, int nrows, bool one_parent, const int* da);
 
   // Gamete-row helpers.
   void count_base(int Sr, int a, bool one_parent, const int* da);
@@ -218,7 +229,7 @@ class LocusSweep {
 
 void LocusSweep::update(int ind_) {
   ind = ind_;
-  int da[2] = {-999, -999}, sa[2] = {-999, -999};
+  int da[2] = {missing_allele, missing_allele}, sa[2] = {missing_allele, missing_allele};
   if (sampled(dam[ind], nind)) {
     da[0] = G[dam[ind]][2 * l];
     da[1] = G[dam[ind]][2 * l + 1];
@@ -227,22 +238,25 @@ void LocusSweep::update(int ind_) {
     sa[0] = G[sire[ind]][2 * l];
     sa[1] = G[sire[ind]][2 * l + 1];
   }
-  const int gen_status = n == 0 ? 0 : (misstype ? 3 : (obs[0].a == obs[0].b ? 2 : 1));
+  const GenotypeStatus status = n == 0 ? GenotypeStatus::unobserved
+                                : misstype ? GenotypeStatus::inconsistent
+                                : obs[0].a == obs[0].b ? GenotypeStatus::homozygote
+                                                       : GenotypeStatus::heterozygote;
   const bool has_offspring = kids.start[ind + 1] > kids.start[ind];
   if (has_selfed_offspring()) {
     all_genotypes(da, sa);
     return;
   }
-  const int npar = (da[0] != -999) + (sa[0] != -999);
-  if (npar == 1 && da[0] == -999) {
+  const int npar = (da[0] != missing_allele) + (sa[0] != missing_allele);
+  if (npar == 1 && da[0] == missing_allele) {
     da[0] = sa[0];
     da[1] = sa[1];
   }
   if (npar == 2) {
     both_parents(da, sa, has_offspring);
   } else if (!has_offspring && npar == 0) {
-    no_relatives(gen_status);
-  } else if (!has_offspring && gen_status == 0) {
+    no_relatives(status);
+  } else if (!has_offspring && status == GenotypeStatus::unobserved) {
     one_parent_no_data(da);
   } else {
     gamete_rows(npar == 1, da);
@@ -257,7 +271,7 @@ void LocusSweep::update(int ind_) {
 // sampled), base-population alleles counted.
 void LocusSweep::all_genotypes(const int* da, const int* sa) {
   double* P = Ppart.data();
-  const bool dam_s = da[0] != -999, sire_s = sa[0] != -999;
+  const bool dam_s = da[0] != missing_allele, sire_s = sa[0] != missing_allele;
   int k = 0;
   for (int a = 0; a < nall; ++a) {
     const double Tda = dam_s ? transmit(da[0], da[1], a) : Al[a];
@@ -292,83 +306,22 @@ void LocusSweep::all_genotypes(const int* da, const int* sa) {
 }
 
 // No offspring and no sampled parent: Hardy-Weinberg prior classes.
-void LocusSweep::no_relatives(int gen_status) {
-  double* P = Ppart.data();
-  if (gen_status == 0) {
+// No sampled relatives: the genotype's weights are its base-population
+// frequencies times the error model of the individual's observations,
+// organised by what was observed.
+void LocusSweep::no_relatives(GenotypeStatus status) {
+  if (status == GenotypeStatus::unobserved) {
     draw_base_pair();
     return;
   }
-  if (gen_status == 1) {
-    const int x = obs[0].a, y = obs[0].b;
-    const double px = freq[x], py = freq[y], s = px + py;
-    // 1 - s can round below zero (frequencies that sum to just over 1),
-    // which would make a weight negative.
-    double r = 1 - s;
-    if (r < 0) r = 0;
-    freq[x] = 0.0;
-    freq[y] = 0.0;
-    P[0] = 2 * px * py;
-    P[1] = px * px + py * py;
-    P[2] = 2 * s * r;
-    P[3] = r * r;
-    for (int j = 0; j < n; ++j) {
-      P[0] *= E(j, 3);
-      P[1] *= E(j, 4);
-      P[2] *= E(j, 5);
-      P[3] *= E(j, 6);
-    }
-    const int c = draw(P, 4);
-    if (c == 0) {
-      set(x, y);
-      samp_A[x] += 1;
-      samp_A[y] += 1;
-    } else if (c == 1) {
-      if (fast_draws::bernoulli(px * px / (px * px + py * py))) {
-        set(x, x);
-        samp_A[x] += 2;
-      } else {
-        set(y, y);
-        samp_A[y] += 2;
-      }
-    } else if (c == 2) {
-      draw_base_allele(0);
-      const int b = fast_draws::bernoulli(px / s) ? x : y;
-      G[ind][2 * l + 1] = b;
-      samp_A[b] += 1;
-    } else {
-      draw_base_pair();
-    }
-    freq[x] = px;
-    freq[y] = py;
+  if (status == GenotypeStatus::heterozygote) {
+    no_relatives_heterozygote();
     return;
   }
-  if (gen_status == 2) {
-    const int x = obs[0].a;
-    const double px = freq[x];
-    freq[x] = 0.0;
-    P[0] = px * px;
-    P[1] = 2 * px * (1 - px);
-    P[2] = (1 - px) * (1 - px);
-    for (int j = 0; j < n; ++j) {
-      P[0] *= E(j, 0);
-      P[1] *= E(j, 1);
-      P[2] *= E(j, 2);
-    }
-    const int c = draw(P, 3);
-    if (c == 0) {
-      set(x, x);
-      samp_A[x] += 2;
-    } else if (c == 1) {
-      G[ind][2 * l] = x;
-      samp_A[x] += 1;
-      draw_base_allele(1);
-    } else {
-      draw_base_pair();
-    }
-    freq[x] = px;
+  if (status == GenotypeStatus::homozygote) {
+    no_relatives_homozygote();
     return;
   }
-
   // Inconsistent observations: the set of observed alleles, increasing.
   int ns = 0;
   for (int j = 0; j < n; ++j) {
@@ -381,61 +334,145 @@ void LocusSweep::no_relatives(int gen_status) {
       present[a] = 0;
     }
 
-  if (ns == 2) {
-    const int S1 = Sset[0], S2 = Sset[1];
-    const double p1 = freq[S1], p2 = freq[S2];
-    double r = 1 - p1 - p2;
-    if (r < 0) r = 0;  // rounding, as above
-    P[0] = 2 * p1 * p2;
-    P[1] = p1 * p1;
-    P[2] = p2 * p2;
-    P[3] = 2 * p1 * r;
-    P[4] = 2 * p2 * r;
-    P[5] = r * r;
-    for (int j = 0; j < n; ++j) {
-      const int o1 = obs[j].a, o2 = obs[j].b;
-      if (o1 != o2) {
-        P[0] *= E(j, 3);
-        P[1] *= E(j, 4);
-        P[2] *= E(j, 4);
-        P[3] *= E(j, 5);
-        P[4] *= E(j, 5);
-        P[5] *= E(j, 6);
-      } else {
-        P[0] *= E(j, 1);
-        P[1] *= E(j, o1 == S1 ? 0 : 2);
-        P[2] *= E(j, o1 == S2 ? 0 : 2);
-        P[3] *= E(j, o1 == S1 ? 1 : 2);
-        P[4] *= E(j, o1 == S2 ? 1 : 2);
-        P[5] *= E(j, 2);
-      }
-    }
-    freq[S1] = 0.0;
-    freq[S2] = 0.0;
-    const int c = draw(P, 6);
-    if (c == 0) {
-      set(S1, S2);
-      samp_A[S1] += 1;
-      samp_A[S2] += 1;
-    } else if (c == 1 || c == 2) {
-      const int h = c == 1 ? S1 : S2;
-      set(h, h);
-      samp_A[h] += 2;
-    } else if (c == 3 || c == 4) {
-      const int h = c == 3 ? S1 : S2;
-      G[ind][2 * l] = h;
-      samp_A[h] += 1;
-      draw_base_allele(1);
-    } else {
-      draw_base_pair();
-    }
-    freq[S1] = p1;
-    freq[S2] = p2;
-    return;
-  }
+  if (ns == 2)
+    no_relatives_two_alleles();
+  else
+    no_relatives_alleles(ns);
+}
 
-  // General enumeration over genotypes (S[i], a) plus one entry for every
-  // genotype without an observed allele.
+// Every observation is the heterozygote (x, y).
+void LocusSweep::no_relatives_heterozygote() {
+  double* P = Ppart.data();
+  const int x = obs[0].a, y = obs[0].b;
+  const double px = freq[x], py = freq[y], s = px + py;
+  // 1 - s can round below zero (frequencies that sum to just over 1),
+  // which would make a weight negative.
+  double r = 1 - s;
+  if (r < 0) r = 0;
+  freq[x] = 0.0;
+  freq[y] = 0.0;
+  P[0] = 2 * px * py;
+  P[1] = px * px + py * py;
+  P[2] = 2 * s * r;
+  P[3] = r * r;
+  for (int j = 0; j < n; ++j) {
+    P[0] *= E(j, 3);
+    P[1] *= E(j, 4);
+    P[2] *= E(j, 5);
+    P[3] *= E(j, 6);
+  }
+  const int c = draw(P, 4);
+  if (c == 0) {
+    set(x, y);
+    samp_A[x] += 1;
+    samp_A[y] += 1;
+  } else if (c == 1) {
+    if (draws::bernoulli(px * px / (px * px + py * py))) {
+      set(x, x);
+      samp_A[x] += 2;
+    } else {
+      set(y, y);
+      samp_A[y] += 2;
+    }
+  } else if (c == 2) {
+    draw_base_allele(0);
+    const int b = draws::bernoulli(px / s) ? x : y;
+    G[ind][2 * l + 1] = b;
+    samp_A[b] += 1;
+  } else {
+    draw_base_pair();
+  }
+  freq[x] = px;
+  freq[y] = py;
+}
+
+// Every observation is the homozygote (x, x).
+void LocusSweep::no_relatives_homozygote() {
+  double* P = Ppart.data();
+  const int x = obs[0].a;
+  const double px = freq[x];
+  freq[x] = 0.0;
+  P[0] = px * px;
+  P[1] = 2 * px * (1 - px);
+  P[2] = (1 - px) * (1 - px);
+  for (int j = 0; j < n; ++j) {
+    P[0] *= E(j, 0);
+    P[1] *= E(j, 1);
+    P[2] *= E(j, 2);
+  }
+  const int c = draw(P, 3);
+  if (c == 0) {
+    set(x, x);
+    samp_A[x] += 2;
+  } else if (c == 1) {
+    G[ind][2 * l] = x;
+    samp_A[x] += 1;
+    draw_base_allele(1);
+  } else {
+    draw_base_pair();
+  }
+  freq[x] = px;
+}
+
+// Inconsistent observations of two alleles, Sset[0] and Sset[1].
+void LocusSweep::no_relatives_two_alleles() {
+  double* P = Ppart.data();
+  const int S1 = Sset[0], S2 = Sset[1];
+  const double p1 = freq[S1], p2 = freq[S2];
+  double r = 1 - p1 - p2;
+  if (r < 0) r = 0;  // rounding, as for the heterozygote
+  P[0] = 2 * p1 * p2;
+  P[1] = p1 * p1;
+  P[2] = p2 * p2;
+  P[3] = 2 * p1 * r;
+  P[4] = 2 * p2 * r;
+  P[5] = r * r;
+  for (int j = 0; j < n; ++j) {
+    const int o1 = obs[j].a, o2 = obs[j].b;
+    if (o1 != o2) {
+      P[0] *= E(j, 3);
+      P[1] *= E(j, 4);
+      P[2] *= E(j, 4);
+      P[3] *= E(j, 5);
+      P[4] *= E(j, 5);
+      P[5] *= E(j, 6);
+    } else {
+      P[0] *= E(j, 1);
+      P[1] *= E(j, o1 == S1 ? 0 : 2);
+      P[2] *= E(j, o1 == S2 ? 0 : 2);
+      P[3] *= E(j, o1 == S1 ? 1 : 2);
+      P[4] *= E(j, o1 == S2 ? 1 : 2);
+      P[5] *= E(j, 2);
+    }
+  }
+  freq[S1] = 0.0;
+  freq[S2] = 0.0;
+  const int c = draw(P, 6);
+  if (c == 0) {
+    set(S1, S2);
+    samp_A[S1] += 1;
+    samp_A[S2] += 1;
+  } else if (c == 1 || c == 2) {
+    const int h = c == 1 ? S1 : S2;
+    set(h, h);
+    samp_A[h] += 2;
+  } else if (c == 3 || c == 4) {
+    const int h = c == 3 ? S1 : S2;
+    G[ind][2 * l] = h;
+    samp_A[h] += 1;
+    draw_base_allele(1);
+  } else {
+    draw_base_pair();
+  }
+  freq[S1] = p1;
+  freq[S2] = p2;
+}
+
+// Inconsistent observations of ns alleles Sset[0..ns-1]: general enumeration
+// over genotypes (Sset[i], a) plus one entry for every genotype without an
+// observed allele.
+void LocusSweep::no_relatives_alleles(int ns) {
+  double* P = Ppart.data();
   double psum = 0.0;
   for (int i = 0; i < ns; ++i) {
     const int Si = Sset[i];
@@ -470,7 +507,7 @@ void LocusSweep::no_relatives(int gen_status) {
 // No offspring, one sampled parent, nothing observed: one parental allele
 // and one allele from the base population.
 void LocusSweep::one_parent_no_data(const int* da) {
-  G[ind][2 * l] = da[fast_draws::bernoulli(0.5) ? 1 : 0];
+  G[ind][2 * l] = da[draws::bernoulli(0.5) ? 1 : 0];
   draw_base_allele(1);
 }
 
@@ -560,17 +597,12 @@ void LocusSweep::observe_row(double* row, const RowClasses& c, int j, bool scale
   for (int i = 0; i < c.ns; ++i) row[c.e[i]] = keep[i];
 }
 
-// The gamete-row method: individuals with one sampled parent, or with
-// offspring and at most one sampled parent. Row r holds the weights of the
-// genotypes (S_r, a), a = 0..nall-1; row 0 at Ppart[0..nall-1], row 1 at
-// Ppart[nall..2*nall-1].
-void LocusSweep::gamete_rows(bool one_parent, const int* da) {
+// The gamete rows before any offspring, from the sampled parent or from the
+// first offspring; returns the number of rows (1 or 2).
+int LocusSweep::start_gamete_rows(bool one_parent, const int* da, int* S) {
   double* r0 = Ppart.data();
   double* r1 = r0 + nall;
-  int S[2];
   int nrows;
-  const int kid0 = kids.start[ind], kid1 = kids.start[ind + 1];
-
   if (one_parent) {
     if (da[0] == da[1]) {
       nrows = 1;
@@ -587,7 +619,8 @@ void LocusSweep::gamete_rows(bool one_parent, const int* da) {
   } else {
     // No sampled parent: the first offspring shows that this individual
     // carries one of its alleles.
-    const int o1 = G[kids.list[kid0]][2 * l], o2 = G[kids.list[kid0]][2 * l + 1];
+    const int* first = G[kids.list[kids.start[ind]]];
+    const int o1 = first[2 * l], o2 = first[2 * l + 1];
     if (o1 == o2) {
       nrows = 1;
       S[0] = o1;
@@ -606,13 +639,94 @@ void LocusSweep::gamete_rows(bool one_parent, const int* da) {
     }
   }
 
+  return nrows;
+}
+
+// An offspring whose sampled other parent carries both its alleles: this
+// individual passed on either.
+void LocusSweep::rows_carry_both(const int* S, int nrows, int o1, int o2) {
+  double* r0 = Ppart.data();
+  for (int r = 0; r < nrows; ++r) {
+    double* row = r0 + r * nall;
+    if (S[r] == o1 || S[r] == o2) {
+      row[o1] *= 2;
+      row[o2] *= 2;
+    } else {
+      const double w1 = row[o1], w2 = row[o2];
+      std::fill(row, row + nall, 0.0);
+      row[o1] = w1;
+      row[o2] = w2;
+    }
+  }
+}
+
+// A heterozygous offspring whose other parent is unsampled.
+void LocusSweep::rows_unsampled_mate(const int* S, int nrows, int o1, int o2) {
+  double* r0 = Ppart.data();
+  double* r1 = r0 + nall;
+  const bool in0 = S[0] == o1 || S[0] == o2;
+  const bool in1 = nrows == 2 && (S[1] == o1 || S[1] == o2);
+  if (nrows == 1) {
+    if (!in0) {
+      unsampled_het_row(r0, o1, o2);
+    } else {
+      const int t = S[0] == o1 ? o2 : o1;
+      if (freq[t] > 0) {
+        r0[S[0]] *= 2;
+        r0[t] *= (freq[o1] + freq[o2]) / freq[t];
+      } else {
+        unsampled_het_row_half(r0, S[0], o1, o2);
+      }
+    }
+  } else if (in0 && in1) {
+    // Both row alleles are the offspring's: scale 1/2 for both rows.
+    unsampled_het_row_half(r0, S[0], o1, o2);
+    unsampled_het_row_half(r1, S[1], o1, o2);
+  } else if (in0 || in1) {
+    // Scale of the row whose allele S_q is an offspring allele, t the other:
+    // that row as with one row; the other row keeps (., t) times
+    // f_{S_q} / f_t and (., S_q) unchanged.
+    double* rq = in0 ? r0 : r1;
+    double* rp = in0 ? r1 : r0;
+    const int Sq = in0 ? S[0] : S[1];
+    const int t = Sq == o1 ? o2 : o1;
+    if (freq[t] > 0) {
+      rq[Sq] *= 2;
+      rq[t] *= (freq[o1] + freq[o2]) / freq[t];
+      const double wt = rp[t] * (freq[Sq] / freq[t]), wS = rp[Sq];
+      std::fill(rp, rp + nall, 0.0);
+      rp[t] = wt;
+      rp[Sq] = wS;
+    } else {
+      unsampled_het_row_half(rq, Sq, o1, o2);
+      unsampled_het_row(rp, o1, o2);
+    }
+  } else {
+    unsampled_het_row(r0, o1, o2);
+    unsampled_het_row(r1, o1, o2);
+  }
+}
+
+// The gamete-row method: individuals with one sampled parent, or with
+// offspring and at most one sampled parent. Row r holds the weights of the
+// genotypes (S_r, a), a = 0..nall-1; row 0 at Ppart[0..nall-1], row 1 at
+// Ppart[nall..2*nall-1].
+// Every offspring multiplies the rows in; a genotype is then drawn from them.
+void LocusSweep::gamete_rows(bool one_parent, const int* da) {
+  double* r0 = Ppart.data();
+  double* r1 = r0 + nall;
+  int S[2];
+  int nrows = start_gamete_rows(one_parent, da, S);
+  const int kid0 = kids.start[ind], kid1 = kids.start[ind + 1];
+
   // Offspring terms, each up to a factor common to both rows.
   for (int e = kid0; e < kid1; ++e) {
     const int off = kids.list[e];
     const int o1 = G[off][2 * l], o2 = G[off][2 * l + 1];
     const int m = sire[off] == ind ? dam[off] : sire[off];
     const bool m_s = sampled(m, nind);
-    const int m1 = m_s ? G[m][2 * l] : -999, m2 = m_s ? G[m][2 * l + 1] : -999;
+    const int m1 = m_s ? G[m][2 * l] : missing_allele;
+    const int m2 = m_s ? G[m][2 * l + 1] : missing_allele;
 
     // w >= 0: this individual must have transmitted allele w.
     int w = -1;
@@ -659,66 +773,21 @@ void LocusSweep::gamete_rows(bool one_parent, const int* da) {
     }
 
     if (carries_both) {
-      for (int r = 0; r < nrows; ++r) {
-        double* row = r0 + r * nall;
-        if (S[r] == o1 || S[r] == o2) {
-          row[o1] *= 2;
-          row[o2] *= 2;
-        } else {
-          const double w1 = row[o1], w2 = row[o2];
-          std::fill(row, row + nall, 0.0);
-          row[o1] = w1;
-          row[o2] = w2;
-        }
-      }
+      rows_carry_both(S, nrows, o1, o2);
       continue;
     }
 
-    // Heterozygous offspring, unsampled other parent.
-    const bool in0 = S[0] == o1 || S[0] == o2;
-    const bool in1 = nrows == 2 && (S[1] == o1 || S[1] == o2);
-    if (nrows == 1) {
-      if (!in0) {
-        unsampled_het_row(r0, o1, o2);
-      } else {
-        const int t = S[0] == o1 ? o2 : o1;
-        if (freq[t] > 0) {
-          r0[S[0]] *= 2;
-          r0[t] *= (freq[o1] + freq[o2]) / freq[t];
-        } else {
-          unsampled_het_row_half(r0, S[0], o1, o2);
-        }
-      }
-    } else if (in0 && in1) {
-      // Both row alleles are the offspring's: scale 1/2 for both rows.
-      unsampled_het_row_half(r0, S[0], o1, o2);
-      unsampled_het_row_half(r1, S[1], o1, o2);
-    } else if (in0 || in1) {
-      // Scale of the row whose allele S_q is an offspring allele, t the other:
-      // that row as with one row; the other row keeps (., t) times
-      // f_{S_q} / f_t and (., S_q) unchanged.
-      double* rq = in0 ? r0 : r1;
-      double* rp = in0 ? r1 : r0;
-      const int Sq = in0 ? S[0] : S[1];
-      const int t = Sq == o1 ? o2 : o1;
-      if (freq[t] > 0) {
-        rq[Sq] *= 2;
-        rq[t] *= (freq[o1] + freq[o2]) / freq[t];
-        const double wt = rp[t] * (freq[Sq] / freq[t]), wS = rp[Sq];
-        std::fill(rp, rp + nall, 0.0);
-        rp[t] = wt;
-        rp[Sq] = wS;
-      } else {
-        unsampled_het_row_half(rq, Sq, o1, o2);
-        unsampled_het_row(rp, o1, o2);
-      }
-    } else {
-      unsampled_het_row(r0, o1, o2);
-      unsampled_het_row(r1, o1, o2);
-    }
+    rows_unsampled_mate(S, nrows, o1, o2);
   }
 
-  // Observations.
+  observe_gamete_rows(S, nrows);
+  draw_gamete_row(S, nrows, one_parent, da);
+}
+
+// The individual's own observations on the gamete rows.
+void LocusSweep::observe_gamete_rows(const int* S, int nrows) {
+  double* r0 = Ppart.data();
+  double* r1 = r0 + nall;
   if (nrows == 2) {
     r1[S[0]] = 0.0;  // (S_1, S_2) is weighted once, by row 0
     for (int j = 0; j < n; ++j) {
@@ -731,7 +800,12 @@ void LocusSweep::gamete_rows(bool one_parent, const int* da) {
   } else {
     for (int j = 0; j < n; ++j) observe_row(r0, row_classes(S[0], obs[j].a, obs[j].b), j, true);
   }
+}
 
+// One genotype drawn from the gamete rows, with its base-population alleles
+// counted.
+void LocusSweep::draw_gamete_row(const int* S, int nrows, bool one_parent, const int* da) {
+  double* r0 = Ppart.data();
   int Sr, a;
   if (nrows == 1) {
     Sr = S[0];
@@ -758,8 +832,8 @@ void sampG(int nsamp, int** Gobs, int** G, int* nall, int nloci, int* id, double
   for (int l = 0; l < nloci; ++l) {
     sweep.start_locus(l, nall[l], A[l], E_mat[l]);
     for (int s = 0; s < nsamp; ++s) {
-      if (Gobs[s][2 * l] != -999) sweep.add_observation(Gobs[s][2 * l], Gobs[s][2 * l + 1],
-                                                         categories[s]);
+      if (Gobs[s][2 * l] != missing_allele)
+        sweep.add_observation(Gobs[s][2 * l], Gobs[s][2 * l + 1], categories[s]);
       // The last sample always closes its individual's group.
       if (s + 1 < nsamp && id[s + 1] == id[s]) continue;
       sweep.update(id[s]);

@@ -10,28 +10,29 @@
 #include <utility>
 #include <vector>
 
-#include "ErrorMat.h"
-#include "LikFunctions.h"
-#include "Read_in_data.h"
-#include "SampDomG.h"
-#include "SampG.h"
-#include "SampP.h"
-#include "SpecRand.h"
-#include "MCMCped.h"
+#include "error_likelihood.h"
+#include "error_tables.h"
 #include "errors.h"
-#include "validate.h"
-#include "calcX_G.h"
-#include "calcX_Gcervus.h"
-#include "matrixlib/matrix.h"
-#include "pair_scale.h"
-#include "rng.h"
+#include "genotype_sampler_codominant.h"
+#include "genotype_sampler_dominant.h"
 #include "interrupt.h"
+#include "markers.h"
+#include "matrixlib/matrix.h"
+#include "mcmc_run.h"
+#include "mendelian_pairs.h"
+#include "observed_pairs.h"
+#include "pair_scale.h"
+#include "pedigree_model.h"
+#include "pedigree_likelihood.h"
+#include "pedigree_sampler.h"
+#include "random_variates.h"
+#include "rng.h"
+#include "unpack.h"
+#include "validate.h"
 
 using MATLIB::Matrix;
 
 namespace {
-
-constexpr int kMissing = -999;
 
 [[noreturn]] void reject(const std::string& why) { throw dr_error(why); }
 
@@ -63,9 +64,9 @@ void check_genotypes(const McmcInputs& in, const char* name, const int* g, long 
   for (long long r = 0; r < nrows; ++r) {
     const int* row = g + r * in.w;
     for (int l = 0; l < in.nloci; ++l) {
-      if (in.mtype == 1) {
+      if (in.mtype == marker::codominant) {
         const int a1 = row[2 * l], a2 = row[2 * l + 1];
-        if (missing_ok && a1 == kMissing) continue;
+        if (missing_ok && a1 == marker::missing_allele) continue;
         if (a1 < 0 || a1 >= in.nall[l] || a2 < 0 || a2 >= in.nall[l])
           reject(format_message(
               "%s: row %lld, locus %d holds alleles (%d, %d); codes must lie in 0 .. "
@@ -74,7 +75,7 @@ void check_genotypes(const McmcInputs& in, const char* name, const int* g, long 
               missing_ok ? " (-999 in the first code marks a missing genotype)" : ""));
       } else {
         const int a = row[l];
-        if (missing_ok && a == kMissing) continue;
+        if (missing_ok && a == marker::missing_allele) continue;
         if (a < 0 || a > maxcode)
           reject(format_message("%s: row %lld, locus %d holds code %d; codes must lie in 0 .. %d%s",
                                 name, r + 1, l + 1, a, maxcode,
@@ -84,7 +85,8 @@ void check_genotypes(const McmcInputs& in, const char* name, const int* g, long 
   }
 }
 
-void validate(const McmcInputs& in) {
+// Counts, covariate block sizes and the coefficients to update.
+void check_sizes(const McmcInputs& in) {
   check_count(in.nind, 0, "nind");
   check_count(in.noff, 0, "noff");
   check_count(in.nsamp, 0, "nsamp");
@@ -103,8 +105,10 @@ void validate(const McmcInputs& in) {
   }
   if (in.estbeta && in.nbeta == 0)
     reject("estbeta is set but nbeta is 0: there is no coefficient to update");
+}
 
-  // Starting error rates feed the error tables whenever these are built.
+// Starting error rates feed the error tables whenever these are built.
+void check_start_rates(const McmcInputs& in) {
   if (in.estG || in.estE1 || in.estE2 || in.estP) {
     for (int k = 0; k < in.ncatnloci; ++k) {
       if (!(in.st_E1P[k] >= 0.0 && in.st_E1P[k] <= 1.0))
@@ -115,16 +119,18 @@ void validate(const McmcInputs& in) {
             format_message("st_E2[%d] = %g is not a probability in [0, 1]", k + 1, in.st_E2P[k]));
     }
   }
+}
 
-  // Loci and allele counts.
+// Loci and allele counts.
+void check_loci(const McmcInputs& in) {
   for (int l = 0; l < in.nloci; ++l) {
     const int n = in.nall[l];
-    if (in.mtype == 1 && n < 2)
+    if (in.mtype == marker::codominant && n < 2)
       reject(
           format_message("nall[%d] = %d: a codominant locus needs at least 2 alleles", l + 1, n));
-    if (in.mtype == 2 && n != 2)
+    if (in.mtype == marker::dominant && n != 2)
       reject(format_message("nall[%d] = %d: a dominant locus has exactly 2 alleles", l + 1, n));
-    if (in.mtype != 1 && in.mtype != 2 && in.writeG && n != 2)
+    if (!marker::known_type(in.mtype) && in.writeG && n != 2)
       reject(format_message(
           "nall[%d] = %d: genotype counts of marker type %d need 2 alleles per locus", l + 1, n,
           in.mtype));
@@ -132,8 +138,10 @@ void validate(const McmcInputs& in) {
     if (n > in.maxall)
       reject(format_message("nall[%d] = %d exceeds maxall = %d", l + 1, n, in.maxall));
   }
+}
 
-  // Candidates and offspring.
+// Candidates and offspring.
+void check_offspring(const McmcInputs& in) {
   long long dpos = 0, spos = 0;
   for (int i = 0; i < in.noff; ++i) {
     if (in.ndam[i] < 1)
@@ -163,17 +171,20 @@ void validate(const McmcInputs& in) {
     if (in.nusd > 0) check_index("usdamcat", i, in.usdamcat[i], 0, in.nusd, "nusd");
     if (in.nuss > 0) check_index("ussirecat", i, in.ussirecat[i], 0, in.nuss, "nuss");
   }
+}
 
-  // Parentage model: coefficient map, us-block covariates and merging all
-  // read the unsampled numbers of an offspring's category.
+// Parentage model: coefficient map, us-block covariates and merging all
+// read the unsampled numbers of an offspring's category.
+void check_parentage_model(const McmcInputs& in) {
+  const pedigree_model::CovariateCounts cov(in.npar);
   for (int j = 0; j < in.tot_par; ++j)
     check_index("beta_map", j, in.beta_map[j], 0, in.nbeta, "nbeta");
-  if (in.npar[0] > 0 && in.nusd < 1)
+  if (cov.dam_us > 0 && in.nusd < 1)
     reject("npar[1] > 0 (dam covariates of the unsampled slot) needs nusd >= 1");
-  if (in.npar[2] > 0 && in.nuss < 1)
+  if (cov.sire_us > 0 && in.nuss < 1)
     reject("npar[3] > 0 (sire covariates of the unsampled slot) needs nuss >= 1");
-  const int ndamcoef = in.npar[0] + in.npar[1];
-  const int nparentcoef = ndamcoef + in.npar[2] + in.npar[3];
+  const int ndamcoef = cov.dam();
+  const int nparentcoef = ndamcoef + cov.sire();
   for (int m = 0; m < in.nmerge; ++m) {
     check_index("mergeV", m, in.mergeV[m], 0, nparentcoef,
                 "npar[1] + npar[2] + npar[3] + npar[4]");
@@ -187,9 +198,10 @@ void validate(const McmcInputs& in) {
                               m + 1));
     }
   }
+}
 
-  // Pedigree of every individual: the genotype samplers read it for all.
-  const bool samplers_run = in.estG && (in.mtype == 1 || in.mtype == 2);
+// Pedigree of every individual: the genotype samplers read it for all.
+void check_pedigree(const McmcInputs& in, bool samplers_run) {
   if (samplers_run) {
     for (int i = 0; i < in.nind; ++i)
       if (in.st_dam[i] < 0 || in.st_sire[i] < 0)
@@ -198,9 +210,11 @@ void validate(const McmcInputs& in) {
                            "negative",
                            i + 1, in.st_dam[i], in.st_sire[i]));
   }
+}
 
-  // Genotype samples.
-  const bool markers = in.mtype == 1 || in.mtype == 2;
+// Genotype samples.
+void check_samples(const McmcInputs& in, bool samplers_run) {
+  const bool markers = marker::known_type(in.mtype);
   if (in.load_Gobs) {
     int prev = -1, run = 0;
     for (int s = 0; s < in.nsamp; ++s) {
@@ -226,16 +240,34 @@ void validate(const McmcInputs& in) {
                          prev + 1, in.nind));
     if (markers) check_genotypes(in, "Gobs", in.GobsP, in.nsamp, true, 1);
   }
+}
 
-  // Starting genotypes: true genotypes wherever they are read as such; with
-  // only the pedigree sampled they are observations and may be missing.
-  // Other marker types read them only for the genotype counts.
+// Starting genotypes: true genotypes wherever they are read as such; with
+// only the pedigree sampled they are observations and may be missing.
+// Other marker types read them only for the genotype counts.
+void check_start_genotypes(const McmcInputs& in) {
+  const bool markers = marker::known_type(in.mtype);
   if (markers && (in.estG || in.writeG || in.estE1 || in.estE2))
     check_genotypes(in, "st_G", in.st_GP, in.nind, false, 2);
   else if (markers && in.estP)
     check_genotypes(in, "st_G", in.st_GP, in.nind, true, 2);
   else if (in.writeG)
     check_genotypes(in, "st_G", in.st_GP, in.nind, false, 2);
+}
+
+// Every check of the run's inputs, in the order of the argument table's
+// concepts; the first failure becomes an error naming the argument.
+void validate(const McmcInputs& in) {
+  check_sizes(in);
+  check_start_rates(in);
+  check_loci(in);
+  check_offspring(in);
+  check_parentage_model(in);
+  // the genotype samplers read the pedigree and samples of every individual
+  const bool samplers_run = in.estG && marker::known_type(in.mtype);
+  check_pedigree(in, samplers_run);
+  check_samples(in, samplers_run);
+  check_start_genotypes(in);
 }
 
 // ---- the chain --------------------------------------------------------------
@@ -432,7 +464,7 @@ int genotype_slots(const McmcInputs& in, std::vector<int>& offG) {
 void count_genotypes(const McmcInputs& in, int** G, int* post_GP, const std::vector<int>& offG) {
   const long long nind = in.nind;
   for (int l = 0; l < in.nloci; ++l) {
-    if (in.mtype == 1) {
+    if (in.mtype == marker::codominant) {
       const int n = in.nall[l];
       for (int i = 0; i < in.nind; ++i) {
         int a1 = G[i][2 * l], a2 = G[i][2 * l + 1];
@@ -527,21 +559,12 @@ void report_progress(const McmcInputs& in, Chain& c, int itt) {
   c.acceptE1 = c.acceptE2 = c.acceptB = c.acceptUS = 1000;
 }
 
-}  // namespace
-
-void run_mcmc(McmcInputs& in) {
-  validate(in);
-
-  const int k = error_table_width(in.mtype);
-  RowArray<int> Gs(in.nind, in.w, "G");
-  RowArray<int> Gobss(in.nsamp, in.w, "Gobs");
-  RowArray<double> As(in.nloci, in.maxall, "A");
-  RowArray<double> Es(in.nloci, (long long)in.ncat * k, "E_mat");
-  RowArray<double> LEs(in.nloci, (long long)in.ncat * k, "LE_mat");
-  SampleWriter writer(in);
-  Chain c(in, Gs.rows(), Gobss.rows(), As.rows(), Es.rows(), LEs.rows());
-  c.DSuu[0] = (in.npar[0] > 1 || (in.npar[4] > 0 && in.nusd > 0)) ? 1 : 0;
-  c.DSuu[1] = (in.npar[2] > 1 || (in.npar[4] > 0 && in.nuss > 0)) ? 1 : 0;
+// Model vectors, proposal factors, priors, merge sizes and ratios from the
+// starting values.
+void start_state(const McmcInputs& in, Chain& c) {
+  const pedigree_model::CovariateCounts cov(in.npar);
+  c.DSuu[0] = (cov.dam_us > 1 || (cov.pair_us > 0 && in.nusd > 0)) ? 1 : 0;
+  c.DSuu[1] = (cov.sire_us > 1 || (cov.pair_us > 0 && in.nuss > 0)) ? 1 : 0;
 
   const int n = in.ncatnloci;
   c.E1_0 = Matrix<double>(n, 1, in.st_E1P);
@@ -582,7 +605,10 @@ void run_mcmc(McmcInputs& in) {
       c.ratio_0[r] = MATLIB::ones<double>(in.noff, 1);
       c.ratio_1[r] = MATLIB::ones<double>(in.noff, 1);
     }
+}
 
+// Genotypes, frequencies and candidate lists unpacked from the flat vectors.
+void unpack_inputs(const McmcInputs& in, Chain& c) {
   if (in.nloci != 0) {
     read_G(in.st_GP, in.nind, in.nloci, c.G, in.mtype);
     read_A(in.st_AP, in.nloci, c.A, in.nall);
@@ -590,7 +616,35 @@ void run_mcmc(McmcInputs& in) {
   if (in.nsamp != 0 && in.load_Gobs) read_G(in.GobsP, in.nsamp, in.nloci, c.Gobs, in.mtype);
   read_st(in.noff, in.ndam, in.damid, in.nsire, in.sireid, c.Dams.data(), c.Sires.data(),
           c.Dams_vec.data(), c.Sires_vec.data());
+}
 
+// Genetic design matrix from the observed genotypes under the Cervus error
+// model, for a run that samples the pedigree but not the genotypes.
+void design_matrix_cervus(const McmcInputs& in, Chain& c) {
+  const int n = in.ncatnloci;
+  const double e = n > 0 ? c.E2_0[0] : 0.0;
+  const double E_cervus = e * (2.0 - e);
+  c.error_tables(c.E_mat, false);
+  // The Cervus model reads dominant phenotypes (0, 1, missing); a true
+  // genotype code 2 shows the dominant phenotype, so it is read as 1.
+  RowArray<int> phen(in.mtype == marker::dominant ? in.nind : 0, in.w, "G");
+  int** Gx = c.G;
+  if (in.mtype == marker::dominant) {
+    for (int i = 0; i < in.nind; ++i)
+      for (int l = 0; l < in.nloci; ++l) phen.rows()[i][l] = c.G[i][l] == 2 ? 1 : c.G[i][l];
+    Gx = phen.rows();
+  }
+  calcX_Gcervus(c.X_design_G.data(),
+                CandidateLists{in.noff, in.offid, in.ndam, in.nsire, in.nind, c.Dams_vec.data(),
+                               c.Sires_vec.data()},
+                Gx, in.nloci, c.A, E_cervus, c.E_mat, in.mtype);
+  c.pair_scale.cervus(c.X_design_G.data(), in.offid, in.noff, in.ndam, in.nsire, in.nind,
+                      c.Dams_vec.data(), c.Sires_vec.data(), Gx, in.nloci, c.A, E_cervus,
+                      c.E_mat, in.mtype);
+}
+
+// The starting log-likelihoods and design matrix.
+void start_likelihoods(const McmcInputs& in, Chain& c) {
   if (in.nbeta > 0) {
     read_X_beta(in.noff, in.ntdam, in.ntsire, in.npar, in.XDusP, in.XSusP, in.XDSusP, in.XDsP,
                 in.XSsP, in.XDSsP, c.XDus.data(), c.XSus.data(), c.XDSus.data(), c.XDs.data(),
@@ -607,38 +661,69 @@ void run_mcmc(McmcInputs& in) {
     c.error_tables(c.E_mat, false);
     c.design_matrix_mendelian();
   } else if (in.estP) {
-    const double e = n > 0 ? c.E2_0[0] : 0.0;
-    const double E_cervus = e * (2.0 - e);
-    c.error_tables(c.E_mat, false);
-    // The Cervus model reads dominant phenotypes (0, 1, missing); a true
-    // genotype code 2 shows the dominant phenotype, so it is read as 1.
-    RowArray<int> phen(in.mtype == 2 ? in.nind : 0, in.w, "G");
-    int** Gx = c.G;
-    if (in.mtype == 2) {
-      for (int i = 0; i < in.nind; ++i)
-        for (int l = 0; l < in.nloci; ++l) phen.rows()[i][l] = c.G[i][l] == 2 ? 1 : c.G[i][l];
-      Gx = phen.rows();
-    }
-    calcX_Gcervus(c.X_design_G.data(), in.offid, in.noff, in.ndam, in.nsire, in.nind,
-                  c.Dams_vec.data(), c.Sires_vec.data(), Gx, in.nloci, c.A, E_cervus, c.E_mat,
-                  in.mtype);
-    c.pair_scale.cervus(c.X_design_G.data(), in.offid, in.noff, in.ndam, in.nsire, in.nind,
-                        c.Dams_vec.data(), c.Sires_vec.data(), Gx, in.nloci, c.A, E_cervus,
-                        c.E_mat, in.mtype);
+    design_matrix_cervus(in, c);
   }
 
   if (in.estE1 || in.estE2) {
     c.error_tables(c.LE_mat, true);
     c.llE_0 = c.error_ll() + c.error_prior(c.E1_0, c.E2_0);
   }
+}
 
-  if (in.verbose) {
-    console_printf("\n Starting parameterisation\n");
-    if (in.estbeta) print_values(kBetaHeading, c.beta_0, in.nbeta);
-    if (in.estUS) print_values(kUsHeading, c.us_0, in.nus);
-    if (in.estE1) print_values(kE1Heading, c.E1_0, n);
-    if (in.estE2) print_values(kE2Heading, c.E2_0, n);
+// The starting values of the updated parameters on the console.
+void print_start(const McmcInputs& in, const Chain& c) {
+  const int n = in.ncatnloci;
+  console_printf("\n Starting parameterisation\n");
+  if (in.estbeta) print_values(kBetaHeading, c.beta_0, in.nbeta);
+  if (in.estUS) print_values(kUsHeading, c.us_0, in.nus);
+  if (in.estE1) print_values(kE1Heading, c.E1_0, n);
+  if (in.estE2) print_values(kE2Heading, c.E2_0, n);
+}
+
+// Gibbs step of the pedigree and the parentage terms that follow it.
+void sample_pedigree(const McmcInputs& in, Chain& c) {
+  c.map_beta(c.beta_1);
+  sampP(in.offid, in.noff, c.X_design_G.data(), in.npar, c.DSuu, c.XDus.data(),
+        c.XSus.data(), c.XDSus.data(), c.XDs.data(), c.XSs.data(), c.XDSs.data(), in.st_dam,
+        in.st_sire, c.beta_mapped, c.us_1, in.usdamcat, in.ussirecat, in.nusd, in.nuss,
+        in.ndam, in.nsire, in.ntdam, in.ntsire, c.Dams_vec.data(), c.Sires_vec.data(),
+        in.nind, in.nmerge, in.mergeV, in.mergeUS, c.mergeN.data());
+  if (in.estbeta) {
+    c.llB_0 = c.parentage_ll(c.us_1, c.ratio_1);
+    if (c.est_pbeta) c.llB_0 += c.beta_prior(c.beta_1);
   }
+  if (in.estUS) c.llUS_0 = c.unsampled_target(c.us_1, c.ratio_1);
+}
+
+// Gibbs sweep of the true genotypes and the terms that depend on them.
+void sample_genotypes(const McmcInputs& in, Chain& c) {
+  if (in.mtype == marker::codominant)
+    sampG(in.nsamp, c.Gobs, c.G, in.nall, in.nloci, in.id, c.A, in.categories, c.E_mat,
+          in.maxall, in.maxrep, in.st_dam, in.st_sire, in.nind, in.estA);
+  else if (in.mtype == marker::dominant)
+    sampDomG(in.nsamp, c.Gobs, c.G, in.nall, in.nloci, in.id, c.A, in.categories, c.E_mat,
+             in.maxall, in.maxrep, in.st_dam, in.st_sire, in.nind, in.estA);
+  if (in.estP) c.design_matrix_mendelian();
+  if (in.estE1 || in.estE2) c.llE_0 = c.error_ll() + c.error_prior(c.E1_1, c.E2_1);
+}
+
+}  // namespace
+
+void run_mcmc(McmcInputs& in) {
+  validate(in);
+
+  const int k = error_table_width(in.mtype);
+  RowArray<int> Gs(in.nind, in.w, "G");
+  RowArray<int> Gobss(in.nsamp, in.w, "Gobs");
+  RowArray<double> As(in.nloci, in.maxall, "A");
+  RowArray<double> Es(in.nloci, (long long)in.ncat * k, "E_mat");
+  RowArray<double> LEs(in.nloci, (long long)in.ncat * k, "LE_mat");
+  SampleWriter writer(in);
+  Chain c(in, Gs.rows(), Gobss.rows(), As.rows(), Es.rows(), LEs.rows());
+  start_state(in, c);
+  unpack_inputs(in, c);
+  start_likelihoods(in, c);
+  if (in.verbose) print_start(in, c);
 
   // ---- iterations ----
   using clock = std::chrono::steady_clock;
@@ -655,30 +740,8 @@ void run_mcmc(McmcInputs& in) {
       if (interrupt_pending()) throw dr_error("the MCMC run was interrupted");
     }
 
-    if (in.estP) {
-      c.map_beta(c.beta_1);
-      sampP(in.offid, in.noff, c.X_design_G.data(), in.npar, c.DSuu, c.XDus.data(),
-            c.XSus.data(), c.XDSus.data(), c.XDs.data(), c.XSs.data(), c.XDSs.data(), in.st_dam,
-            in.st_sire, c.beta_mapped, c.us_1, in.usdamcat, in.ussirecat, in.nusd, in.nuss,
-            in.ndam, in.nsire, in.ntdam, in.ntsire, c.Dams_vec.data(), c.Sires_vec.data(),
-            in.nind, in.nmerge, in.mergeV, in.mergeUS, c.mergeN.data());
-      if (in.estbeta) {
-        c.llB_0 = c.parentage_ll(c.us_1, c.ratio_1);
-        if (c.est_pbeta) c.llB_0 += c.beta_prior(c.beta_1);
-      }
-      if (in.estUS) c.llUS_0 = c.unsampled_target(c.us_1, c.ratio_1);
-    }
-
-    if (in.estG) {
-      if (in.mtype == 1)
-        sampG(in.nsamp, c.Gobs, c.G, in.nall, in.nloci, in.id, c.A, in.categories, c.E_mat,
-              in.maxall, in.maxrep, in.st_dam, in.st_sire, in.nind, in.estA);
-      else if (in.mtype == 2)
-        sampDomG(in.nsamp, c.Gobs, c.G, in.nall, in.nloci, in.id, c.A, in.categories, c.E_mat,
-                 in.maxall, in.maxrep, in.st_dam, in.st_sire, in.nind, in.estA);
-      if (in.estP) c.design_matrix_mendelian();
-      if (in.estE1 || in.estE2) c.llE_0 = c.error_ll() + c.error_prior(c.E1_1, c.E2_1);
-    }
+    if (in.estP) sample_pedigree(in, c);
+    if (in.estG) sample_genotypes(in, c);
 
     if (in.estE1) update_error_rate(c, true);
     if (in.estE2) update_error_rate(c, false);

@@ -1,9 +1,12 @@
-#include "Read_in_data.h"
+#include "unpack.h"
+
+#include "markers.h"
+#include "pedigree_model.h"
 
 using MATLIB::Matrix;
 
 void read_G(int* GP, int nsamp, int nloci, int** G, int mtype) {
-  const int w = (mtype == 1) ? 2 * nloci : nloci;
+  const int w = (mtype == marker::codominant) ? 2 * nloci : nloci;
   for (int i = 0; i < nsamp; ++i) {
     const int* src = GP + static_cast<long long>(i) * w;
     int* dst = G[i];
@@ -58,14 +61,15 @@ void read_X_beta(int noff, int* ndam, int* nsire, int* npar, double* X_design_be
                  Matrix<double>* X_design_betaDus, Matrix<double>* X_design_betaSus,
                  Matrix<double>* X_design_betaDSus, Matrix<double>* X_design_betaDs,
                  Matrix<double>* X_design_betaSs, Matrix<double>* X_design_betaDSs) {
+  const pedigree_model::CovariateCounts cov(npar);
   long long cntdus = 0, cntds = 0, cntsus = 0, cntss = 0, cntdsus = 0, cntdss = 0;
   for (int i = 0; i < noff; ++i) {
     const int rd = ndam[i], rs = nsire[i], rds = ndam[i] * nsire[i];
-    read_block(rd, npar[0], X_design_betaDusP, cntdus, X_design_betaDus[i]);
-    read_block(rd, npar[1], X_design_betaDsP, cntds, X_design_betaDs[i]);
-    read_block(rs, npar[2], X_design_betaSusP, cntsus, X_design_betaSus[i]);
-    read_block(rs, npar[3], X_design_betaSsP, cntss, X_design_betaSs[i]);
-    read_block(rds, npar[4], X_design_betaDSusP, cntdsus, X_design_betaDSus[i]);
-    read_block(rds, npar[5], X_design_betaDSsP, cntdss, X_design_betaDSs[i]);
+    read_block(rd, cov.dam_us, X_design_betaDusP, cntdus, X_design_betaDus[i]);
+    read_block(rd, cov.dam_s, X_design_betaDsP, cntds, X_design_betaDs[i]);
+    read_block(rs, cov.sire_us, X_design_betaSusP, cntsus, X_design_betaSus[i]);
+    read_block(rs, cov.sire_s, X_design_betaSsP, cntss, X_design_betaSs[i]);
+    read_block(rds, cov.pair_us, X_design_betaDSusP, cntdsus, X_design_betaDSus[i]);
+    read_block(rds, cov.pair_s, X_design_betaDSsP, cntdss, X_design_betaDSs[i]);
   }
 }

@@ -6,8 +6,9 @@
 // offspring and locus (see pair_tables.h): each candidate is classified once,
 // each distinct pair factor is computed once, and the pair rows are multiplied
 // in storage order. Each row still receives its factors in locus order.
-#include "calcX_G.h"
+#include "mendelian_pairs.h"
 
+#include "markers.h"
 #include "pair_tables.h"
 
 using MATLIB::Matrix;
@@ -106,24 +107,25 @@ void dominant_locus(PairFiller& pf, int nd, int ns, const int* dams,
 
 }  // namespace
 
-void calcX_G(Matrix<double>* X_design_G, int* offid, int noff, int* ndam, int* nsire, int nind,
-             Matrix<int>* Dams_vec, Matrix<int>* Sires_vec, int** G, int nloci, double** A,
-             int mtype) {
-  reset_to_ones(X_design_G, noff, ndam, nsire);
-  if (mtype != 1 && mtype != 2) return;
+void calcX_G(Matrix<double>* X_design_G, const CandidateLists& cand, int** G, int nloci,
+             double** A, int mtype) {
+  reset_to_ones(X_design_G, cand.noff, cand.ndam, cand.nsire);
+  if (!marker::known_type(mtype)) return;
 
-  PairFiller pf(mtype == 1 ? kCodominantClasses : kDominantClasses, noff, ndam, nsire);
-  for (int i = 0; i < noff; ++i) {
-    const int nd = ndam[i], ns = nsire[i];
-    const int* dams = Dams_vec[i].data();
-    const int* sires = Sires_vec[i].data();
-    const int* go = G[offid[i]];
+  PairFiller pf(mtype == marker::codominant ? kCodominantClasses
+                                            : kDominantClasses,
+                cand.noff, cand.ndam, cand.nsire);
+  for (int i = 0; i < cand.noff; ++i) {
+    const int nd = cand.ndam[i], ns = cand.nsire[i];
+    const int* dams = cand.Dams_vec[i].data();
+    const int* sires = cand.Sires_vec[i].data();
+    const int* go = G[cand.offid[i]];
     pf.start(X_design_G[i].data(), nd, ns);
     for (int l = 0; l < nloci; ++l) {
-      if (mtype == 1)
-        codominant_locus(pf, nd, ns, dams, sires, nind, G, l, go[2 * l], go[2 * l + 1], A[l]);
+      if (mtype == marker::codominant)
+        codominant_locus(pf, nd, ns, dams, sires, cand.nind, G, l, go[2 * l], go[2 * l + 1], A[l]);
       else
-        dominant_locus(pf, nd, ns, dams, sires, nind, G, l, go[l], A[l]);
+        dominant_locus(pf, nd, ns, dams, sires, cand.nind, G, l, go[l], A[l]);
     }
     pf.finish();
   }

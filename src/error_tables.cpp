@@ -1,4 +1,6 @@
-#include "ErrorMat.h"
+#include "error_tables.h"
+
+#include "markers.h"
 
 #include <cmath>
 
@@ -32,13 +34,13 @@ void dominant_table(double e1, double e2, bool LogL, double* out) {
 
 void Error_Mat(MATLIB::Matrix<double> E1, MATLIB::Matrix<double> E2, double** E_mat, int ncat,
                int* nall, int nloci, bool LogL, bool perlocus, int mtype) {
-  if (mtype != 1 && mtype != 2) return;
+  if (!marker::known_type(mtype)) return;
   const int width = error_table_width(mtype);
   for (int l = 0; l < nloci; ++l) {
     for (int cat = 0; cat < ncat; ++cat) {
       const int k = perlocus ? cat + l * ncat : cat;
       double* out = E_mat[l] + cat * width;
-      if (mtype == 1)
+      if (mtype == marker::codominant)
         codominant_table(E1[k], E2[k], nall[l], LogL, out);
       else
         dominant_table(E1[k], E2[k], LogL, out);

@@ -1,50 +1,15 @@
-#include "LikFunctions.h"
-
-#include <cmath>
-
-#include "ErrorMat.h"
-
-using MATLIB::Matrix;
-
-// ---- observed genotypes given true genotypes -------------------------------
-
-double LLE_G(int** Gobs, int** G, int nloci, int* id, int nsamp, int* categories,
-             double** LE_mat, int mtype) {
-  double ll = 0.0;
-  if (mtype == 1) {
-    for (int s = 0; s < nsamp; ++s) {
-      const int* obs = Gobs[s];
-      const int* tru = G[id[s]];
-      const int base = categories[s] * 7;
-      for (int l = 0; l < nloci; ++l) {
-        const int o1 = obs[2 * l];
-        if (o1 == -999) continue;
-        ll += LE_mat[l][base + relation_class(o1, obs[2 * l + 1], tru[2 * l], tru[2 * l + 1])];
-      }
-    }
-  } else if (mtype == 2) {
-    for (int s = 0; s < nsamp; ++s) {
-      const int* obs = Gobs[s];
-      const int* tru = G[id[s]];
-      const int base = categories[s] * 6;
-      for (int l = 0; l < nloci; ++l) {
-        if (obs[l] == -999) continue;
-        ll += LE_mat[l][base + obs[l] * 3 + tru[l]];
-      }
-    }
-  }
-  return ll;
-}
-
-// ---- pedigree, unsampled parents and priors -------------------------------
+#include "pedigree_likelihood.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "errors.h"
 #include "pedigree_model.h"
+
+using MATLIB::Matrix;
 
 namespace {
 
@@ -107,6 +72,42 @@ double separate_term(double* w, int nt, int cur, int slot, bool us_covariates, i
   return num - std::log(den);
 }
 
+// Log-probability of the current pair k under the joint dam-sire model with
+// predictors W over nd x ns pairs (dam-major). The unsampled dam row ud and
+// sire column usl stand for Ud and Us unsampled parents of equal weight when
+// there are unsampled parents of that sex (has_ud, has_us).
+double joint_term(double* W, int nd, int ns, int k, int ud, int usl, bool has_ud, double Ud,
+                  bool has_us, double Us) {
+  const int npairs = nd * ns;
+  const double num = W[k] - shift_exp(W, npairs, 500.0, [](int) { return false; });
+  double den = sum_of(W, npairs);
+  if (has_ud)
+    for (int j = 0; j < ns; ++j) den += (Ud - 1) * W[ud * ns + j];
+  if (has_us)
+    for (int j = 0; j < nd; ++j) den += (Us - 1) * W[j * ns + usl];
+  return num - std::log(den);
+}
+
+// The joint model with us-block covariates: the slots DSuu names are left
+// out, both when both flags are set, else the dam row (DSuu[0]) or the sire
+// column. They neither set the shift nor enter the sum, and an offspring
+// whose current parent lies in one contributes nothing.
+double joint_term_slots_left_out(double* W, int nd, int ns, int k, int ud, int usl,
+                                 const int* DSuu) {
+  const int npairs = nd * ns;
+  const bool drop_dam = DSuu[0] == 1;
+  const bool drop_sire = DSuu[0] != 1 || DSuu[1] == 1;
+  const auto left_out = [=](int j) {
+    return (drop_dam && j / ns == ud) || (drop_sire && j % ns == usl);
+  };
+  if (left_out(k)) return 0.0;
+  const double num = W[k] - shift_exp(W, npairs, 500.0, left_out);
+  double den = 0.0;
+  for (int j = 0; j < npairs; ++j)
+    if (!left_out(j)) den += W[j];
+  return num - std::log(den);
+}
+
 }  // namespace
 
 double LLP_B(int* offid, int noff, int nind, Matrix<double>* X_design_betaDus,
@@ -118,14 +119,15 @@ double LLP_B(int* offid, int noff, int nind, Matrix<double>* X_design_betaDus,
              int nuss, int* ussirecat, Matrix<double> us, Matrix<double>* ratio, int nmerge,
              int* mergeV, int* mergeUS, Matrix<double>* mergeN) {
   using namespace pedigree_model;
+  const CovariateCounts cov(npar);
   (void)nind;
   if (noff <= 0) return 0.0;
-  check_beta(beta, npar);
-  check_merge(noff, npar, nmerge, mergeV, mergeN);
+  check_beta(beta, cov);
+  check_merge(noff, cov, nmerge, mergeV, mergeN);
 
-  const int nD = npar[0] + npar[1], nS = npar[2] + npar[3], nDS = npar[4] + npar[5];
+  const int nD = cov.dam(), nS = cov.sire(), nDS = cov.pair();
   const bool damV = nD > 0, sireV = nS > 0, damsireV = nDS > 0;
-  const bool us_covariates = npar[0] + npar[2] + npar[4] != 0;
+  const bool us_covariates = cov.any_us();
   const int ncoef = nD + nS + nDS;
   if (!damsireV && ((damV && ratio[0].size() < noff) || (sireV && ratio[1].size() < noff)))
     throw dr_error("ratio must hold one value per offspring");
@@ -160,20 +162,21 @@ double LLP_B(int* offid, int noff, int nind, Matrix<double>* X_design_betaDus,
 
     if (nmerge > 0) {
       std::copy(beta.data(), beta.data() + ncoef, coef.begin());
-      apply_merge_offsets(coef.data(), i, npar, nmerge, mergeV, mergeUS, mergeN, us, nusd,
+      apply_merge_offsets(coef.data(), i, cov, nmerge, mergeV, mergeUS, mergeN, us, nusd,
                           usdamcat, nuss, ussirecat);
     }
 
     if (damV) {
-      if (npar[0] > 0) check_design(X_design_betaDus[i], nd, npar[0], i, "X_design_betaDus");
-      if (npar[1] > 0) check_design(X_design_betaDs[i], nd, npar[1], i, "X_design_betaDs");
-      product2(X_design_betaDus[i], npar[0], X_design_betaDs[i], npar[1], betaD, nd,
+      if (cov.dam_us > 0) check_design(X_design_betaDus[i], nd, cov.dam_us, i, "X_design_betaDus");
+      if (cov.dam_s > 0) check_design(X_design_betaDs[i], nd, cov.dam_s, i, "X_design_betaDs");
+      product2(X_design_betaDus[i], cov.dam_us, X_design_betaDs[i], cov.dam_s, betaD, nd,
                Dpred.data());
     }
     if (sireV) {
-      if (npar[2] > 0) check_design(X_design_betaSus[i], ns, npar[2], i, "X_design_betaSus");
-      if (npar[3] > 0) check_design(X_design_betaSs[i], ns, npar[3], i, "X_design_betaSs");
-      product2(X_design_betaSus[i], npar[2], X_design_betaSs[i], npar[3], betaS, ns,
+      if (cov.sire_us > 0)
+        check_design(X_design_betaSus[i], ns, cov.sire_us, i, "X_design_betaSus");
+      if (cov.sire_s > 0) check_design(X_design_betaSs[i], ns, cov.sire_s, i, "X_design_betaSs");
+      product2(X_design_betaSus[i], cov.sire_us, X_design_betaSs[i], cov.sire_s, betaS, ns,
                Spred.data());
     }
 
@@ -186,11 +189,13 @@ double LLP_B(int* offid, int noff, int nind, Matrix<double>* X_design_betaDus,
     double contribution = 0.0;
     if (damsireV) {
       const int npairs = nd * ns;
-      if (npar[4] > 0)
-        check_design(X_design_betaDSus[i], npairs, npar[4], i, "X_design_betaDSus");
-      if (npar[5] > 0) check_design(X_design_betaDSs[i], npairs, npar[5], i, "X_design_betaDSs");
+      if (cov.pair_us > 0)
+        check_design(X_design_betaDSus[i], npairs, cov.pair_us, i, "X_design_betaDSus");
+      if (cov.pair_s > 0)
+        check_design(X_design_betaDSs[i], npairs, cov.pair_s, i, "X_design_betaDSs");
       double* W = DSpred.data();
-      product2(X_design_betaDSus[i], npar[4], X_design_betaDSs[i], npar[5], betaDS, npairs, W);
+      product2(X_design_betaDSus[i], cov.pair_us, X_design_betaDSs[i], cov.pair_s, betaDS, npairs,
+               W);
       for (int d2 = 0; d2 < nd; ++d2) {
         double* row = W + static_cast<long long>(d2) * ns;
         for (int s2 = 0; s2 < ns; ++s2) {
@@ -199,46 +204,21 @@ double LLP_B(int* offid, int noff, int nind, Matrix<double>* X_design_betaDus,
         }
       }
       if (!us_covariates) {
-        const double num = W[d * ns + s] - shift_exp(W, npairs, 500.0, [](int) { return false; });
-        double den = sum_of(W, npairs);
-        // The slots stand for Ud and Us unsampled parents of equal weight.
-        if (nusd > 0) {
-          const double Ud = unsampled_count(us, 0, nusd, usdamcat, i, "dam");
-          for (int j = 0; j < ns; ++j) den += (Ud - 1) * W[ud * ns + j];
-        }
-        if (nuss > 0) {
-          const double Us = unsampled_count(us, nusd, nuss, ussirecat, i, "sire");
-          for (int j = 0; j < nd; ++j) den += (Us - 1) * W[j * ns + usl];
-        }
-        contribution = num - std::log(den);
+        const double Ud = nusd > 0 ? unsampled_count(us, 0, nusd, usdamcat, i, "dam") : 0.0;
+        const double Us = nuss > 0 ? unsampled_count(us, nusd, nuss, ussirecat, i, "sire") : 0.0;
+        contribution = joint_term(W, nd, ns, d * ns + s, ud, usl, nusd > 0, Ud, nuss > 0, Us);
       } else {
-        // With us-block covariates the slots DSuu names are left out: both
-        // when both flags are set, else the dam row (DSuu[0]) or the sire
-        // column. They neither set the shift nor enter the sum, and an
-        // offspring whose current parent lies in one contributes nothing.
-        const bool drop_dam = DSuu[0] == 1;
-        const bool drop_sire = DSuu[0] != 1 || DSuu[1] == 1;
-        const auto left_out = [=](int k) {
-          return (drop_dam && k / ns == ud) || (drop_sire && k % ns == usl);
-        };
-        const int k = d * ns + s;
-        if (!left_out(k)) {
-          const double num = W[k] - shift_exp(W, npairs, 500.0, left_out);
-          double den = 0.0;
-          for (int j = 0; j < npairs; ++j)
-            if (!left_out(j)) den += W[j];
-          contribution = num - std::log(den);
-        }
+        contribution = joint_term_slots_left_out(W, nd, ns, d * ns + s, ud, usl, DSuu);
       }
     } else {
       if (sireV) {
         const double Us = nuss > 0 ? unsampled_count(us, nusd, nuss, ussirecat, i, "sire") : 0.0;
-        contribution += separate_term(Spred.data(), ns, s, usl, npar[2] != 0, nuss, Us,
+        contribution += separate_term(Spred.data(), ns, s, usl, cov.sire_us != 0, nuss, Us,
                                       ratio[1][i]);
       }
       if (damV) {
         const double Ud = nusd > 0 ? unsampled_count(us, 0, nusd, usdamcat, i, "dam") : 0.0;
-        contribution += separate_term(Dpred.data(), nd, d, ud, npar[0] != 0, nusd, Ud,
+        contribution += separate_term(Dpred.data(), nd, d, ud, cov.dam_us != 0, nusd, Ud,
                                       ratio[0][i]);
       }
     }
