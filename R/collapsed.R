@@ -119,34 +119,35 @@ absorb_chunk <- function(chain, out, keep) {
   chain
 }
 
-# Per offspring, the largest difference between any two chains in the
-# posterior probability of any candidate dam or sire (the unsampled slot
-# included), from the chains' pair counts (n stored samples each).
-chain_disagreement <- function(data, Ps, ns) {
-  if (length(Ps) < 2) return(rep(NA_real_, data$noff))
+# Every pair's dam and sire as positions in the offspring's candidate lists,
+# numbered across offspring (pairs dam-major within each offspring).
+pair_keys <- function(data) {
   npair <- data$ndam * data$nsire
   within <- sequence(npair) - 1L
   ns_of <- rep(data$nsire, npair)
-  # every pair's dam and sire as positions in the offspring's lists, numbered
-  # across offspring
-  dam_key <- rep(cumsum(data$ndam) - data$ndam, npair) + within %/% ns_of + 1L
-  sire_key <- rep(cumsum(data$nsire) - data$nsire, npair) + within %% ns_of + 1L
-  spread <- function(key, nkey) {
-    m <- vapply(seq_along(Ps), function(k)
-      as.vector(rowsum(as.double(Ps[[k]]), key, reorder = TRUE)) / ns[k], numeric(nkey))
-    m <- matrix(m, nrow = nkey)
-    apply(m, 1, max) - apply(m, 1, min)
+  list(dam = rep(cumsum(data$ndam) - data$ndam, npair) + within %/% ns_of + 1L,
+       sire = rep(cumsum(data$nsire) - data$nsire, npair) + within %% ns_of + 1L,
+       dam_off = rep(seq_len(data$noff), data$ndam),
+       sire_off = rep(seq_len(data$noff), data$nsire))
+}
+
+# Per offspring, the largest difference between any two chains in the
+# posterior probability of any candidate dam or sire (the unsampled slot
+# included), from the chains' pair counts (n stored samples each).
+chain_disagreement <- function(data, Ps, ns, keys = pair_keys(data)) {
+  if (length(Ps) < 2) return(rep(NA_real_, data$noff))
+  spread <- function(key) {
+    m <- lapply(seq_along(Ps), function(k) as.vector(rowsum(as.double(Ps[[k]]), key)) / ns[k])
+    do.call(pmax, m) - do.call(pmin, m)
   }
-  d <- spread(dam_key, sum(data$ndam))
-  s <- spread(sire_key, sum(data$nsire))
-  unname(pmax(vapply(split(d, rep(seq_len(data$noff), data$ndam)), max, 0),
-              vapply(split(s, rep(seq_len(data$noff), data$nsire)), max, 0)))
+  unname(pmax(vapply(split(spread(keys$dam), keys$dam_off), max, 0),
+              vapply(split(spread(keys$sire), keys$sire_off), max, 0)))
 }
 
 # Convergence of a run: enough samples, effective sample sizes and
 # potential scale reduction of the parameters, and agreement between chains
 # on every offspring's parents.
-collapsed_converged <- function(data, chains, criteria) {
+collapsed_converged <- function(data, chains, criteria, keys = pair_keys(data)) {
   n <- vapply(chains, `[[`, 0, "nstore")
   if (min(n) < criteria$min_samples) return(FALSE)
   pars <- lapply(chains, function(ch) cbind(ch$E1, ch$E2, ch$beta, ch$us))
@@ -165,7 +166,7 @@ collapsed_converged <- function(data, chains, criteria) {
     }
   }
   if (length(chains) > 1 && data$noff > 0) {
-    dis <- chain_disagreement(data, lapply(chains, `[[`, "P"), n)
+    dis <- chain_disagreement(data, lapply(chains, `[[`, "P"), n, keys)
     if (mean(dis <= criteria$max_disagreement) < criteria$agree_share) return(FALSE)
   }
   TRUE
@@ -209,6 +210,7 @@ run_collapsed <- function(data, st, settings, chains, engine, cores) {
   # E1 and E2 are proposed together once the burn-in has shown their
   # posterior covariance; until then one at a time
   joint <- est[["E1"]] && est[["E2"]]
+  keys <- pair_keys(data)
   chol_E <- NULL
   scale_E <- 1
   burn_E <- NULL
@@ -296,6 +298,7 @@ run_collapsed <- function(data, st, settings, chains, engine, cores) {
   target <- if (auto) settings$max_iter - burnin else settings$nitt - burnin
   chunk <- max(thin, min(target, 250L) %/% thin * thin)
   sampled <- 0L
+  converged <- FALSE
   while (sampled < target) {
     len <- min(chunk, target - sampled)
     len <- max(thin, len %/% thin * thin)
@@ -305,11 +308,12 @@ run_collapsed <- function(data, st, settings, chains, engine, cores) {
     el <- proc.time()[["elapsed"]] - t0
     # rounds of about two seconds: often enough for progress and checks
     chunk <- as.integer(max(thin, min(20000, len * 2 / max(el, 0.05)) %/% thin * thin))
-    if (auto && collapsed_converged(data, runs, settings$criteria)) break
+    converged <- auto && collapsed_converged(data, runs, settings$criteria, keys)
+    if (converged) break
   }
   list(runs = runs, sd = sd, chol_E = if (!is.null(chol_E)) chol_E * scale_E,
        E_ref = E_ref, reference = reference, iterations = burnin + sampled,
-       converged = !auto || collapsed_converged(data, runs, settings$criteria))
+       converged = !auto || converged)
 }
 
 # The chains of a collapsed run in the form the result builder reads.

@@ -84,8 +84,8 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
   model <- check_model(model, estimate)
   collapsed <- model == "collapsed"
   auto <- collapsed && is.null(nitt)
-  if (is.null(burnin)) burnin <- if (collapsed) 500L else 5000L
-  if (is.null(thin)) thin <- if (collapsed) 2L else 10L
+  if (is.null(burnin)) burnin <- if (collapsed) 300L else 5000L
+  if (is.null(thin)) thin <- if (collapsed) 1L else 10L
   if (is.null(nitt)) nitt <- if (collapsed) max_iter else 20000L
   check_count(nitt, "nitt", min = 1)
   check_count(burnin, "burnin", min = 0)

@@ -33,8 +33,8 @@ run_parentage(data, nitt = NULL, burnin = NULL, thin = NULL, estimate = NULL,
   \item{nitt, burnin, thin}{number of iterations, iterations discarded, and
     storage interval. For the collapsed model \code{nitt = NULL} (the
     default) runs until the convergence \code{criteria} hold (at most
-    \code{max_iter} iterations); \code{burnin} defaults to 500 and
-    \code{thin} to 2. For the joint model the defaults are 20000, 5000 and
+    \code{max_iter} iterations); \code{burnin} defaults to 300 and
+    \code{thin} to 1. For the joint model the defaults are 20000, 5000 and
     10, and iteration \code{k} (counted from 0) is stored when
     \code{k >= burnin} and \code{k} is a multiple of \code{thin}.}
   \item{estimate}{what to estimate, any of \code{"pedigree"},

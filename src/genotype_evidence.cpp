@@ -11,7 +11,7 @@ namespace {
 constexpr int kMissingAllele = -999;
 // Products of per-locus likelihoods are moved to the log scale every few
 // loci, well before the smallest factors could underflow.
-constexpr int kLociPerLog = 8;
+constexpr int kLociPerLog = 16;
 }  // namespace
 
 GenotypeEvidence::GenotypeEvidence(const MarkerData& m)

@@ -6,7 +6,7 @@ namespace {
 // Combinations per locus above which a locus is summed offspring by
 // offspring.
 constexpr long long kMaxCombinations = 4096;
-constexpr int kLociPerLog = 8;
+constexpr int kLociPerLog = 16;
 }  // namespace
 
 OffspringTerms::OffspringTerms(const GenotypeEvidence& patterns, const int* offid, int noff,

@@ -227,7 +227,7 @@ test_that("chains from the most likely pairs and from every parent unsampled agr
   expect_equal(unname(unsampled_dam), p$p_dam_unsampled, tolerance = 1e-12)
   # a finished run continues from where it stopped
   more <- run_parentage(fit, more = 400, seed = 2)
-  expect_equal(more$nstore, fit$nstore + 2 * 200)
+  expect_equal(more$nstore, fit$nstore + 2 * 400 %/% fit$settings$thin)
   expect_equal(more$settings$nitt, fit$settings$nitt + 400)
 })
 
