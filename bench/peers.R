@@ -11,8 +11,9 @@
 #   --tools=a,b         tools of the SNP scenarios, of sequoia, deredov
 #                       (DEREDOV_PEERS_TOOLS, default both)
 #   --max-mismatch=K    screen Deredov's SNP candidates at K mismatching loci
-#                       (DEREDOV_PEERS_MAX_MISMATCH; default: no screening,
-#                       the call a user makes with every default)
+#                       in build_candidates() (DEREDOV_PEERS_MAX_MISMATCH;
+#                       default: none given, the call a user makes with every
+#                       default, which leaves screening to prepare_data())
 #   --seed=S            seed of the simulations (DEREDOV_PEERS_SEED, default 1)
 #   --memory-gb=G       address-space cap of each run (DEREDOV_PEERS_MEMORY_GB,
 #                       default 60% of the machine's memory): a run that needs
@@ -30,8 +31,8 @@
 #   msat   783 genotyped: 240 adults (120 dams, 120 sires, 25% unsampled),
 #          600 offspring; 15 microsatellites x 12 alleles (Dirichlet(2)
 #          frequencies); 2% errors, 3% missing. Deredov only: the user's
-#          unscreened call against the screened one (at most 3 mismatching
-#          loci).
+#          call without max_mismatch against the one screened at 3
+#          mismatching loci.
 #
 # Both tools get the same information: the genotypes of the genotyped
 # individuals, their sexes and birth years (adults born in years 1-8,
@@ -296,20 +297,21 @@ run_msat <- function(reps, seed) {
   on.exit(unlink(input), add = TRUE)
   saveRDS(make_inputs(sim, 0.02), input)
   runs <- list(unscreened = list(), screened = list())
+  label <- c(unscreened = "no max_mismatch", screened = "max_mismatch = 3")
   for (k in seq_len(reps)) {
     for (v in names(runs)) {
-      cat(sprintf("  msat: Deredov %s run %d of %d ... ", v, k, reps))
+      cat(sprintf("  msat: Deredov, %s, run %d of %d ... ", label[[v]], k, reps))
       r <- run_child("deredov", input, k, if (v == "screened") 3L)
       cat(sprintf("%.1f s\n", r$wall))
       runs[[v]][[k]] <- r
     }
   }
-  tab <- rbind(median_row(runs$unscreened, sim, "Deredov default, unscreened"),
+  tab <- rbind(median_row(runs$unscreened, sim, "Deredov default, no max_mismatch"),
                median_row(runs$screened, sim, "Deredov default, max_mismatch = 3"))
   cat(sprintf("\nmsat: %d genotyped individuals (%d offspring), 15 loci x 12 alleles\n",
               length(unique(sim$genotypes$id)), length(sim$offspring)))
   show_table(tab)
-  cat(sprintf("time ratio unscreened / screened: wall %.2f, CPU %.2f\n",
+  cat(sprintf("time ratio no max_mismatch / max_mismatch = 3: wall %.2f, CPU %.2f\n",
               tab$wall_s[1] / tab$wall_s[2], tab$cpu_s[1] / tab$cpu_s[2]))
   tab
 }
