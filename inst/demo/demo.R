@@ -23,7 +23,7 @@ print(dat)
 
 ## 2. the full analysis: pedigree, genotypes, allele frequencies, error
 ##    rates, distance effects and numbers of unsampled parents
-fit <- run_parentage(dat, nitt = 10000, burnin = 2000, thin = 8, chains = 2, seed = 1)
+fit <- run_parentage(dat, seed = 1)
 print(summary(fit))
 
 ## 3. parentage against the known pedigree
