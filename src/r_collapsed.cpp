@@ -284,7 +284,6 @@ extern "C" SEXP dr_collapsed_pairs(SEXP data, SEXP E1s, SEXP E2s, SEXP per_locus
   SEXP out = PROTECT(Rf_allocVector(VECSXP, noff));
   for (int i = 0; i < noff; ++i)
     SET_VECTOR_ELT(out, i, Rf_allocVector(REALSXP, static_cast<R_xlen_t>(ndam[i]) * nsire[i]));
-  SEXP args = PROTECT(Rf_allocVector(VECSXP, 2));
   guarded_entry([&] {
     MarkerData m = read_markers(data);
     ParentageData p = read_model(data);
@@ -301,7 +300,7 @@ extern "C" SEXP dr_collapsed_pairs(SEXP data, SEXP E1s, SEXP E2s, SEXP per_locus
     for (int i = 0; i < noff; ++i) dst[i] = REAL(VECTOR_ELT(out, i));
     fill_reference_pairs(m, p, Rf_asInteger(field(data, "ncat")), per_locus, E1, E2, dst);
   });
-  UNPROTECT(2);
+  UNPROTECT(1);
   return out;
 }
 
