@@ -524,7 +524,10 @@ observe_genotypes <- function(G, cat, E1, E2, n_alleles, dominant, missing) {
         a1 <- pmin(G[rows, 2 * l - 1], G[rows, 2 * l])
         a2 <- pmax(G[rows, 2 * l - 1], G[rows, 2 * l])
         ti <- a1 * n_alleles[l] - (a1 * (a1 + 1L)) %/% 2L + a2 + 1L
-        oi <- vapply(ti, function(r) sample.int(nrow(g), 1L, prob = tab[r, ]), 1L)
+        # one uniform per genotype against the cumulative row of its true one
+        cum <- t(apply(tab, 1, cumsum))
+        u <- stats::runif(length(ti))
+        oi <- pmin(1L + rowSums(u > cum[ti, , drop = FALSE]), nrow(g))
         # allele order within an observed heterozygote is random
         flip <- stats::runif(length(rows)) < 0.5
         out[rows, 2 * l - 1] <- ifelse(flip, g[oi, 2], g[oi, 1])
