@@ -79,11 +79,12 @@
 #'   loci (codominant markers). By default (\code{NULL}) the threshold is
 #'   chosen from the allele frequencies so that a true parent is dropped with
 #'   probability below 1e-4 when genotypes carry errors at rates up to
-#'   \code{error_bound} (allelic dropout and miscalls at that rate, or that
-#'   share of genotypes replaced by random ones); \code{Inf} keeps every
-#'   candidate. \code{print(data)} reports the threshold used.
-#' @param error_bound upper bound on the genotyping-error rate used to choose
-#'   the default screening threshold.
+#'   \code{error_bound} (allelic dropout and miscalls of each allele at half
+#'   that rate, or that share of genotypes replaced by random ones, whichever
+#'   makes more mismatches); \code{Inf} keeps every candidate.
+#'   \code{print(data)} reports the threshold used.
+#' @param error_bound upper bound on the share of genotypes observed wrongly,
+#'   used to choose the default screening threshold (default 0.05).
 #' @param marker,id,category,na_codes passed to \code{\link{read_genotypes}}
 #'   when \code{genotypes} is a table.
 #' @return An object of class \code{"deredov_data"}.
