@@ -274,3 +274,40 @@ test_that("shared parents are read from the stored pedigrees", {
   expect_equal(unlist(row("b", "c")[, 3:5]), c(p_same_dam = 1, p_same_sire = 1, p_full_sibs = 0) / 3)
   expect_error(shared_parents(structure(list(), class = "deredov_fit")), "store_pedigrees = TRUE")
 })
+
+test_that("dominant markers: pair likelihoods match enumeration over copies of the dominant allele", {
+  # individuals 0, 1 dams (1 with a repeat sample), 2 sire, 3 offspring; two
+  # loci; phenotype 1 = dominant allele scored; 4 = the unsampled parent
+  obs <- rbind(c(1, 0), c(0, 0), c(1, 0), c(1, 1), c(1, -999))
+  id <- c(0L, 1L, 1L, 2L, 3L)
+  q <- c(0.3, 0.6)  # frequency of the dominant allele at each locus
+  p <- list(nind = 4L, noff = 1L, offid = 3L, ndam = 3L, nsire = 2L, ntdam = 3L, ntsire = 2L,
+            damid = c(0L, 1L, 4L), sireid = c(2L, 4L), nusd = 1L, nuss = 1L, usdamcat = 0L,
+            ussirecat = 0L, npar = integer(6), nbeta = 0L, beta_map = integer(0),
+            X = list(Dus = double(0), Sus = double(0), DSus = double(0), Ds = double(0),
+                     Ss = double(0), DSs = double(0)),
+            nloci = 2L, nsamp = 5L, mtype = 2L, nall = c(2L, 2L), ncat = 1L, id = id,
+            categories = integer(5), Gobs = as.integer(t(obs)), A = c(1 - q[1], q[1], 1 - q[2], q[2]))
+  E1 <- 0.1; E2 <- 0.05
+  err <- rbind(c((1 - E2)^2, E1 * (1 - E2), E1 * E1),          # phenotype 0 given 0, 1, 2 copies
+               c(E2 * (2 - E2), E1 * (E2 - 1) + 1, 1 - E1 * E1))  # phenotype 1
+  lik <- function(j, l) {
+    r <- rep(1, 3)
+    for (k in which(id == j)) if (obs[k, l] != -999) r <- r * err[obs[k, l] + 1, ]
+    r
+  }
+  hwe <- function(l) c((1 - q[l])^2, 2 * q[l] * (1 - q[l]), q[l]^2)
+  brute <- function(d, s) prod(vapply(1:2, function(l) {
+    post <- function(j) if (j >= 4) hwe(l) else { w <- hwe(l) * lik(j, l); w / sum(w) }
+    pd <- post(d); ps <- post(s); lo <- lik(3, l)
+    tot <- 0
+    for (a in 0:2) for (b in 0:2) {
+      h1 <- a / 2; h2 <- b / 2  # chance of passing on the dominant allele
+      tr <- c((1 - h1) * (1 - h2), h1 * (1 - h2) + (1 - h1) * h2, h1 * h2)
+      tot <- tot + pd[a + 1] * ps[b + 1] * sum(tr * lo)
+    }
+    tot
+  }, 0))
+  w <- as.vector(t(outer(c(0, 1, 4), c(2, 4), Vectorize(brute))))
+  expect_equal(native_collapsed_pairs(p, E1, E2, FALSE)[[1]], w / max(w), tolerance = 1e-12)
+})
