@@ -275,9 +275,10 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
     if (est[["E1"]] || est[["E2"]]) {
       E1 <- Reduce(`+`, lapply(runs, function(r) r$state$E1)) / length(runs)
       E2 <- Reduce(`+`, lapply(runs, function(r) r$state$E2)) / length(runs)
-      # new pair weights only when the rates have moved (they cost a pass
-      # over every pair and locus)
-      moved <- function(a, b) any(abs(a - b) > 0.05 * pmax(a, b) + 1e-6)
+      # new pair weights only when the rates have moved by a fifth (they
+      # cost a pass over every pair and locus; smaller differences are the
+      # chains' own spread, which the pedigree step's correction absorbs)
+      moved <- function(a, b) any(abs(a - b) > 0.2 * pmax(a, b) + 1e-6)
       if (moved(E1, E_ref$E1) || moved(E2, E_ref$E2)) {
         E_ref <<- list(E1 = E1, E2 = E2)
         reference <<- native_collapsed_pairs(nd, E1, E2, settings$per_locus)
