@@ -58,6 +58,14 @@ class ErrorTables {
   RowArray<double> rows_;
 };
 
+// Individuals whose marginal likelihood enters the composite likelihood:
+// every one that is not an analysed offspring.
+std::vector<char> not_offspring(const MarkerData& markers, const ParentageData& model) {
+  std::vector<char> counted(markers.nind, 1);
+  for (int i = 0; i < model.noff; ++i) counted[model.offid[i]] = 0;
+  return counted;
+}
+
 bool all_probabilities(const std::vector<double>& e) {
   for (double x : e)
     if (!(x >= 0.0 && x <= 1.0)) return false;
@@ -80,11 +88,11 @@ class CollapsedChain {
         ncn_(error_count(markers, settings.ncat, settings.per_locus)),
         tables_(markers, settings.ncat, settings.per_locus), cur_(new GenotypeEvidence(markers)),
         work_(new GenotypeEvidence(markers)), ref_(new GenotypeEvidence(markers)),
-        is_offspring_(markers.nind, 0), X_G_(model.noff), XB_(6, std::vector<Matrix<double>>(model.noff)),
+        X_G_(model.noff), XB_(6, std::vector<Matrix<double>>(model.noff)),
         Dams_(model.noff), Sires_(model.noff), Dams_vec_(model.noff), Sires_vec_(model.noff) {
-    for (int i = 0; i < md_.noff; ++i) is_offspring_[md_.offid[i]] = 1;
-    std::vector<char> counted(is_offspring_.size());
-    for (size_t j = 0; j < counted.size(); ++j) counted[j] = !is_offspring_[j];
+    DSuu_[0] = (md_.npar[0] > 1 || (md_.npar[4] > 0 && md_.nusd > 0)) ? 1 : 0;
+    DSuu_[1] = (md_.npar[2] > 1 || (md_.npar[4] > 0 && md_.nuss > 0)) ? 1 : 0;
+    const std::vector<char> counted = not_offspring(markers, model);
     for (GenotypeEvidence* ev : {cur_.get(), work_.get(), ref_.get()}) ev->count_marginals(counted);
     read_st(md_.noff, const_cast<int*>(md_.ndam), const_cast<int*>(md_.damid),
             const_cast<int*>(md_.nsire), const_cast<int*>(md_.sireid), Dams_.data(),
@@ -160,7 +168,6 @@ class CollapsedChain {
   std::unique_ptr<GenotypeEvidence> cur_, work_, ref_;
   std::unique_ptr<OffspringTerms> terms_;
   std::unique_ptr<PairDraw> draw_;  // reads the patterns of ref_, which is never swapped
-  std::vector<char> is_offspring_;
   std::vector<Matrix<double>> X_G_;
   std::vector<std::vector<Matrix<double>>> XB_;
   std::vector<std::map<int, int>> Dams_, Sires_;
@@ -171,11 +178,9 @@ class CollapsedChain {
   double ll_E_ = 0.0, ll_B_ = 0.0, ll_US_ = 0.0;
   std::vector<int> old_dam_, old_sire_;
 
-  int* DSuu() {
-    DSuu_[0] = (md_.npar[0] > 1 || (md_.npar[4] > 0 && md_.nusd > 0)) ? 1 : 0;
-    DSuu_[1] = (md_.npar[2] > 1 || (md_.npar[4] > 0 && md_.nuss > 0)) ? 1 : 0;
-    return DSuu_;
-  }
+  // whether the unsampled slot's dam (sire) covariates are imputed line by
+  // line in the pair block; fixed by the model
+  int* DSuu() { return DSuu_; }
   int DSuu_[2] = {0, 0};
 
   // Composite log-likelihood: marginal likelihood of every individual that
@@ -425,14 +430,8 @@ double collapsed_loglik(const MarkerData& markers, const ParentageData& model, i
                         bool per_locus, const ChainState& state) {
   ErrorTables tables(markers, ncat, per_locus);
   GenotypeEvidence ev(markers);
-  std::vector<char> counted(markers.nind, 1);
-  for (int i = 0; i < model.noff; ++i) counted[model.offid[i]] = 0;
-  ev.count_marginals(counted);
+  ev.count_marginals(not_offspring(markers, model));
   ev.build(tables.fill(state.E1, state.E2));
-  double ll = ev.marginal_loglik();
-  for (int i = 0; i < model.noff; ++i) {
-    const int o = model.offid[i];
-    ll += ev.pair_loglik(o, state.dam[o], state.sire[o]);
-  }
-  return ll;
+  const OffspringTerms terms(ev, model.offid, model.noff, state.dam.data(), state.sire.data());
+  return ev.marginal_loglik() + terms.loglik(ev);
 }

@@ -9,9 +9,6 @@
 
 namespace {
 constexpr int kMissingAllele = -999;
-// Products of per-locus likelihoods are moved to the log scale every few
-// loci, well before the smallest factors could underflow.
-constexpr int kLociPerLog = 16;
 }  // namespace
 
 GenotypeEvidence::GenotypeEvidence(const MarkerData& m)
@@ -30,6 +27,7 @@ GenotypeEvidence::GenotypeEvidence(const MarkerData& m)
     nalle += K;
   }
   read_patterns();
+  for (int l = 0; l < m_.nloci; ++l) all_loci_.push_back(l);
   size_t nlik = 0, ntrans = 0;
   for (size_t p = 0; p < pattern_samples_.size(); ++p) {
     const int K = m_.nall[pattern_locus_[p]];
@@ -164,10 +162,11 @@ double GenotypeEvidence::locus_pair_lik(int po, int pd, int ps, int l) const {
   return acc;
 }
 
-double GenotypeEvidence::pair_loglik(int offspring, int dam, int sire) const {
+double GenotypeEvidence::pair_loglik(int offspring, int dam, int sire,
+                                     const std::vector<int>& loci) const {
   double ll = 0.0, prod = 1.0;
   int n = 0;
-  for (int l = 0; l < m_.nloci; ++l) {
+  for (int l : loci) {
     const int po = pattern(offspring, l);
     if (po == poff_[l]) continue;  // not typed: a factor of 1
     prod *= locus_pair_lik(po, pattern(dam, l), pattern(sire, l), l);

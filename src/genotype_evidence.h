@@ -44,9 +44,17 @@ class GenotypeEvidence {
   // plain probabilities (the layout of the genotyping-error model).
   void build(double* const* E_mat);
 
-  // Log-likelihood of the samples of `offspring` given its parents; an id
-  // of nind or more passes on alleles at population frequencies.
-  double pair_loglik(int offspring, int dam, int sire) const;
+  // Log-likelihood of the samples of `offspring` given its parents, over
+  // every locus or over the given ones; an id of nind or more passes on
+  // alleles at population frequencies.
+  double pair_loglik(int offspring, int dam, int sire) const {
+    return pair_loglik(offspring, dam, sire, all_loci_);
+  }
+  double pair_loglik(int offspring, int dam, int sire, const std::vector<int>& loci) const;
+
+  // Products of per-locus likelihoods are moved to the log scale every this
+  // many loci, well before the smallest factors could underflow.
+  static constexpr int kLociPerLog = 16;
 
   // Sum of the log-probabilities of the samples of every individual for
   // which `counted` is set (fixed at construction).
@@ -79,6 +87,7 @@ class GenotypeEvidence {
   std::vector<int> pattern_;       // pattern of each individual and locus, nind x nloci
   std::vector<int> poff_;          // first pattern of each locus (patterns numbered globally)
   std::vector<int> npat_;          // patterns of each locus
+  std::vector<int> all_loci_;      // 0 .. nloci - 1
   // samples of each pattern: (category, observed code) pairs
   std::vector<std::vector<std::pair<int, int>>> pattern_samples_;
   std::vector<int> pattern_locus_;

@@ -6,7 +6,6 @@ namespace {
 // Combinations per locus above which a locus is summed offspring by
 // offspring.
 constexpr long long kMaxCombinations = 4096;
-constexpr int kLociPerLog = 16;
 }  // namespace
 
 OffspringTerms::OffspringTerms(const GenotypeEvidence& patterns, const int* offid, int noff,
@@ -66,21 +65,7 @@ double OffspringTerms::loglik(const GenotypeEvidence& ev) const {
         }
   }
   if (sparse_.empty()) return ll;
-  for (size_t i = 0; i < offid_.size(); ++i) {
-    double prod = 1.0;
-    int n = 0;
-    for (int l : sparse_) {
-      const int po = pat_.local_pattern(offid_[i], l);
-      if (po == 0) continue;
-      prod *= ev.combination_lik(l, po, pat_.local_pattern(dam_[i], l),
-                                 pat_.local_pattern(sire_[i], l));
-      if (++n == kLociPerLog) {
-        ll += std::log(prod);
-        prod = 1.0;
-        n = 0;
-      }
-    }
-    ll += std::log(prod);
-  }
+  for (size_t i = 0; i < offid_.size(); ++i)
+    ll += ev.pair_loglik(offid_[i], dam_[i], sire_[i], sparse_);
   return ll;
 }
