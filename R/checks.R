@@ -165,6 +165,18 @@ check_data_structure <- function(data, name = "data") {
       bad("covariate block '%s' must hold %g finite values, got %s", b, rows[[b]] * np[[b]],
           show_value(x))
   }
+  m <- data$merge
+  if (!is.null(m)) {
+    nm <- length(m$V)
+    int_vec2 <- function(x, what, lo, hi)
+      if (!is.numeric(x) || length(x) != nm || anyNA(x) || any(x != round(x) | x < lo | x > hi))
+        bad("'merge$%s' must hold %d whole numbers in %d..%d, got %s", what, nm, lo, hi,
+            show_value(x))
+    int_vec2(m$V, "V", 0, sum(npar[1:4]) - 1)
+    int_vec2(m$US, "US", -1, 1)
+    if (!is.numeric(m$N) || length(m$N) != 2 * noff * nm || anyNA(m$N) || any(!is.finite(m$N)))
+      bad("'merge$N' must hold %g finite sizes, got %s", 2 * noff * nm, show_value(m$N))
+  }
   invisible(data)
 }
 

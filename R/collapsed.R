@@ -15,7 +15,7 @@ collapsed_native_data <- function(data) {
        X = lapply(data$X[c("Dus", "Sus", "DSus", "Ds", "Ss", "DSs")], as.double),
        nloci = i(data$nloci), nsamp = i(data$nsamp), mtype = i(data$mtype), nall = i(data$nall),
        ncat = i(data$ncat), id = i(data$id), categories = i(data$categories),
-       Gobs = i(data$Gobs), A = as.double(data$A))
+       Gobs = i(data$Gobs), A = as.double(data$A), merge = merge_native(data))
 }
 
 # Error-rate and unsampled-number updates per iteration of the collapsed

@@ -87,6 +87,10 @@
 #'   used to choose the default screening threshold (default 0.05).
 #' @param marker,id,category,na_codes passed to \code{\link{read_genotypes}}
 #'   when \code{genotypes} is a table.
+#' @param merge,merge_sizes,merge_unsampled two populations: the name of a
+#'   0/1 covariate marking the second, the numbers of individuals in
+#'   populations 0 and 1 per offspring, and the population of the unsampled
+#'   parents (0, 1 or NA); see the man page's section Two populations.
 #' @return An object of class \code{"deredov_data"}.
 #' @examples
 #' sim <- simulate_parentage(n_offspring = 20, n_dams = 10, n_sires = 10,
@@ -98,7 +102,8 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
                          unsampled = TRUE, us_category = NULL, covariates = NULL,
                          slot_values = NULL, share_beta = FALSE, max_mismatch = NULL,
                          error_bound = 0.05, marker = c("codominant", "dominant"), id = NULL,
-                         category = NULL, na_codes = NULL) {
+                         category = NULL, na_codes = NULL, merge = NULL, merge_sizes = NULL,
+                         merge_unsampled = NA) {
   marker <- match.arg(marker)
   g <- read_genotypes(genotypes, id = id, category = category, marker = marker,
                       na_codes = na_codes)
@@ -250,8 +255,9 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
   if (dat$nusd == 1) dat$us_names[1] <- "dam"
   if (dat$nuss == 1) dat$us_names[dat$nusd + 1] <- "sire"
 
-  dat <- add_covariates(dat, cand, lists, covariates, slot_values, share_beta)
-  dat
+  mg <- check_merge(merge, merge_sizes, merge_unsampled, covariates, offspring)
+  dat <- add_covariates(dat, cand, lists, covariates, slot_values, share_beta, mg)
+  add_merge(dat, mg)
 }
 
 isTRUE_vec <- function(x) if (is.null(x)) FALSE else !is.na(x) & x %in% TRUE
@@ -376,13 +382,15 @@ check_us_category <- function(us_category, offspring) {
 # Covariate blocks of the parentage model: for dams (us block, s block), for
 # sires (us block, s block); rows per offspring are the kept candidates, the
 # unsampled slot, then the candidates dropped by screening.
-add_covariates <- function(dat, cand, lists, covariates, slot_values, share_beta) {
+add_covariates <- function(dat, cand, lists, covariates, slot_values, share_beta,
+                           merge = NULL) {
   noff <- dat$noff
   empty <- numeric(0)
   dat$npar <- rep(0L, 6)
   dat$beta_map <- integer(0)
   dat$nbeta <- 0L
   dat$beta_names <- character(0)
+  dat$beta_positions <- character(0)
   dat$X <- list(Dus = empty, Sus = empty, DSus = empty, Ds = empty, Ss = empty, DSs = empty)
   dat$beta_scale <- numeric(0)
   if (is.null(covariates) || !length(covariates)) {
@@ -422,6 +430,7 @@ add_covariates <- function(dat, cand, lists, covariates, slot_values, share_beta
                  sum(r & is.na(x)), role, if (sum(r & is.na(x)) > 1) "s" else "",
                  show_value(unique(cand$offspring[r & is.na(x)])))
       sv <- slot_values[[v]]
+      if (identical(v, merge$covariate)) sv <- merge_slot_value(merge, sv, role, dat$unsampled)
       if (is.null(sv)) {
         blocks[[role]]$us <- c(blocks[[role]]$us, v)
         if (!dat$unsampled[[role]])
@@ -446,7 +455,7 @@ add_covariates <- function(dat, cand, lists, covariates, slot_values, share_beta
   # that their units (metres or kilometres) change neither the proposal
   # scales nor the numerical range of the weights; coefficients are
   # reported back on the covariate's own scale (beta_scale).
-  sc <- covariate_scaling(cand, covariates)
+  sc <- covariate_scaling(cand, covariates, keep = merge$covariate)
   for (v in covariates) cand[[v]] <- (cand[[v]] - sc$centre[[v]]) / sc$scale[[v]]
   for (k in names(slot_val)) {
     v <- sub("^(dam|sire) ", "", k)
@@ -478,6 +487,7 @@ add_covariates <- function(dat, cand, lists, covariates, slot_values, share_beta
   pos_names <- c(lab("dam", blocks$dam$us), lab("dam", blocks$dam$s),
                  lab("sire", blocks$sire$us), lab("sire", blocks$sire$s))
   free <- if (share_beta) sub("^(dam|sire):", "", pos_names) else pos_names
+  dat$beta_positions <- pos_names
   dat$beta_names <- unique(free)
   dat$beta_map <- as.integer(match(free, dat$beta_names) - 1L)
   dat$nbeta <- length(dat$beta_names)
@@ -488,10 +498,12 @@ add_covariates <- function(dat, cand, lists, covariates, slot_values, share_beta
 }
 
 # Centre (mean) and scale (standard deviation) of every covariate over the
-# candidate rows that hold it; a covariate without spread keeps scale 1.
-covariate_scaling <- function(cand, covariates) {
-  centre <- scale <- stats::setNames(numeric(length(covariates)), covariates)
-  for (v in covariates) {
+# candidate rows that hold it; a covariate without spread keeps scale 1. The
+# covariates in `keep` enter as they are (centre 0, scale 1).
+covariate_scaling <- function(cand, covariates, keep = NULL) {
+  centre <- stats::setNames(numeric(length(covariates)), covariates)
+  scale <- stats::setNames(rep(1, length(covariates)), covariates)
+  for (v in setdiff(covariates, keep)) {
     x <- cand[[v]][!is.na(cand[[v]])]
     centre[[v]] <- if (length(x)) mean(x) else 0
     s <- if (length(x) > 1) stats::sd(x) else NA
@@ -530,6 +542,11 @@ print.deredov_data <- function(x, ...) {
                           sc$error_bound) else ""))
   if (nd) cat(sprintf("  %d candidate%s dropped by screening\n", nd, if (nd > 1) "s" else ""))
   if (x$nbeta) cat("  covariate coefficients:", paste(x$beta_names, collapse = ", "), "\n")
+  if (!is.null(x$merge))
+    cat(sprintf("  two populations merged by '%s' (%s)%s\n", x$merge$covariate,
+                paste(x$merge$roles, collapse = ", "),
+                if (is.na(x$merge$unsampled)) ""
+                else sprintf("; unsampled parents in population %d", x$merge$unsampled)))
   cat(marker_report_brief(x$genotypes), "\n", sep = "")
   invisible(x)
 }

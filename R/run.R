@@ -284,13 +284,14 @@ mcmc_call_args <- function(data, st, G, est, nitt, burnin, thin, ncatnloci, per_
              est[["beta"]], est[["us"]], per_locus)
   nP <- sum(data$ndam * data$nsire)
   X <- data$X
+  mg <- merge_native(data)
   mcmc_native_args(
     nindoff = c(data$nind, data$noff), ndam = data$ndam, nsire = data$nsire,
     ntdam = data$ntdam, ntsire = data$ntsire, nsamp = data$nsamp,
     nloci = data$nloci, nall = data$nall, maxall = data$maxall,
     maxrep = data$maxrep, ncat = data$ncat, nusd = data$nusd, nuss = data$nuss,
     npar = data$npar, beta_map = data$beta_map, nbeta = nbeta,
-    mergeN = numeric(0), mergeV = integer(0), mergeUS = integer(0), nmerge = 0L,
+    mergeN = mg$mergeN, mergeV = mg$mergeV, mergeUS = mg$mergeUS, nmerge = mg$nmerge,
     nitt = nitt, thin = thin, burnin = burnin,
     id = data$id, Gobs = data$Gobs, offid = data$offid, damid = data$damid,
     sireid = data$sireid,

@@ -15,7 +15,8 @@ prepare_data(genotypes, candidates, offspring = NULL, population = NULL,
              unsampled = TRUE, us_category = NULL, covariates = NULL,
              slot_values = NULL, share_beta = FALSE, max_mismatch = NULL,
              error_bound = 0.05, marker = c("codominant", "dominant"), id = NULL,
-             category = NULL, na_codes = NULL)
+             category = NULL, na_codes = NULL, merge = NULL, merge_sizes = NULL,
+             merge_unsampled = NA)
 
 \method{print}{deredov_data}(x, ...)
 }
@@ -55,6 +56,16 @@ prepare_data(genotypes, candidates, offspring = NULL, population = NULL,
     used to choose the default screening threshold (default 0.05).}
   \item{marker, id, category, na_codes}{passed to
     \code{\link{read_genotypes}} when \code{genotypes} is a table.}
+  \item{merge}{optional name of one of \code{covariates}, a 0/1 column
+    marking candidates of a second population (see Two populations).}
+  \item{merge_sizes}{numbers of individuals in populations 0 and 1 for
+    every offspring: two numbers for all offspring, or a matrix or data
+    frame with columns \code{n0} and \code{n1} (or two columns in that
+    order) whose rows are in offspring order or named by offspring (row
+    names or an \code{offspring} column); a list with elements \code{dam}
+    and \code{sire} of these when the two roles differ.}
+  \item{merge_unsampled}{the population the unsampled parents belong to:
+    \code{0}, \code{1} or \code{NA} (neither).}
   \item{x}{a \code{"deredov_data"} object.}
   \item{...}{unused.}
 }
@@ -97,6 +108,23 @@ so that their units (metres or kilometres) change neither the sampler's
 behaviour nor the result; coefficients, their starting values and priors
 are given and reported per unit of the covariate as it is in the table.
 }
+\section{Two populations}{
+When candidate parents come from two populations of different sizes (two
+sites, or a study population and immigrants), a 0/1 covariate named in
+\code{merge} marks the candidates of the second population (1) against the
+first (0). For every offspring its coefficient is offset by
+\code{log(n1 / n0)}, the log ratio of the two population sizes given in
+\code{merge_sizes} for that offspring, with the unsampled parents (their
+number is estimated) added to the population named by
+\code{merge_unsampled}. The coefficient itself then measures how much more
+likely an individual of the second population is to be the parent than one
+of the first, whatever the sizes. The marker enters the model as it is
+(neither centred nor scaled), and the unsampled slot takes the value of the
+population its parents belong to (unless \code{slot_values} gives it, which
+must then agree). The offset applies to the marker's dam and sire
+coefficients (a role whose candidates have \code{NA} for the marker does
+not use it), in both models of \code{\link{run_parentage}}.
+}
 \value{
 An object of class \code{"deredov_data"}: a list holding the genotypes, the
 ids of individuals and offspring, the candidate table (with the columns
@@ -113,4 +141,13 @@ sim <- simulate_parentage(n_offspring = 20, n_dams = 10, n_sires = 10,
 dat <- prepare_data(sim$genotypes, sim$candidates, covariates = "distance",
                     max_mismatch = 2)
 dat
+
+# two populations: every second candidate comes from a neighbouring site
+# of 300 individuals, the home site holds 100, and the unsampled parents
+# live at the neighbouring site
+cand <- sim$candidates
+cand$away <- as.integer(cand$candidate \%in\% unique(cand$candidate)[c(FALSE, TRUE)])
+dat2 <- prepare_data(sim$genotypes, cand, covariates = "away", merge = "away",
+                     merge_sizes = c(n0 = 100, n1 = 300), merge_unsampled = 1)
+dat2
 }

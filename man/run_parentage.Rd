@@ -130,6 +130,12 @@ pedigree and coefficient steps do not use the same value, and the chain
 targets its distribution only approximately; give the slot's value where
 it is known.
 
+Two populations merged in \code{\link{prepare_data}} (its arguments
+\code{merge}, \code{merge_sizes} and \code{merge_unsampled}) enter both
+models: the marker's coefficient of every offspring is offset by the log
+ratio of its population sizes, in the pedigree draws and in the
+coefficient and unsampled-number updates alike.
+
 \strong{Run length.} Chains run in rounds of about two seconds; between
 rounds the run shows its progress and, when \code{nitt} is not given,
 stops as soon as every convergence criterion holds. A run that stops at

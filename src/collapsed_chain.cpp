@@ -108,6 +108,8 @@ class CollapsedChain {
     for (int b = 0; b < 6; ++b) tot += md_.npar[b];
     beta_mapped_ = Matrix<double>(tot, 1);
     for (int r = 0; r < 2; ++r) ratio_[r] = MATLIB::ones<double>(std::max(md_.noff, 1), 1);
+    for (int m = 0; m < md_.nmerge; ++m)
+      mergeN_.emplace_back(2, md_.noff, md_.mergeN + 2LL * m * md_.noff);
     cur_->build(tables_.fill(s_.E1, s_.E2));
     ref_->build(tables_.fill(s_.E_ref1, s_.E_ref2));
     terms_.reset(new OffspringTerms(*ref_, md_.offid, md_.noff, s_.dam.data(), s_.sire.data()));
@@ -174,6 +176,7 @@ class CollapsedChain {
   std::vector<Matrix<int>> Dams_vec_, Sires_vec_;
   Matrix<double> beta_mapped_;
   Matrix<double> ratio_[2];
+  std::vector<Matrix<double>> mergeN_;
   bool same_as_ref_ = true;
   double ll_E_ = 0.0, ll_B_ = 0.0, ll_US_ = 0.0;
   std::vector<int> old_dam_, old_sire_;
@@ -211,8 +214,9 @@ class CollapsedChain {
                       beta_mapped_, const_cast<int*>(md_.ntdam), const_cast<int*>(md_.ntsire),
                       const_cast<int*>(md_.ndam), const_cast<int*>(md_.nsire), Dams_.data(),
                       Sires_.data(), md_.nusd, const_cast<int*>(md_.usdamcat), md_.nuss,
-                      const_cast<int*>(md_.ussirecat), column(us), ratio, 0, nullptr, nullptr,
-                      nullptr);
+                      const_cast<int*>(md_.ussirecat), column(us), ratio, md_.nmerge,
+                      const_cast<int*>(md_.mergeV), const_cast<int*>(md_.mergeUS),
+                      mergeN_.data());
     if (!st_.prior_beta_mu.empty())
       ll += lmvnormM(column(beta), md_.nbeta, column(st_.prior_beta_mu), st_.prior_beta_logdet,
                      square(st_.prior_beta_invsigma, md_.nbeta));
@@ -255,7 +259,8 @@ class CollapsedChain {
             const_cast<int*>(md_.usdamcat), const_cast<int*>(md_.ussirecat), md_.nusd,
             md_.nuss, const_cast<int*>(md_.ndam), const_cast<int*>(md_.nsire),
             const_cast<int*>(md_.ntdam), const_cast<int*>(md_.ntsire), Dams_vec_.data(),
-            Sires_vec_.data(), md_.nind, 0, nullptr, nullptr, nullptr);
+            Sires_vec_.data(), md_.nind, md_.nmerge, const_cast<int*>(md_.mergeV),
+            const_cast<int*>(md_.mergeUS), mergeN_.data());
     }
     for (int i = 0; i < noff; ++i) {
       const int o = md_.offid[i];

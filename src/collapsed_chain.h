@@ -36,6 +36,11 @@ struct ParentageData {
   int nbeta = 0;
   const int* beta_map = nullptr;
   const double* X[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  // population merging: coefficient index, population the unsampled parents
+  // join, and a block of 2 * noff sizes per merge variable
+  int nmerge = 0;
+  const int *mergeV = nullptr, *mergeUS = nullptr;
+  const double* mergeN = nullptr;
 };
 
 // What the chain estimates and how its priors and proposals are set.

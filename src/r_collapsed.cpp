@@ -112,6 +112,19 @@ MarkerData read_markers(SEXP d) {
   return m;
 }
 
+// Merge variables (an optional list nmerge, mergeV, mergeUS, mergeN): each
+// names a dam or sire coefficient and reads its own block of sizes.
+void read_merge(SEXP m, ParentageData& p) {
+  if (m == R_NilValue) return;
+  p.nmerge = scalar_int(m, "nmerge");
+  if (p.nmerge < 0) throw dr_error("nmerge must be at least 0");
+  if (p.nmerge == 0) return;
+  p.mergeV = ints(m, "mergeV", p.nmerge);
+  check_range(p.mergeV, p.nmerge, 0, p.npar[0] + p.npar[1] + p.npar[2] + p.npar[3], "mergeV");
+  p.mergeUS = ints(m, "mergeUS", p.nmerge);
+  p.mergeN = doubles(m, "mergeN", 2LL * p.noff * p.nmerge);
+}
+
 ParentageData read_model(SEXP d) {
   ParentageData p;
   p.nind = scalar_int(d, "nind");
@@ -150,6 +163,7 @@ ParentageData read_model(SEXP d) {
   const int cols[6] = {p.npar[0], p.npar[2], p.npar[4], p.npar[1], p.npar[3], p.npar[5]};
   for (int b = 0; b < 6; ++b)
     p.X[b] = doubles(X, names[b], cols[b] > 0 ? rows[b] * cols[b] : -1);
+  read_merge(field_or_null(d, "merge"), p);
   return p;
 }
 
