@@ -183,8 +183,31 @@ class CollapsedChain {
 
   // whether the unsampled slot's dam (sire) covariates are imputed line by
   // line in the pair block; fixed by the model
-  int* DSuu() { return DSuu_; }
   int DSuu_[2] = {0, 0};
+
+  // The fixed part of the parentage model over the chain's arrays.
+  pedigree_model::ParentageModel parentage_model() {
+    pedigree_model::ParentageModel m;
+    m.cand = CandidateLists{md_.noff, const_cast<int*>(md_.offid), const_cast<int*>(md_.ndam),
+                            const_cast<int*>(md_.nsire), md_.nind, Dams_vec_.data(),
+                            Sires_vec_.data()};
+    m.ntdam = md_.ntdam;
+    m.ntsire = md_.ntsire;
+    m.Dams = Dams_.data();
+    m.Sires = Sires_.data();
+    m.cov = pedigree_model::CovariateCounts(md_.npar);
+    // XB_ holds the blocks in the order Dus, Sus, DSus, Ds, Ss, DSs
+    m.X.dam_us = XB_[0].data();
+    m.X.sire_us = XB_[1].data();
+    m.X.pair_us = XB_[2].data();
+    m.X.dam_s = XB_[3].data();
+    m.X.sire_s = XB_[4].data();
+    m.X.pair_s = XB_[5].data();
+    m.unsampled = {md_.nusd, md_.usdamcat, md_.nuss, md_.ussirecat};
+    m.DSuu = DSuu_;
+    m.merge = {md_.nmerge, md_.mergeV, md_.mergeUS, mergeN_.data()};
+    return m;
+  }
 
   // Composite log-likelihood: marginal likelihood of every individual that
   // is not an analysed offspring, and of every offspring given its parents.
@@ -208,15 +231,8 @@ class CollapsedChain {
   double parentage_ll(const std::vector<double>& beta, const std::vector<double>& us,
                       Matrix<double>* ratio) {
     map_beta(beta);
-    double ll = LLP_B(const_cast<int*>(md_.offid), md_.noff, md_.nind, XB_[0].data(),
-                      XB_[1].data(), XB_[2].data(), XB_[3].data(), XB_[4].data(), XB_[5].data(),
-                      const_cast<int*>(md_.npar), DSuu(), s_.dam.data(), s_.sire.data(),
-                      beta_mapped_, const_cast<int*>(md_.ntdam), const_cast<int*>(md_.ntsire),
-                      const_cast<int*>(md_.ndam), const_cast<int*>(md_.nsire), Dams_.data(),
-                      Sires_.data(), md_.nusd, const_cast<int*>(md_.usdamcat), md_.nuss,
-                      const_cast<int*>(md_.ussirecat), column(us), ratio, md_.nmerge,
-                      const_cast<int*>(md_.mergeV), const_cast<int*>(md_.mergeUS),
-                      mergeN_.data());
+    double ll = LLP_B(parentage_model(), s_.dam.data(), s_.sire.data(), beta_mapped_,
+                      column(us), ratio);
     if (!st_.prior_beta_mu.empty())
       ll += lmvnormM(column(beta), md_.nbeta, column(st_.prior_beta_mu), st_.prior_beta_logdet,
                      square(st_.prior_beta_invsigma, md_.nbeta));
@@ -253,14 +269,8 @@ class CollapsedChain {
       draw_pairs();
     } else {
       map_beta(s_.beta);
-      sampP(const_cast<int*>(md_.offid), noff, X_G_.data(), const_cast<int*>(md_.npar),
-            DSuu(), XB_[0].data(), XB_[1].data(), XB_[2].data(), XB_[3].data(), XB_[4].data(),
-            XB_[5].data(), s_.dam.data(), s_.sire.data(), beta_mapped_, column(s_.us),
-            const_cast<int*>(md_.usdamcat), const_cast<int*>(md_.ussirecat), md_.nusd,
-            md_.nuss, const_cast<int*>(md_.ndam), const_cast<int*>(md_.nsire),
-            const_cast<int*>(md_.ntdam), const_cast<int*>(md_.ntsire), Dams_vec_.data(),
-            Sires_vec_.data(), md_.nind, md_.nmerge, const_cast<int*>(md_.mergeV),
-            const_cast<int*>(md_.mergeUS), mergeN_.data());
+      sampP(parentage_model(), X_G_.data(), s_.dam.data(), s_.sire.data(), beta_mapped_,
+            column(s_.us));
     }
     for (int i = 0; i < noff; ++i) {
       const int o = md_.offid[i];

@@ -306,12 +306,30 @@ struct Chain {
     for (int j = 0; j < in.tot_par; ++j) beta_mapped[j] = beta[in.beta_map[j]];
   }
 
+  // The fixed part of the parentage model over the chain's arrays.
+  pedigree_model::ParentageModel parentage_model() {
+    pedigree_model::ParentageModel m;
+    m.cand = CandidateLists{in.noff, in.offid, in.ndam, in.nsire, in.nind, Dams_vec.data(),
+                            Sires_vec.data()};
+    m.ntdam = in.ntdam;
+    m.ntsire = in.ntsire;
+    m.Dams = Dams.data();
+    m.Sires = Sires.data();
+    m.cov = pedigree_model::CovariateCounts(in.npar);
+    m.X.dam_us = XDus.data();
+    m.X.dam_s = XDs.data();
+    m.X.sire_us = XSus.data();
+    m.X.sire_s = XSs.data();
+    m.X.pair_us = XDSus.data();
+    m.X.pair_s = XDSs.data();
+    m.unsampled = {in.nusd, in.usdamcat, in.nuss, in.ussirecat};
+    m.DSuu = DSuu;
+    m.merge = {in.nmerge, in.mergeV, in.mergeUS, mergeN.data()};
+    return m;
+  }
+
   double parentage_ll(const Matrix<double>& us, Matrix<double>* ratio) {
-    return LLP_B(in.offid, in.noff, in.nind, XDus.data(), XSus.data(), XDSus.data(), XDs.data(),
-                 XSs.data(), XDSs.data(), in.npar, DSuu, in.st_dam, in.st_sire, beta_mapped,
-                 in.ntdam, in.ntsire, in.ndam, in.nsire, Dams.data(), Sires.data(), in.nusd,
-                 in.usdamcat, in.nuss, in.ussirecat, us, ratio, in.nmerge, in.mergeV, in.mergeUS,
-                 mergeN.data());
+    return LLP_B(parentage_model(), in.st_dam, in.st_sire, beta_mapped, us, ratio);
   }
 
   double beta_prior(const Matrix<double>& beta) const {
@@ -683,11 +701,7 @@ void print_start(const McmcInputs& in, const Chain& c) {
 // Gibbs step of the pedigree and the parentage terms that follow it.
 void sample_pedigree(const McmcInputs& in, Chain& c) {
   c.map_beta(c.beta_1);
-  sampP(in.offid, in.noff, c.X_design_G.data(), in.npar, c.DSuu, c.XDus.data(),
-        c.XSus.data(), c.XDSus.data(), c.XDs.data(), c.XSs.data(), c.XDSs.data(), in.st_dam,
-        in.st_sire, c.beta_mapped, c.us_1, in.usdamcat, in.ussirecat, in.nusd, in.nuss,
-        in.ndam, in.nsire, in.ntdam, in.ntsire, c.Dams_vec.data(), c.Sires_vec.data(),
-        in.nind, in.nmerge, in.mergeV, in.mergeUS, c.mergeN.data());
+  sampP(c.parentage_model(), c.X_design_G.data(), in.st_dam, in.st_sire, c.beta_mapped, c.us_1);
   if (in.estbeta) {
     c.llB_0 = c.parentage_ll(c.us_1, c.ratio_1);
     if (c.est_pbeta) c.llB_0 += c.beta_prior(c.beta_1);

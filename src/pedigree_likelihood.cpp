@@ -108,26 +108,81 @@ double joint_term_slots_left_out(double* W, int nd, int ns, int k, int ud, int u
   return num - std::log(den);
 }
 
+// Largest design rows of one offspring, after checking every offspring's
+// lists against its design rows.
+struct DesignSizes {
+  int nd = 1, ns = 1;
+  long long pairs = 1;
+};
+
+DesignSizes design_sizes(const pedigree_model::ParentageModel& m, bool joint) {
+  DesignSizes big;
+  for (int i = 0; i < m.cand.noff; ++i) {
+    if (m.cand.ndam[i] < 1 || m.cand.nsire[i] < 1 || m.ntdam[i] < m.cand.ndam[i] ||
+        m.ntsire[i] < m.cand.nsire[i])
+      throw dr_error("offspring " + std::to_string(i + 1) +
+                     " needs at least one candidate dam and sire and at least as many design "
+                     "rows as candidates");
+    if (m.ntdam[i] > big.nd) big.nd = m.ntdam[i];
+    if (m.ntsire[i] > big.ns) big.ns = m.ntsire[i];
+    const long long np = static_cast<long long>(m.ntdam[i]) * m.ntsire[i];
+    if (np > big.pairs) big.pairs = np;
+  }
+  if (joint && big.pairs > std::numeric_limits<int>::max())
+    throw dr_error("too many dam-sire design rows for one offspring");
+  return big;
+}
+
+// Dam (sire) predictors of offspring i over its nt design rows into out,
+// from the us and s blocks and their coefficients (us block first).
+void role_predictors(const Matrix<double>& Xus, int nus, const Matrix<double>& Xs, int ns,
+                     const double* coef, int nt, int i, const char* us_name,
+                     const char* s_name, double* out) {
+  if (nus > 0) pedigree_model::check_design(Xus, nt, nus, i, us_name);
+  if (ns > 0) pedigree_model::check_design(Xs, nt, ns, i, s_name);
+  pedigree_model::product2(Xus, nus, Xs, ns, coef, nt, out);
+}
+
+// Joint dam-sire term of offspring i at pair k: the pair predictors plus
+// the dam and sire predictors of each pair, normalised with the unsampled
+// slots counted or left out.
+double joint_contribution(const pedigree_model::ParentageModel& m, int i, const double* betaDS,
+                          const double* Dpred, const double* Spred, double* W, int k,
+                          const Matrix<double>& us) {
+  const pedigree_model::CovariateCounts& cov = m.cov;
+  const int nd = m.ntdam[i], ns = m.ntsire[i];
+  const int ud = m.cand.ndam[i] - 1, usl = m.cand.nsire[i] - 1;
+  const int npairs = nd * ns;
+  role_predictors(m.X.pair_us[i], cov.pair_us, m.X.pair_s[i], cov.pair_s, betaDS, npairs, i,
+                  "X_design_betaDSus", "X_design_betaDSs", W);
+  for (int d2 = 0; d2 < nd; ++d2) {
+    double* row = W + static_cast<long long>(d2) * ns;
+    for (int s2 = 0; s2 < ns; ++s2) {
+      if (Dpred) row[s2] += Dpred[d2];
+      if (Spred) row[s2] += Spred[s2];
+    }
+  }
+  if (cov.any_us()) return joint_term_slots_left_out(W, nd, ns, k, ud, usl, m.DSuu);
+  const pedigree_model::UnsampledCategories& cat = m.unsampled;
+  const double Ud = cat.nusd > 0 ? cat.dams(us, i) : 0.0;
+  const double Us = cat.nuss > 0 ? cat.sires(us, i) : 0.0;
+  return joint_term(W, nd, ns, k, ud, usl, cat.nusd > 0, Ud, cat.nuss > 0, Us);
+}
+
 }  // namespace
 
-double LLP_B(int* offid, int noff, int nind, Matrix<double>* X_design_betaDus,
-             Matrix<double>* X_design_betaSus, Matrix<double>* X_design_betaDSus,
-             Matrix<double>* X_design_betaDs, Matrix<double>* X_design_betaSs,
-             Matrix<double>* X_design_betaDSs, int* npar, int* DSuu, int* dam, int* sire,
-             Matrix<double> beta, int* ntdam, int* ntsire, int* ndam, int* nsire,
-             std::map<int, int>* Dams, std::map<int, int>* Sires, int nusd, int* usdamcat,
-             int nuss, int* ussirecat, Matrix<double> us, Matrix<double>* ratio, int nmerge,
-             int* mergeV, int* mergeUS, Matrix<double>* mergeN) {
+double LLP_B(const pedigree_model::ParentageModel& model, const int* dam, const int* sire,
+             const Matrix<double>& beta, const Matrix<double>& us, Matrix<double>* ratio) {
   using namespace pedigree_model;
-  const CovariateCounts cov(npar);
-  (void)nind;
+  const CovariateCounts& cov = model.cov;
+  const UnsampledCategories& cat = model.unsampled;
+  const int noff = model.cand.noff;
   if (noff <= 0) return 0.0;
   check_beta(beta, cov);
-  check_merge(noff, cov, nmerge, mergeV, mergeN);
+  check_merge(noff, cov, model.merge);
 
   const int nD = cov.dam(), nS = cov.sire(), nDS = cov.pair();
   const bool damV = nD > 0, sireV = nS > 0, damsireV = nDS > 0;
-  const bool us_covariates = cov.any_us();
   const int ncoef = nD + nS + nDS;
   if (!damsireV && ((damV && ratio[0].size() < noff) || (sireV && ratio[1].size() < noff)))
     throw dr_error("ratio must hold one value per offspring");
@@ -138,87 +193,47 @@ double LLP_B(int* offid, int noff, int nind, Matrix<double>* X_design_betaDus,
   const double* betaS = coef.data() + nD;
   const double* betaDS = coef.data() + nD + nS;
 
-  int maxnd = 1, maxns = 1;
-  long long maxpairs = 1;
-  for (int i = 0; i < noff; ++i) {
-    if (ndam[i] < 1 || nsire[i] < 1 || ntdam[i] < ndam[i] || ntsire[i] < nsire[i])
-      throw dr_error("offspring " + std::to_string(i + 1) +
-                     " needs at least one candidate dam and sire and at least as many design "
-                     "rows as candidates");
-    if (ntdam[i] > maxnd) maxnd = ntdam[i];
-    if (ntsire[i] > maxns) maxns = ntsire[i];
-    const long long np = static_cast<long long>(ntdam[i]) * ntsire[i];
-    if (np > maxpairs) maxpairs = np;
-  }
-  if (damsireV && maxpairs > std::numeric_limits<int>::max())
-    throw dr_error("too many dam-sire design rows for one offspring");
-  std::vector<double> Dpred(damV ? maxnd : 0), Spred(sireV ? maxns : 0),
-      DSpred(damsireV ? maxpairs : 0);
+  const DesignSizes big = design_sizes(model, damsireV);
+  std::vector<double> Dpred(damV ? big.nd : 0), Spred(sireV ? big.ns : 0),
+      DSpred(damsireV ? big.pairs : 0);
 
   double total = 0.0;
   for (int i = 0; i < noff; ++i) {
-    const int nd = ntdam[i], ns = ntsire[i];
-    const int ud = ndam[i] - 1, usl = nsire[i] - 1;
+    const int nd = model.ntdam[i], ns = model.ntsire[i];
+    const int ud = model.cand.ndam[i] - 1, usl = model.cand.nsire[i] - 1;
 
-    if (nmerge > 0) {
+    if (model.merge.n > 0) {
       std::copy(beta.data(), beta.data() + ncoef, coef.begin());
-      apply_merge_offsets(coef.data(), i, cov, nmerge, mergeV, mergeUS, mergeN, us, nusd,
-                          usdamcat, nuss, ussirecat);
+      apply_merge_offsets(coef.data(), i, cov, model.merge, cat, us);
     }
+    if (damV)
+      role_predictors(model.X.dam_us[i], cov.dam_us, model.X.dam_s[i], cov.dam_s, betaD, nd, i,
+                      "X_design_betaDus", "X_design_betaDs", Dpred.data());
+    if (sireV)
+      role_predictors(model.X.sire_us[i], cov.sire_us, model.X.sire_s[i], cov.sire_s, betaS, ns,
+                      i, "X_design_betaSus", "X_design_betaSs", Spred.data());
 
-    if (damV) {
-      if (cov.dam_us > 0) check_design(X_design_betaDus[i], nd, cov.dam_us, i, "X_design_betaDus");
-      if (cov.dam_s > 0) check_design(X_design_betaDs[i], nd, cov.dam_s, i, "X_design_betaDs");
-      product2(X_design_betaDus[i], cov.dam_us, X_design_betaDs[i], cov.dam_s, betaD, nd,
-               Dpred.data());
-    }
-    if (sireV) {
-      if (cov.sire_us > 0)
-        check_design(X_design_betaSus[i], ns, cov.sire_us, i, "X_design_betaSus");
-      if (cov.sire_s > 0) check_design(X_design_betaSs[i], ns, cov.sire_s, i, "X_design_betaSs");
-      product2(X_design_betaSus[i], cov.sire_us, X_design_betaSs[i], cov.sire_s, betaS, ns,
-               Spred.data());
-    }
-
-    const int d = Dams[i][dam[offid[i]]];
-    const int s = Sires[i][sire[offid[i]]];
+    const int offspring = model.cand.offid[i];
+    const int d = model.Dams[i][dam[offspring]];
+    const int s = model.Sires[i][sire[offspring]];
     if (d < 0 || d >= nd || s < 0 || s >= ns)
       throw dr_error("the parents of offspring " + std::to_string(i + 1) +
                      " are not among its candidates");
 
     double contribution = 0.0;
     if (damsireV) {
-      const int npairs = nd * ns;
-      if (cov.pair_us > 0)
-        check_design(X_design_betaDSus[i], npairs, cov.pair_us, i, "X_design_betaDSus");
-      if (cov.pair_s > 0)
-        check_design(X_design_betaDSs[i], npairs, cov.pair_s, i, "X_design_betaDSs");
-      double* W = DSpred.data();
-      product2(X_design_betaDSus[i], cov.pair_us, X_design_betaDSs[i], cov.pair_s, betaDS, npairs,
-               W);
-      for (int d2 = 0; d2 < nd; ++d2) {
-        double* row = W + static_cast<long long>(d2) * ns;
-        for (int s2 = 0; s2 < ns; ++s2) {
-          if (damV) row[s2] += Dpred[d2];
-          if (sireV) row[s2] += Spred[s2];
-        }
-      }
-      if (!us_covariates) {
-        const double Ud = nusd > 0 ? unsampled_count(us, 0, nusd, usdamcat, i, "dam") : 0.0;
-        const double Us = nuss > 0 ? unsampled_count(us, nusd, nuss, ussirecat, i, "sire") : 0.0;
-        contribution = joint_term(W, nd, ns, d * ns + s, ud, usl, nusd > 0, Ud, nuss > 0, Us);
-      } else {
-        contribution = joint_term_slots_left_out(W, nd, ns, d * ns + s, ud, usl, DSuu);
-      }
+      contribution = joint_contribution(model, i, betaDS, damV ? Dpred.data() : nullptr,
+                                        sireV ? Spred.data() : nullptr, DSpred.data(),
+                                        d * ns + s, us);
     } else {
       if (sireV) {
-        const double Us = nuss > 0 ? unsampled_count(us, nusd, nuss, ussirecat, i, "sire") : 0.0;
-        contribution += separate_term(Spred.data(), ns, s, usl, cov.sire_us != 0, nuss, Us,
+        const double Us = cat.nuss > 0 ? cat.sires(us, i) : 0.0;
+        contribution += separate_term(Spred.data(), ns, s, usl, cov.sire_us != 0, cat.nuss, Us,
                                       ratio[1][i]);
       }
       if (damV) {
-        const double Ud = nusd > 0 ? unsampled_count(us, 0, nusd, usdamcat, i, "dam") : 0.0;
-        contribution += separate_term(Dpred.data(), nd, d, ud, cov.dam_us != 0, nusd, Ud,
+        const double Ud = cat.nusd > 0 ? cat.dams(us, i) : 0.0;
+        contribution += separate_term(Dpred.data(), nd, d, ud, cov.dam_us != 0, cat.nusd, Ud,
                                       ratio[0][i]);
       }
     }

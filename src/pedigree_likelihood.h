@@ -7,16 +7,14 @@
 #include <map>
 
 #include "matrixlib/matrix.h"
+#include "pedigree_model.h"
 
-// Multinomial-logit log-likelihood of the current pedigree; fills ratio.
-double LLP_B(int* offid, int noff, int nind, MATLIB::Matrix<double>* X_design_betaDus,
-             MATLIB::Matrix<double>* X_design_betaSus, MATLIB::Matrix<double>* X_design_betaDSus,
-             MATLIB::Matrix<double>* X_design_betaDs, MATLIB::Matrix<double>* X_design_betaSs,
-             MATLIB::Matrix<double>* X_design_betaDSs, int* npar, int* DSuu, int* dam, int* sire,
-             MATLIB::Matrix<double> beta, int* ntdam, int* ntsire, int* ndam, int* nsire,
-             std::map<int, int>* Dams, std::map<int, int>* Sires, int nusd, int* usdamcat,
-             int nuss, int* ussirecat, MATLIB::Matrix<double> us, MATLIB::Matrix<double>* ratio,
-             int nmerge, int* mergeV, int* mergeUS, MATLIB::Matrix<double>* mergeN);
+// Multinomial-logit log-likelihood of the current pedigree (dam[id],
+// sire[id] the parents of every individual) at coefficients beta (mapped to
+// the model's positions) and unsampled numbers us; fills ratio.
+double LLP_B(const pedigree_model::ParentageModel& model, const int* dam, const int* sire,
+             const MATLIB::Matrix<double>& beta, const MATLIB::Matrix<double>& us,
+             MATLIB::Matrix<double>* ratio);
 
 // Log-likelihood of the pedigree's use of unsampled parents.
 double LLN_P(int* offid, int noff, int nind, int* ntdam, int* ntsire, int* dam, int* sire,

@@ -43,13 +43,17 @@
 //               (markers.h, with the missing-allele code)
 //
 // The pair kernels read the candidate lists through CandidateLists
-// (candidate_lists.h) and the model reads npar through CovariateCounts below.
+// (candidate_lists.h) and the model reads npar through CovariateCounts below;
+// the likelihood and the sampler take the fixed part of the model as one
+// ParentageModel.
 #ifndef DEREDOV_PEDIGREE_MODEL_H
 #define DEREDOV_PEDIGREE_MODEL_H
 
 #include <cmath>
+#include <map>
 #include <string>
 
+#include "candidate_lists.h"
 #include "errors.h"
 #include "matrixlib/matrix.h"
 
@@ -60,7 +64,8 @@ namespace pedigree_model {
 // same order). The "us" blocks are those whose covariates cover the
 // unsampled slot.
 struct CovariateCounts {
-  int dam_us, dam_s, sire_us, sire_s, pair_us, pair_s;
+  int dam_us = 0, dam_s = 0, sire_us = 0, sire_s = 0, pair_us = 0, pair_s = 0;
+  CovariateCounts() = default;
   explicit CovariateCounts(const int* npar)
       : dam_us(npar[0]), dam_s(npar[1]), sire_us(npar[2]), sire_s(npar[3]), pair_us(npar[4]),
         pair_s(npar[5]) {}
@@ -84,6 +89,63 @@ inline double unsampled_count(const MATLIB::Matrix<double>& us, int offset, int 
                    " of offspring " + std::to_string(i + 1) + " is out of range");
   return us[offset + c];
 }
+
+// The six covariate blocks of every offspring by name: one matrix per
+// offspring in each (rows: design rows, columns: the block's covariates);
+// a block whose count is 0 is never read.
+struct CovariateBlocks {
+  MATLIB::Matrix<double>* dam_us = nullptr;   // X_design_betaDus
+  MATLIB::Matrix<double>* dam_s = nullptr;    // X_design_betaDs
+  MATLIB::Matrix<double>* sire_us = nullptr;  // X_design_betaSus
+  MATLIB::Matrix<double>* sire_s = nullptr;   // X_design_betaSs
+  MATLIB::Matrix<double>* pair_us = nullptr;  // X_design_betaDSus
+  MATLIB::Matrix<double>* pair_s = nullptr;   // X_design_betaDSs
+};
+
+// Unsampled-parent categories: us holds nusd dam categories, then nuss sire
+// categories; offspring i's are usdamcat[i] and ussirecat[i]. A count of 0
+// means the model has no unsampled parents of that sex.
+struct UnsampledCategories {
+  int nusd = 0;
+  const int* usdamcat = nullptr;
+  int nuss = 0;
+  const int* ussirecat = nullptr;
+
+  double dams(const MATLIB::Matrix<double>& us, int i) const {
+    return unsampled_count(us, 0, nusd, usdamcat, i, "dam");
+  }
+  double sires(const MATLIB::Matrix<double>& us, int i) const {
+    return unsampled_count(us, nusd, nuss, ussirecat, i, "sire");
+  }
+};
+
+// Population merging: n merge variables; coefficient V[m] (a dam or sire
+// coefficient) of offspring i is offset by log(n2 / n1), the sizes in row 0
+// (n1) and row 1 (n2), column i, of N[m]; the unsampled parents join the
+// first population (US[m] == 0), the second (1), or neither.
+struct MergeVariables {
+  int n = 0;
+  const int* V = nullptr;
+  const int* US = nullptr;
+  const MATLIB::Matrix<double>* N = nullptr;
+};
+
+// Everything the parentage model holds fixed over a run: the offspring and
+// their candidates (lists and id -> position maps), the design rows, the
+// covariate blocks, the unsampled categories, DSuu and the merge variables.
+// A view of arrays owned by the caller.
+struct ParentageModel {
+  CandidateLists cand;
+  const int* ntdam = nullptr;
+  const int* ntsire = nullptr;
+  std::map<int, int>* Dams = nullptr;
+  std::map<int, int>* Sires = nullptr;
+  CovariateCounts cov;
+  CovariateBlocks X;
+  UnsampledCategories unsampled;
+  const int* DSuu = nullptr;
+  MergeVariables merge;
+};
 
 // A covariate block must have one row per design row and one column per
 // coefficient; anything else would be read out of bounds.
@@ -126,49 +188,45 @@ inline void product2(const MATLIB::Matrix<double>& Xus, int nus, const MATLIB::M
 }
 
 // Merge offsets of offspring i added to coef, the whole coefficient vector
-// laid out as beta (dam blocks, then sire blocks). n1 and n2 are read from
-// row 0 and row 1 of mergeN[m]; the unsampled parents of the offspring's
-// category join population 1 (mergeUS 0) or population 2 (mergeUS 1). With
-// no unsampled category of that sex there are no unsampled parents to add.
-inline void apply_merge_offsets(double* coef, int i, const CovariateCounts& cov, int nmerge,
-                                const int* mergeV, const int* mergeUS,
-                                const MATLIB::Matrix<double>* mergeN,
-                                const MATLIB::Matrix<double>& us, int nusd, const int* usdamcat,
-                                int nuss, const int* ussirecat) {
+// laid out as beta (dam blocks, then sire blocks). With no unsampled
+// category of that sex there are no unsampled parents to add.
+inline void apply_merge_offsets(double* coef, int i, const CovariateCounts& cov,
+                                const MergeVariables& merge, const UnsampledCategories& cat,
+                                const MATLIB::Matrix<double>& us) {
   const int nD = cov.dam();
-  for (int m = 0; m < nmerge; ++m) {
-    const int v = mergeV[m];
-    const int cols = mergeN[m].cols();
-    double n1 = mergeN[m][i];
-    double n2 = mergeN[m][cols + i];
+  for (int m = 0; m < merge.n; ++m) {
+    const int v = merge.V[m];
+    const int join = merge.US[m];
+    const int cols = merge.N[m].cols();
+    double n1 = merge.N[m][i];
+    double n2 = merge.N[m][cols + i];
     if (v < nD) {
-      if (nusd > 0 && (mergeUS[m] == 0 || mergeUS[m] == 1)) {
-        const double Ud = unsampled_count(us, 0, nusd, usdamcat, i, "dam");
-        if (mergeUS[m] == 0) n1 += Ud;
-        if (mergeUS[m] == 1) n2 += Ud;
+      if (cat.nusd > 0 && (join == 0 || join == 1)) {
+        const double Ud = cat.dams(us, i);
+        if (join == 0) n1 += Ud;
+        if (join == 1) n2 += Ud;
       }
     } else {
-      if (nuss > 0 && (mergeUS[m] == 0 || mergeUS[m] == 1)) {
-        const double Us = unsampled_count(us, nusd, nuss, ussirecat, i, "sire");
-        if (mergeUS[m] == 0) n1 += Us;
-        if (mergeUS[m] == 1) n2 += Us;
+      if (cat.nuss > 0 && (join == 0 || join == 1)) {
+        const double Us = cat.sires(us, i);
+        if (join == 0) n1 += Us;
+        if (join == 1) n2 += Us;
       }
     }
     coef[v] += std::log(n2 / n1);
   }
 }
 
-// Merge variables must name a dam or sire coefficient and mergeN must hold
-// two rows of at least noff columns.
-inline void check_merge(int noff, const CovariateCounts& cov, int nmerge, const int* mergeV,
-                        const MATLIB::Matrix<double>* mergeN) {
+// Merge variables must name a dam or sire coefficient and their sizes must
+// hold two rows of at least noff columns.
+inline void check_merge(int noff, const CovariateCounts& cov, const MergeVariables& merge) {
   const int nDS = cov.dam() + cov.sire();
-  for (int m = 0; m < nmerge; ++m) {
-    if (mergeV[m] < 0 || mergeV[m] >= nDS)
+  for (int m = 0; m < merge.n; ++m) {
+    if (merge.V[m] < 0 || merge.V[m] >= nDS)
       throw dr_error("merge variable " + std::to_string(m + 1) + " names coefficient " +
-                     std::to_string(mergeV[m] + 1) +
+                     std::to_string(merge.V[m] + 1) +
                      ", which is not a dam or sire coefficient");
-    if (mergeN[m].rows() < 2 || mergeN[m].cols() < noff)
+    if (merge.N[m].rows() < 2 || merge.N[m].cols() < noff)
       throw dr_error("population sizes of merge variable " + std::to_string(m + 1) +
                      " must be 2 x " + std::to_string(noff));
   }

@@ -400,154 +400,169 @@ LargestSizes largest_sizes(const CandidateLists& cand, const int* ntdam, const i
   return big;
 }
 
+// Working vectors of the sampler, sized from the largest offspring and
+// reused by every offspring: the us parts of the dam, sire and pair
+// predictors on the log scale (*_tmp) and, for dams and sires, on the linear
+// scale while the slot is imputed; the complete dam and sire predictors over
+// the candidates; the pair weights; the product form's factors and row sums.
+struct SamplerBuffers {
+  std::vector<double> Dpred_tmp, Dpred, Spred_tmp, Spred, DSpred_tmp, Dpreds, Spreds, DSpreds;
+  std::vector<double> rowf, colf, rowsum;
+
+  SamplerBuffers(const pedigree_model::CovariateCounts& cov, const LargestSizes& big)
+      : Dpred_tmp(cov.dam_us > 0 ? big.nd : 0), Dpred(Dpred_tmp.size()),
+        Spred_tmp(cov.sire_us > 0 ? big.ns : 0), Spred(Spred_tmp.size()),
+        DSpred_tmp(cov.pair_us > 0 ? big.rows : 0), Dpreds(cov.dam() > 0 ? big.d : 0),
+        Spreds(cov.sire() > 0 ? big.s : 0), DSpreds(big.pairs), rowf(big.d), colf(big.s),
+        rowsum(big.d) {}
+};
+
+// Coefficient blocks in beta's order, pointing into one working vector.
+struct CoefficientBlocks {
+  const double *dam_us, *dam_s, *sire_us, *sire_s, *pair_us, *pair_s;
+  CoefficientBlocks(const double* coef, const pedigree_model::CovariateCounts& cov)
+      : dam_us(coef), dam_s(dam_us + cov.dam_us), sire_us(dam_s + cov.dam_s),
+        sire_s(sire_us + cov.sire_us), pair_us(sire_s + cov.sire_s),
+        pair_s(pair_us + cov.pair_us) {}
+};
+
+// The us parts of offspring i's predictors with their unsampled slots
+// imputed; normal draws in this order: dam slot, sire slot, the
+// unsampled-dam row of the pair block, then its unsampled-sire column.
+void impute_us_parts(const pedigree_model::ParentageModel& m, int i, const CoefficientBlocks& b,
+                     const Matrix<double>& us, SamplerBuffers& w) {
+  using pedigree_model::check_design;
+  const pedigree_model::CovariateCounts& cov = m.cov;
+  const pedigree_model::UnsampledCategories& cat = m.unsampled;
+  const int ntd = m.ntdam[i], nts = m.ntsire[i];
+  const int ud = m.cand.ndam[i] - 1, usl = m.cand.nsire[i] - 1;
+  if (cov.dam_us != 0) {
+    check_design(m.X.dam_us[i], ntd, cov.dam_us, i, "X_design_betaDus");
+    const double Ud = imputation_count(us, 0, cat.nusd, cat.usdamcat, i, "dam");
+    impute_single_slot(m.X.dam_us[i], b.dam_us, cov.dam_us, ntd, ud, Ud, w.Dpred_tmp.data(),
+                       w.Dpred.data());
+  }
+  if (cov.sire_us != 0) {
+    check_design(m.X.sire_us[i], nts, cov.sire_us, i, "X_design_betaSus");
+    const double Us = imputation_count(us, cat.nusd, cat.nuss, cat.ussirecat, i, "sire");
+    impute_single_slot(m.X.sire_us[i], b.sire_us, cov.sire_us, nts, usl, Us,
+                       w.Spred_tmp.data(), w.Spred.data());
+  }
+  if (cov.pair_us != 0) {
+    const int nrows = ntd * nts;
+    check_design(m.X.pair_us[i], nrows, cov.pair_us, i, "X_design_betaDSus");
+    double* tmp = w.DSpred_tmp.data();
+    pedigree_model::product(m.X.pair_us[i], b.pair_us, cov.pair_us, nrows, tmp);
+    const double shift = max_of(tmp, nrows) - 100;
+    for (int r = 0; r < nrows; ++r) tmp[r] = tmp[r] - shift;
+    // the unsampled-dam row, column by column, from the sampled dams
+    if (m.DSuu[0] == 1)
+      impute_slot_line(tmp, nts, ntd, ud, 1, nts,
+                       imputation_count(us, 0, cat.nusd, cat.usdamcat, i, "dam"));
+    // then the unsampled-sire column, row by row (the dam row included)
+    if (m.DSuu[1] == 1)
+      impute_slot_line(tmp, ntd, nts, usl, nts, 1,
+                       imputation_count(us, cat.nusd, cat.nuss, cat.ussirecat, i, "sire"));
+  }
+}
+
+// Complete dam (or sire) predictor over the n candidates into out: the s
+// block's product plus the us part, or the us part alone.
+void complete_predictor(const Matrix<double>& Xs, const double* coef_s, int ns_cols, int nus_cols,
+                        int nt, int n, int i, const char* s_name, const double* us_part,
+                        double* out) {
+  if (ns_cols > 0) {
+    pedigree_model::check_design(Xs, nt, ns_cols, i, s_name);
+    pedigree_model::product(Xs, coef_s, ns_cols, n, out);
+    if (nus_cols > 0)
+      for (int k = 0; k < n; ++k) out[k] += us_part[k];
+  } else {
+    std::copy(us_part, us_part + n, out);
+  }
+}
+
+// Offspring i's pair, drawn from the weights of every candidate pair: by the
+// product form when it applies, else from the log weights with each
+// unsampled slot standing for Us (Ud) parents and the corner for both.
+// Returns the pair index (dam-major), or -1 when no pair has weight.
+int draw_pair(const pedigree_model::ParentageModel& m, int i, const Matrix<double>& XG,
+              const CoefficientBlocks& b, const Matrix<double>& us, SamplerBuffers& w) {
+  const pedigree_model::CovariateCounts& cov = m.cov;
+  const pedigree_model::UnsampledCategories& cat = m.unsampled;
+  const bool damV = cov.dam() > 0, sireV = cov.sire() > 0, joint = cov.pair() > 0;
+  const int nd = m.cand.ndam[i], ns = m.cand.nsire[i];
+  const int ud = nd - 1, usl = ns - 1;
+  const int npairs = nd * ns;
+  const double* g = XG.data();
+  const bool product_form = !joint && npairs >= kProductPairs;
+  // slot counts: the sire's first, as the log form reads them
+  const double Us_w = product_form && cat.nuss > 0 ? cat.sires(us, i) : 1.0;
+  const double Ud_w = product_form && cat.nusd > 0 ? cat.dams(us, i) : 1.0;
+  // with only us-block covariates the imputation's weights are the factors
+  const double* Dlin = cov.dam_us > 0 && cov.dam_s == 0 ? w.Dpred.data() : nullptr;
+  const double* Slin = cov.sire_us > 0 && cov.sire_s == 0 ? w.Spred.data() : nullptr;
+  double p_tot = 0.0;
+  if (product_form && product_weights(g, nd, ns, damV ? w.Dpreds.data() : nullptr, Dlin,
+                                      sireV ? w.Spreds.data() : nullptr, Slin, Us_w, Ud_w,
+                                      w.rowf.data(), w.colf.data(), w.rowsum.data(), &p_tot))
+    return product_draw(g, nd, ns, w.rowf.data(), w.colf.data(), w.rowsum.data(), p_tot);
+  double* lw = w.DSpreds.data();
+  log_weights(g, nd, ns, m.ntsire[i], damV, sireV, joint, cov, w.Dpreds.data(), w.Spreds.data(),
+              w.DSpred_tmp.data(), joint && cov.pair_s > 0 ? m.X.pair_s[i].data() : nullptr,
+              b.pair_s, lw);
+  if (cat.nuss > 0) {
+    const double Us = cat.sires(us, i);
+    for (int d = 0; d < nd; ++d) lw[d * ns + usl] *= Us;
+  }
+  if (cat.nusd > 0) {
+    const double Ud = cat.dams(us, i);
+    for (int s = 0; s < ns; ++s) lw[ud * ns + s] *= Ud;
+  }
+  return draws::categorical(lw, npairs);
+}
+
 }  // namespace
 
-void sampP(int* offid, int noff, Matrix<double>* X_design_G, int* npar, int* DSuu,
-           Matrix<double>* X_design_betaDus, Matrix<double>* X_design_betaSus,
-           Matrix<double>* X_design_betaDSus, Matrix<double>* X_design_betaDs,
-           Matrix<double>* X_design_betaSs, Matrix<double>* X_design_betaDSs, int* dam, int* sire,
-           Matrix<double> beta, Matrix<double> us, int* usdamcat, int* ussirecat, int nusd,
-           int nuss, int* ndam, int* nsire, int* ntdam, int* ntsire, Matrix<int>* Dams_vec,
-           Matrix<int>* Sires_vec, int nind, int nmerge, int* mergeV, int* mergeUS,
-           Matrix<double>* mergeN) {
+void sampP(const pedigree_model::ParentageModel& model, Matrix<double>* X_design_G, int* dam,
+           int* sire, const Matrix<double>& beta, const Matrix<double>& us) {
   using namespace pedigree_model;
-  const CovariateCounts cov(npar);
+  const CovariateCounts& cov = model.cov;
+  const CandidateLists& cand = model.cand;
+  const int noff = cand.noff;
   if (noff <= 0) return;
   check_beta(beta, cov);
-  check_merge(noff, cov, nmerge, mergeV, mergeN);
+  check_merge(noff, cov, model.merge);
 
-  const bool damV = cov.dam() > 0;
-  const bool sireV = cov.sire() > 0;
-  const bool joint = cov.pair() > 0;
   const int ncoef = cov.total();
-
   // Working coefficients in beta's block order: beta plus the current
   // offspring's merge offsets (a dam or sire coefficient v is coef[v]).
   std::vector<double> coef(beta.data(), beta.data() + ncoef);
-  const double* betaDus = coef.data();
-  const double* betaDs = betaDus + cov.dam_us;
-  const double* betaSus = betaDs + cov.dam_s;
-  const double* betaSs = betaSus + cov.sire_us;
-  const double* betaDSus = betaSs + cov.sire_s;
-  const double* betaDSs = betaDSus + cov.pair_us;
-
-  // Buffers sized from the largest offspring, reused by every offspring.
-  const CandidateLists cand{noff, offid, ndam, nsire, nind, Dams_vec, Sires_vec};
-  const LargestSizes big = largest_sizes(cand, ntdam, ntsire, X_design_G, cov);
-  const int maxnd = big.nd, maxns = big.ns, maxd = big.d, maxs = big.s;
-  const long long maxrows = big.rows, maxpairs = big.pairs;
-
-  std::vector<double> Dpred_tmp(cov.dam_us > 0 ? maxnd : 0), Dpred(Dpred_tmp.size());
-  std::vector<double> Spred_tmp(cov.sire_us > 0 ? maxns : 0), Spred(Spred_tmp.size());
-  std::vector<double> DSpred_tmp(cov.pair_us > 0 ? maxrows : 0);
-  std::vector<double> Dpreds(damV ? maxd : 0), Spreds(sireV ? maxs : 0);
-  std::vector<double> DSpreds(maxpairs);  // log weights, then weights
-  std::vector<double> rowf(maxd), colf(maxs), rowsum(maxd);
+  const CoefficientBlocks b(coef.data(), cov);
+  SamplerBuffers w(cov, largest_sizes(cand, model.ntdam, model.ntsire, X_design_G, cov));
 
   for (int i = 0; i < noff; ++i) {
-    const int nd = ndam[i], ns = nsire[i];
-    const int ntd = ntdam[i], nts = ntsire[i];
-    const int ud = nd - 1, usl = ns - 1;
-    const int npairs = nd * ns;
-
-    if (nmerge > 0) {
+    const int nd = cand.ndam[i], ns = cand.nsire[i];
+    if (model.merge.n > 0) {
       std::copy(beta.data(), beta.data() + ncoef, coef.begin());
-      apply_merge_offsets(coef.data(), i, cov, nmerge, mergeV, mergeUS, mergeN, us, nusd,
-                          usdamcat, nuss, ussirecat);
+      apply_merge_offsets(coef.data(), i, cov, model.merge, model.unsampled, us);
     }
-
-    // us parts, unsampled slots imputed; normal draws in this order.
-    if (cov.dam_us != 0) {
-      check_design(X_design_betaDus[i], ntd, cov.dam_us, i, "X_design_betaDus");
-      const double Ud = imputation_count(us, 0, nusd, usdamcat, i, "dam");
-      impute_single_slot(X_design_betaDus[i], betaDus, cov.dam_us, ntd, ud, Ud, Dpred_tmp.data(),
-                         Dpred.data());
-    }
-    if (cov.sire_us != 0) {
-      check_design(X_design_betaSus[i], nts, cov.sire_us, i, "X_design_betaSus");
-      const double Us = imputation_count(us, nusd, nuss, ussirecat, i, "sire");
-      impute_single_slot(X_design_betaSus[i], betaSus, cov.sire_us, nts, usl, Us, Spred_tmp.data(),
-                         Spred.data());
-    }
-    if (cov.pair_us != 0) {
-      const int nrows = ntd * nts;
-      check_design(X_design_betaDSus[i], nrows, cov.pair_us, i, "X_design_betaDSus");
-      double* tmp = DSpred_tmp.data();
-      product(X_design_betaDSus[i], betaDSus, cov.pair_us, nrows, tmp);
-      const double shift = max_of(tmp, nrows) - 100;
-      for (int r = 0; r < nrows; ++r) tmp[r] = tmp[r] - shift;
-      // the unsampled-dam row, column by column, from the sampled dams
-      if (DSuu[0] == 1)
-        impute_slot_line(tmp, nts, ntd, ud, 1, nts,
-                         imputation_count(us, 0, nusd, usdamcat, i, "dam"));
-      // then the unsampled-sire column, row by row (the dam row included)
-      if (DSuu[1] == 1)
-        impute_slot_line(tmp, ntd, nts, usl, nts, 1,
-                         imputation_count(us, nusd, nuss, ussirecat, i, "sire"));
-    }
-
-    // complete dam and sire predictors over the candidates
-    if (damV) {
-      if (cov.dam_s > 0) {
-        check_design(X_design_betaDs[i], ntd, cov.dam_s, i, "X_design_betaDs");
-        product(X_design_betaDs[i], betaDs, cov.dam_s, nd, Dpreds.data());
-        if (cov.dam_us > 0)
-          for (int d = 0; d < nd; ++d) Dpreds[d] += Dpred_tmp[d];
-      } else {
-        std::copy(Dpred_tmp.begin(), Dpred_tmp.begin() + nd, Dpreds.begin());
-      }
-    }
-    if (sireV) {
-      if (cov.sire_s > 0) {
-        check_design(X_design_betaSs[i], nts, cov.sire_s, i, "X_design_betaSs");
-        product(X_design_betaSs[i], betaSs, cov.sire_s, ns, Spreds.data());
-        if (cov.sire_us > 0)
-          for (int s = 0; s < ns; ++s) Spreds[s] += Spred_tmp[s];
-      } else {
-        std::copy(Spred_tmp.begin(), Spred_tmp.begin() + ns, Spreds.begin());
-      }
-    }
-    if (joint && cov.pair_s > 0)
-      check_design(X_design_betaDSs[i], ntd * nts, cov.pair_s, i, "X_design_betaDSs");
-
-    const double* g = X_design_G[i].data();
-    double* lw = DSpreds.data();
-    int newpar;
-    double p_tot = 0.0;
-    const bool product_form = !joint && npairs >= kProductPairs;
-    // slot counts: the sire's first, as the log form reads them
-    const double Us_w =
-        product_form && nuss > 0 ? unsampled_count(us, nusd, nuss, ussirecat, i, "sire") : 1.0;
-    const double Ud_w =
-        product_form && nusd > 0 ? unsampled_count(us, 0, nusd, usdamcat, i, "dam") : 1.0;
-    // with only us-block covariates the imputation's weights are the factors
-    const double* Dlin = cov.dam_us > 0 && cov.dam_s == 0 ? Dpred.data() : nullptr;
-    const double* Slin = cov.sire_us > 0 && cov.sire_s == 0 ? Spred.data() : nullptr;
-    if (product_form && product_weights(g, nd, ns, damV ? Dpreds.data() : nullptr, Dlin,
-                                        sireV ? Spreds.data() : nullptr, Slin, Us_w, Ud_w,
-                                        rowf.data(), colf.data(), rowsum.data(), &p_tot)) {
-      newpar = product_draw(g, nd, ns, rowf.data(), colf.data(), rowsum.data(), p_tot);
-    } else {
-      log_weights(g, nd, ns, nts, damV, sireV, joint, cov, Dpreds.data(), Spreds.data(),
-                  DSpred_tmp.data(), joint && cov.pair_s > 0 ? X_design_betaDSs[i].data() : nullptr,
-                  betaDSs, lw);
-      // each unsampled slot stands for Us (Ud) parents; the corner for both
-      if (nuss > 0) {
-        const double Us = unsampled_count(us, nusd, nuss, ussirecat, i, "sire");
-        for (int d = 0; d < nd; ++d) lw[d * ns + usl] *= Us;
-      }
-      if (nusd > 0) {
-        const double Ud = unsampled_count(us, 0, nusd, usdamcat, i, "dam");
-        for (int s = 0; s < ns; ++s) lw[ud * ns + s] *= Ud;
-      }
-      newpar = draws::categorical(lw, npairs);
-    }
+    impute_us_parts(model, i, b, us, w);
+    if (cov.dam() > 0)
+      complete_predictor(model.X.dam_s[i], b.dam_s, cov.dam_s, cov.dam_us, model.ntdam[i], nd, i,
+                         "X_design_betaDs", w.Dpred_tmp.data(), w.Dpreds.data());
+    if (cov.sire() > 0)
+      complete_predictor(model.X.sire_s[i], b.sire_s, cov.sire_s, cov.sire_us, model.ntsire[i],
+                         ns, i, "X_design_betaSs", w.Spred_tmp.data(), w.Spreds.data());
+    if (cov.pair() > 0 && cov.pair_s > 0)
+      check_design(model.X.pair_s[i], model.ntdam[i] * model.ntsire[i], cov.pair_s, i,
+                   "X_design_betaDSs");
+    const int newpar = draw_pair(model, i, X_design_G[i], b, us, w);
     if (newpar < 0)
       throw dr_error("no candidate pair is compatible with the data of offspring " +
-                     std::to_string(i + 1) + " (individual " + std::to_string(offid[i] + 1) +
+                     std::to_string(i + 1) + " (individual " + std::to_string(cand.offid[i] + 1) +
                      ")");
     const int new_dam_pos = newpar / ns;
-    dam[offid[i]] = Dams_vec[i][new_dam_pos];
-    sire[offid[i]] = Sires_vec[i][newpar - new_dam_pos * ns];
+    dam[cand.offid[i]] = cand.Dams_vec[i][new_dam_pos];
+    sire[cand.offid[i]] = cand.Sires_vec[i][newpar - new_dam_pos * ns];
   }
 }

@@ -3,14 +3,14 @@
 #define DEREDOV_PEDIGREE_SAMPLER_H
 
 #include "matrixlib/matrix.h"
+#include "pedigree_model.h"
 
-void sampP(int* offid, int noff, MATLIB::Matrix<double>* X_design_G, int* npar, int* DSuu,
-           MATLIB::Matrix<double>* X_design_betaDus, MATLIB::Matrix<double>* X_design_betaSus,
-           MATLIB::Matrix<double>* X_design_betaDSus, MATLIB::Matrix<double>* X_design_betaDs,
-           MATLIB::Matrix<double>* X_design_betaSs, MATLIB::Matrix<double>* X_design_betaDSs,
-           int* dam, int* sire, MATLIB::Matrix<double> beta, MATLIB::Matrix<double> us,
-           int* usdamcat, int* ussirecat, int nusd, int nuss, int* ndam, int* nsire, int* ntdam,
-           int* ntsire, MATLIB::Matrix<int>* Dams_vec, MATLIB::Matrix<int>* Sires_vec, int nind,
-           int nmerge, int* mergeV, int* mergeUS, MATLIB::Matrix<double>* mergeN);
+// Draws every offspring's pair from its weights: the genetic likelihood of
+// each candidate pair (X_design_G[i], dam-major) times the parentage model
+// at coefficients beta and unsampled numbers us; writes dam[offid[i]] and
+// sire[offid[i]].
+void sampP(const pedigree_model::ParentageModel& model, MATLIB::Matrix<double>* X_design_G,
+           int* dam, int* sire, const MATLIB::Matrix<double>& beta,
+           const MATLIB::Matrix<double>& us);
 
 #endif

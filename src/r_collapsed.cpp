@@ -251,7 +251,7 @@ SEXP need(SEXP list, const char* name, SEXPTYPE type, R_xlen_t len) {
   if (TYPEOF(list) == VECSXP && names != R_NilValue)
     for (R_xlen_t k = 0; k < XLENGTH(list); ++k)
       if (!strcmp(CHAR(STRING_ELT(names, k)), name)) x = VECTOR_ELT(list, k);
-  if (TYPEOF(x) != type || (len >= 0 && XLENGTH(x) != len))
+  if (static_cast<SEXPTYPE>(TYPEOF(x)) != type || (len >= 0 && XLENGTH(x) != len))
     Rf_error("field '%s' is missing or of the wrong type or length", name);
   return x;
 }

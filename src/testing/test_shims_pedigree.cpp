@@ -40,6 +40,30 @@ struct PedigreeProblem {
     for (int m = 0; m < nmerge; ++m)
       mergeN.emplace_back(2, noff, mergeNP + 2LL * noff * m, MATLIB::NORMAL, 0, 0, 0, 0);
   }
+
+  // The model over these arrays and the caller's.
+  pedigree_model::ParentageModel model(int noff, int* offid, int* ndam, int* nsire, int nind,
+                                       int* ntdam, int* ntsire, int* npar, int* DSuu, int nusd,
+                                       int* usdamcat, int nuss, int* ussirecat, int nmerge,
+                                       int* mergeV, int* mergeUS) {
+    pedigree_model::ParentageModel m;
+    m.cand = CandidateLists{noff, offid, ndam, nsire, nind, Dams_vec.data(), Sires_vec.data()};
+    m.ntdam = ntdam;
+    m.ntsire = ntsire;
+    m.Dams = Dams.data();
+    m.Sires = Sires.data();
+    m.cov = pedigree_model::CovariateCounts(npar);
+    m.X.dam_us = X[0].data();
+    m.X.sire_us = X[1].data();
+    m.X.pair_us = X[2].data();
+    m.X.dam_s = X[3].data();
+    m.X.sire_s = X[4].data();
+    m.X.pair_s = X[5].data();
+    m.unsampled = {nusd, usdamcat, nuss, ussirecat};
+    m.DSuu = DSuu;
+    m.merge = {nmerge, mergeV, mergeUS, mergeN.data()};
+    return m;
+  }
 };
 
 Matrix<double> column(const double* x, int n) {
@@ -62,11 +86,9 @@ void dr_test_llp_b(int* noff, int* nind, int* offid, int* dam, int* sire, int* n
     PedigreeProblem p(n, ndam, damid, nsire, sireid, ntdam, ntsire, npar, Dus, Sus, DSus, Ds, Ss,
                       DSs, nmerge[0], mergeN);
     Matrix<double> r[2] = {column(ratio, n), column(ratio + n, n)};
-    out[0] = LLP_B(offid, n, nind[0], p.X[0].data(), p.X[1].data(), p.X[2].data(),
-                   p.X[3].data(), p.X[4].data(), p.X[5].data(), npar, DSuu, dam, sire,
-                   column(beta, nbeta[0]), ntdam, ntsire, ndam, nsire, p.Dams.data(),
-                   p.Sires.data(), nusd[0], usdamcat, nuss[0], ussirecat, column(us, nus[0]), r,
-                   nmerge[0], mergeV, mergeUS, p.mergeN.data());
+    out[0] = LLP_B(p.model(n, offid, ndam, nsire, nind[0], ntdam, ntsire, npar, DSuu, nusd[0],
+                           usdamcat, nuss[0], ussirecat, nmerge[0], mergeV, mergeUS),
+                   dam, sire, column(beta, nbeta[0]), column(us, nus[0]), r);
     for (int i = 0; i < n; ++i) {
       ratio[i] = r[0][i];
       ratio[n + i] = r[1][i];
@@ -135,14 +157,14 @@ void dr_test_sampp(int* noff, int* offid, int* dam, int* sire, int* ndam, int* d
       pos += static_cast<long long>(ndam[i]) * nsire[i];
     }
     const Matrix<double> b = column(beta, nbeta[0]), u = column(us, nus[0]);
+    const pedigree_model::ParentageModel model =
+        p.model(n, offid, ndam, nsire, 0, ntdam, ntsire, npar, DSuu, nusd[0], usdamcat, nuss[0],
+                ussirecat, nmerge[0], mergeV, mergeUS);
     RngScope rng;
     double elapsed = 0.0;
     for (int c = 0; c < ncalls[0]; ++c) {
       const auto t0 = std::chrono::steady_clock::now();
-      sampP(offid, n, X.data(), npar, DSuu, p.X[0].data(), p.X[1].data(), p.X[2].data(),
-            p.X[3].data(), p.X[4].data(), p.X[5].data(), dam, sire, b, u, usdamcat, ussirecat,
-            nusd[0], nuss[0], ndam, nsire, ntdam, ntsire, p.Dams_vec.data(), p.Sires_vec.data(),
-            0, nmerge[0], mergeV, mergeUS, p.mergeN.data());
+      sampP(model, X.data(), dam, sire, b, u);
       elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       for (int i = 0; i < n; ++i) {
         dam_out[static_cast<long long>(c) * n + i] = dam[offid[i]];
