@@ -7,6 +7,10 @@
 # thousand SNPs or more, so the loci are taken a few at a time and the
 # logarithms of the partial products summed; a block whose product comes
 # near the bottom of the double range is redone one locus at a time.
+# The sampler's rescaled rows (src/pair_scale.h) cannot serve here: they keep
+# an offspring's pairs relative to its best pair, so a pair more than about
+# 2^-1074 below it (most pairs of a panel of 2000 SNPs) rounds to 0, whereas
+# LOD scores and their simulated calibration need every pair's finite value.
 native_pair_loglik <- function(dat, E1, E2, freqs = dat$A, G = consensus_genotypes(dat),
                                nind = dat$nind, offid = dat$offid, ndam = dat$ndam,
                                nsire = dat$nsire, damid = dat$damid, sireid = dat$sireid) {
