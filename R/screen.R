@@ -2,15 +2,10 @@
 # scores and their confidence, calibrated by simulation.
 
 # Log-likelihood of every candidate pair of every offspring: a list of
-# ndam x nsire matrices (rows dams, columns sires, in candidate order).
-# A pair likelihood is a product over loci, which underflows to 0 with a
-# thousand SNPs or more, so the loci are taken a few at a time and the
-# logarithms of the partial products summed; a block whose product comes
-# near the bottom of the double range is redone one locus at a time.
-# The sampler's rescaled rows (src/pair_scale.h) cannot serve here: they keep
-# an offspring's pairs relative to its best pair, so a pair more than about
-# 2^-1074 below it (most pairs of a panel of 2000 SNPs) rounds to 0, whereas
-# LOD scores and their simulated calibration need every pair's finite value.
+# ndam x nsire matrices (rows dams, columns sires, in candidate order). A
+# pair likelihood is a product over loci, which underflows to 0 with a
+# thousand SNPs or more; the native routine sums logarithms of partial
+# products instead, so that every pair keeps a finite value.
 native_pair_loglik <- function(dat, E1, E2, freqs = dat$A, G = consensus_genotypes(dat),
                                nind = dat$nind, offid = dat$offid, ndam = dat$ndam,
                                nsire = dat$nsire, damid = dat$damid, sireid = dat$sireid) {
@@ -19,33 +14,12 @@ native_pair_loglik <- function(dat, E1, E2, freqs = dat$A, G = consensus_genotyp
   if (dat$mtype != 1L)
     return(dominant_pair_loglik(dat, E1, E2, freqs, G, nind, offid, ndam, nsire, damid, sireid))
   nall <- as.integer(dat$nall)
-  ends <- cumsum(nall)
-  fill <- function(loci) {
-    cols <- as.vector(rbind(2L * loci - 1L, 2L * loci))
-    fr <- unlist(lapply(loci, function(l) freqs[(ends[l] - nall[l] + 1L):ends[l]]))
-    dr_fillXG(nind = as.integer(nind), noff = as.integer(noff),
-       ndam = as.integer(ndam), nsire = as.integer(nsire), nloci = length(loci),
-       nall = nall[loci], maxall = max(nall[loci]), npar = integer(6),
-       offid = as.integer(offid), damid = as.integer(damid), sireid = as.integer(sireid),
-       X = double(sum(npair)), A = as.double(fr), E1 = as.double(E1),
-       E2 = as.double(E2), G = as.integer(t(G[, cols, drop = FALSE])),
-       mtype = 1L)$X
-  }
-  # every locus factor is at least ~1e-16 for the frequencies of real
-  # panels, so a block of 16 stays far above the floor below
-  floor <- 2^-900
-  out <- double(sum(npair))
-  nl <- as.integer(dat$nloci)
-  for (start in seq(1L, max(nl, 1L), by = 16L)) {
-    if (nl == 0L) break
-    loci <- start:min(nl, start + 15L)
-    x <- fill(loci)
-    if (length(loci) > 1L && any(x < floor)) {
-      for (l in loci) out <- out + log(fill(l))
-    } else {
-      out <- out + log(x)
-    }
-  }
+  out <- dr_pair_loglik(nind = as.integer(nind), noff = as.integer(noff),
+           ndam = as.integer(ndam), nsire = as.integer(nsire), nloci = as.integer(dat$nloci),
+           nall = nall, maxall = max(nall), offid = as.integer(offid),
+           damid = as.integer(damid), sireid = as.integer(sireid), A = as.double(freqs),
+           E1 = as.double(E1), E2 = as.double(E2), G = as.integer(t(G)),
+           loglik = double(sum(npair)))$loglik
   pe <- cumsum(npair)
   lapply(seq_len(noff), function(i)
     matrix(out[(pe[i] - npair[i] + 1):pe[i]], ndam[i], nsire[i], byrow = TRUE))

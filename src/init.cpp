@@ -10,6 +10,7 @@
 extern "C" {
 SEXP dr_call_MCMCped(SEXP);
 SEXP dr_call_fillXG(SEXP);
+SEXP dr_call_pair_loglik(SEXP);
 SEXP dr_call_mismatches(SEXP);
 SEXP dr_call_legalG(SEXP);
 SEXP call_dr_test_matrix(SEXP);
@@ -58,6 +59,7 @@ const R_CMethodDef c_methods[] = {{"MCMCped", routine(&MCMCped), 65, nullptr},
 const R_CallMethodDef call_methods[] = {
     {"dr_call_MCMCped", routine(&dr_call_MCMCped), 1},
     {"dr_call_fillXG", routine(&dr_call_fillXG), 1},
+    {"dr_call_pair_loglik", routine(&dr_call_pair_loglik), 1},
     {"dr_call_mismatches", routine(&dr_call_mismatches), 1},
     {"dr_call_legalG", routine(&dr_call_legalG), 1},
     {"call_dr_test_matrix", routine(&call_dr_test_matrix), 1},

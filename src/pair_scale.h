@@ -14,6 +14,12 @@
 // Each locus factor comes from the design-matrix function itself, called for
 // one locus, and is multiplied into the row in locus order, as the full
 // build does.
+//
+// Scores need more: the log-likelihood of every pair, not only of the pairs
+// near each offspring's best (with 2000 SNPs most pairs lie more than 2^-1074
+// below it, where a rescaled row holds 0). cervus_pair_loglik therefore sums
+// logarithms of partial products over blocks of loci, redoing a block one
+// locus at a time when a product comes near the bottom of the double range.
 #ifndef DEREDOV_PAIR_SCALE_H
 #define DEREDOV_PAIR_SCALE_H
 
@@ -30,6 +36,14 @@
 // above the smallest normal double (2^-1022) that one more locus factor
 // cannot take a row's largest value out of the normal range.
 constexpr double kPairScaleFloor = 0x1p-600;
+
+// Row pointers that make locus l the first locus of every individual's
+// genotype row (step codes per locus), so that a design-matrix function
+// called for n loci reads loci l .. l + n - 1.
+inline void shift_rows(int** G, int nind, int step, int l, std::vector<int*>& out) {
+  out.resize(nind > 0 ? nind : 1);
+  for (int k = 0; k < nind; ++k) out[k] = G[k] + static_cast<long long>(step) * l;
+}
 
 class PairScale {
  public:
@@ -134,10 +148,8 @@ class PairScale {
       std::fill(x.data(), x.data() + x.size(), 1.0);
     }
     const int step = mtype == marker::codominant ? 2 : 1;
-    shifted_.resize(nind > 0 ? nind : 1);
     for (int l = 0; l < nloci; ++l) {
-      // row pointers that make locus l the first locus of every individual
-      for (int k = 0; k < nind; ++k) shifted_[k] = G[k] + static_cast<long long>(step) * l;
+      shift_rows(G, nind, step, l, shifted_);
       build(n, shifted_.data(), l);
       for (int j = 0; j < n; ++j) {
         const int i = low_[j];
@@ -167,5 +179,52 @@ class PairScale {
   std::vector<MATLIB::Matrix<double>> factor_;
   std::vector<int*> shifted_;
 };
+
+// Log-likelihood of every candidate pair under the Cervus error model
+// (codominant markers), into out: offspring after offspring, each dam-major.
+// X is working space, one matrix per offspring. Loci are taken 16 at a time
+// (every locus factor of real panels is at least about 1e-16, so a block
+// stays far above the floor); when any pair's block product falls below
+// 2^-900 the block is redone one locus at a time. A pair keeps a finite
+// log-likelihood unless one of its locus factors is 0.
+inline void cervus_pair_loglik(const CandidateLists& cand, int** G, int nloci, double** A,
+                               double E_cervus, double** E_mat,
+                               std::vector<MATLIB::Matrix<double>>& X, double* out) {
+  constexpr int kBlock = 16;
+  constexpr double kFloor = 0x1p-900;
+  long long total = 0;
+  for (int i = 0; i < cand.noff; ++i) total += static_cast<long long>(cand.ndam[i]) * cand.nsire[i];
+  std::fill(out, out + total, 0.0);
+  std::vector<int*> rows;
+  const auto build = [&](int l, int n) {
+    shift_rows(G, cand.nind, 2, l, rows);
+    calcX_Gcervus(X.data(), cand, rows.data(), n, A + l, E_cervus, E_mat + l,
+                  marker::codominant);
+  };
+  const auto add_logs = [&]() {
+    long long pos = 0;
+    for (int i = 0; i < cand.noff; ++i)
+      for (int k = 0; k < X[i].size(); ++k, ++pos) out[pos] = out[pos] + std::log(X[i][k]);
+  };
+  for (int start = 0; start < nloci; start += kBlock) {
+    const int n = std::min(kBlock, nloci - start);
+    build(start, n);
+    bool low = false;
+    for (int i = 0; i < cand.noff && n > 1 && !low; ++i)
+      for (int k = 0; k < X[i].size(); ++k)
+        if (X[i][k] < kFloor) {
+          low = true;
+          break;
+        }
+    if (!low) {
+      add_logs();
+      continue;
+    }
+    for (int l = start; l < start + n; ++l) {
+      build(l, 1);
+      add_logs();
+    }
+  }
+}
 
 #endif

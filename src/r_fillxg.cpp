@@ -1,11 +1,13 @@
 // The fillXG entry point: pair likelihoods of observed genotypes under the
-// Cervus error model, for .C callers and (with checked lengths) for .Call.
+// Cervus error model, for .C callers and (with checked lengths) for .Call;
+// and their logarithms over panels of any size, for the scores.
 #include <climits>
 
 #include "error_tables.h"
 #include "markers.h"
 #include "observed_pairs.h"
 #include "pair_inputs.h"
+#include "pair_scale.h"
 #include "r_boundary.h"
 #include "r_call.h"
 #include "validate.h"
@@ -96,4 +98,39 @@ const NativeArg kFillXGArgs[] = {
 
 extern "C" SEXP dr_call_fillXG(SEXP args) {
   return native_call("fillXG", &fillXG, kFillXGArgs, args);
+}
+
+namespace {
+
+// Log-likelihoods of every pair of observed codominant genotypes, into
+// loglik (offspring after offspring, dam-major); arguments as for fillXG.
+void pair_loglik(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nlociP, int* nallP,
+                 int* maxallP, int* offidP, int* damidP, int* sireidP, double* AP, double* E1P,
+                 double* E2P, int* GP, double* loglik) {
+  guarded_entry([&] {
+    const int nind = nindP[0], noff = noffP[0], nloci = nlociP[0], maxall = maxallP[0];
+    const double E2 = E2P[0];
+    const int mtype = marker::codominant;
+    check_fillxg_input(nind, noff, ndamP, nsireP, nloci, nallP, maxall, offidP, damidP, sireidP,
+                       GP, mtype);
+    PairInputs in(nind, noff, nloci, maxall, mtype, GP, AP, nallP, ndamP, damidP, nsireP,
+                  sireidP);
+    Error_Mat(Matrix<double>(E1P[0]), Matrix<double>(E2), in.E_mat.rows(), 1, nallP, nloci,
+              false, false, mtype);
+    cervus_pair_loglik(
+        CandidateLists{noff, offidP, ndamP, nsireP, nind, in.Dams_vec.data(), in.Sires_vec.data()},
+        in.G.rows(), nloci, in.A.rows(), E2 * (2 - E2), in.E_mat.rows(), in.X, loglik);
+  });
+}
+
+const NativeArg kPairLoglikArgs[] = {
+    {"nind", "1"},          {"noff", "1"},             {"ndam", "noff"},
+    {"nsire", "noff"},      {"nloci", "1"},            {"nall", "nloci", "maxall"},
+    {"maxall", "1"},        {"offid", "noff"},         {"damid", "sum(ndam)"},
+    {"sireid", "sum(nsire)"}, {"A", "sum(nall)"},      {"E1", "1"},
+    {"E2", "1"},            {"G", "nind * nloci * 2"}, {"loglik", "dot(ndam, nsire)"}};
+}  // namespace
+
+extern "C" SEXP dr_call_pair_loglik(SEXP args) {
+  return native_call("pair_loglik", &pair_loglik, kPairLoglikArgs, args);
 }

@@ -216,6 +216,41 @@ test_that("the table-driven matrices are bit-identical to the pair-by-pair refer
                    design_matrix(many, "mendel", plain = TRUE))
 })
 
+test_that("pair log-likelihoods sum the per-locus fillXG logarithms, far below the double range", {
+  pair_loglik <- function(dat, E1, E2)
+    dr_pair_loglik(dat$nind, dat$noff, dat$ndam, dat$nsire, dat$nloci, dat$nall, dat$maxall,
+                   dat$offid, dat$damid, dat$sireid, as.double(dat$A), E1, E2,
+                   as.integer(t(dat$G)), loglik = double(sum(dat$ndam * dat$nsire)))$loglik
+  one_locus <- function(dat, l) {
+    ends <- cumsum(dat$nall)
+    d <- dat
+    d$nloci <- 1L
+    d$nall <- dat$nall[l]
+    d$A <- dat$A[(ends[l] - dat$nall[l] + 1):ends[l]]
+    d$G <- dat$G[, 2 * l - 1:0, drop = FALSE]
+    d
+  }
+  set.seed(16)
+  few <- design_data(nind = 20, noff = 5, nloci = 10, nall = 2:6, max_cand = 6, pmiss = 0.1)
+  expect_identical(pair_loglik(few, 0.1, 0.05), log(fill_xg(few, 0.1, 0.05)))
+  # 40 loci in blocks; with error rates of 1e-200 a mismatching locus gives a
+  # factor near 1e-200, so block products underflow and are redone per locus
+  many <- design_data(nind = 30, noff = 6, nloci = 40, nall = 2:6, max_cand = 7, pmiss = 0.1)
+  for (E in c(0.05, 1e-200)) {
+    want <- Reduce(`+`, lapply(seq_len(many$nloci),
+                               function(l) log(fill_xg(one_locus(many, l), E, E))))
+    got <- pair_loglik(many, E, E)
+    expect_equal(got, want, tolerance = 1e-12)
+    expect_true(all(is.finite(got)))
+  }
+  expect_lt(min(got), -5000)
+  # zero error rates: a pair that one locus excludes, and only such a pair, gets -Inf
+  excluded <- Reduce(`|`, lapply(seq_len(many$nloci),
+                                 function(l) fill_xg(one_locus(many, l), 0, 0) == 0))
+  expect_true(any(excluded) && !all(excluded))
+  expect_identical(pair_loglik(many, 0, 0) == -Inf, excluded)
+})
+
 test_that("fillXG rejects input it cannot use safely", {
   dat <- design_data()
   expect_silent(fill_xg(dat))
