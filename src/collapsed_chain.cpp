@@ -196,13 +196,8 @@ class CollapsedChain {
     m.Dams = Dams_.data();
     m.Sires = Sires_.data();
     m.cov = pedigree_model::CovariateCounts(md_.npar);
-    // XB_ holds the blocks in the order Dus, Sus, DSus, Ds, Ss, DSs
-    m.X.dam_us = XB_[0].data();
-    m.X.sire_us = XB_[1].data();
-    m.X.pair_us = XB_[2].data();
-    m.X.dam_s = XB_[3].data();
-    m.X.sire_s = XB_[4].data();
-    m.X.pair_s = XB_[5].data();
+    m.X = {XB_[0].data(), XB_[1].data(), XB_[2].data(),
+           XB_[3].data(), XB_[4].data(), XB_[5].data()};
     m.unsampled = {md_.nusd, md_.usdamcat, md_.nuss, md_.ussirecat};
     m.DSuu = DSuu_;
     m.merge = {md_.nmerge, md_.mergeV, md_.mergeUS, mergeN_.data()};

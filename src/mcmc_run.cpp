@@ -316,12 +316,7 @@ struct Chain {
     m.Dams = Dams.data();
     m.Sires = Sires.data();
     m.cov = pedigree_model::CovariateCounts(in.npar);
-    m.X.dam_us = XDus.data();
-    m.X.dam_s = XDs.data();
-    m.X.sire_us = XSus.data();
-    m.X.sire_s = XSs.data();
-    m.X.pair_us = XDSus.data();
-    m.X.pair_s = XDSs.data();
+    m.X = {XDus.data(), XSus.data(), XDSus.data(), XDs.data(), XSs.data(), XDSs.data()};
     m.unsampled = {in.nusd, in.usdamcat, in.nuss, in.ussirecat};
     m.DSuu = DSuu;
     m.merge = {in.nmerge, in.mergeV, in.mergeUS, mergeN.data()};

@@ -94,6 +94,14 @@ inline double unsampled_count(const MATLIB::Matrix<double>& us, int offset, int 
 // offspring in each (rows: design rows, columns: the block's covariates);
 // a block whose count is 0 is never read.
 struct CovariateBlocks {
+  CovariateBlocks() = default;
+  // From the blocks in the order of the documented argument lists: Dus, Sus,
+  // DSus, Ds, Ss, DSs.
+  CovariateBlocks(MATLIB::Matrix<double>* Dus, MATLIB::Matrix<double>* Sus,
+                  MATLIB::Matrix<double>* DSus, MATLIB::Matrix<double>* Ds,
+                  MATLIB::Matrix<double>* Ss, MATLIB::Matrix<double>* DSs)
+      : dam_us(Dus), dam_s(Ds), sire_us(Sus), sire_s(Ss), pair_us(DSus), pair_s(DSs) {}
+
   MATLIB::Matrix<double>* dam_us = nullptr;   // X_design_betaDus
   MATLIB::Matrix<double>* dam_s = nullptr;    // X_design_betaDs
   MATLIB::Matrix<double>* sire_us = nullptr;  // X_design_betaSus

@@ -2,6 +2,7 @@
 // Cervus error model, for .C callers and (with checked lengths) for .Call;
 // and their logarithms over panels of any size, for the scores.
 #include <climits>
+#include <memory>
 
 #include "error_tables.h"
 #include "markers.h"
@@ -55,6 +56,21 @@ void check_fillxg_input(int nind, int noff, const int* ndam, const int* nsire, i
   }
 }
 
+// The checked working structures of a Cervus pair computation, with the
+// error tables of E1 and E2 filled.
+std::unique_ptr<PairInputs> cervus_inputs(int nind, int noff, int* ndam, int* nsire, int nloci,
+                                          int* nall, int maxall, int* offid, int* damid,
+                                          int* sireid, double* A, double E1, double E2, int* G,
+                                          int mtype) {
+  check_fillxg_input(nind, noff, ndam, nsire, nloci, nall, maxall, offid, damid, sireid, G,
+                     mtype);
+  std::unique_ptr<PairInputs> in(new PairInputs(nind, noff, nloci, maxall, mtype, G, A, nall,
+                                                ndam, damid, nsire, sireid));
+  Error_Mat(Matrix<double>(E1), Matrix<double>(E2), in->E_mat.rows(), 1, nall, nloci, false,
+            false, mtype);
+  return in;
+}
+
 }  // namespace
 
 DR_EXPORT void fillXG(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nlociP, int* nallP,
@@ -66,21 +82,17 @@ DR_EXPORT void fillXG(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nloc
     const int nind = nindP[0], noff = noffP[0], nloci = nlociP[0], maxall = maxallP[0];
     const int mtype = mtypeP[0];
     const double E2 = E2P[0];
-    check_fillxg_input(nind, noff, ndamP, nsireP, nloci, nallP, maxall, offidP, damidP, sireidP,
-                       GP, mtype);
-
-    PairInputs in(nind, noff, nloci, maxall, mtype, GP, AP, nallP, ndamP, damidP, nsireP,
-                  sireidP);
-    Error_Mat(Matrix<double>(E1P[0]), Matrix<double>(E2), in.E_mat.rows(), 1, nallP, nloci,
-              false, false, mtype);
-    calcX_Gcervus(
-        in.X.data(),
-        CandidateLists{noff, offidP, ndamP, nsireP, nind, in.Dams_vec.data(), in.Sires_vec.data()},
-        in.G.rows(), nloci, in.A.rows(), E2 * (2 - E2), in.E_mat.rows(), mtype);
+    const std::unique_ptr<PairInputs> in =
+        cervus_inputs(nind, noff, ndamP, nsireP, nloci, nallP, maxall, offidP, damidP, sireidP,
+                      AP, E1P[0], E2, GP, mtype);
+    calcX_Gcervus(in->X.data(),
+                  CandidateLists{noff, offidP, ndamP, nsireP, nind, in->Dams_vec.data(),
+                                 in->Sires_vec.data()},
+                  in->G.rows(), nloci, in->A.rows(), E2 * (2 - E2), in->E_mat.rows(), mtype);
 
     long long pos = 0;
     for (int i = 0; i < noff; ++i) {
-      const Matrix<double>& x = in.X[i];
+      const Matrix<double>& x = in->X[i];
       for (int k = 0; k < x.size(); ++k) X_design_GP[pos++] = x[k];
     }
   });
@@ -110,16 +122,13 @@ void pair_loglik(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nlociP, i
   guarded_entry([&] {
     const int nind = nindP[0], noff = noffP[0], nloci = nlociP[0], maxall = maxallP[0];
     const double E2 = E2P[0];
-    const int mtype = marker::codominant;
-    check_fillxg_input(nind, noff, ndamP, nsireP, nloci, nallP, maxall, offidP, damidP, sireidP,
-                       GP, mtype);
-    PairInputs in(nind, noff, nloci, maxall, mtype, GP, AP, nallP, ndamP, damidP, nsireP,
-                  sireidP);
-    Error_Mat(Matrix<double>(E1P[0]), Matrix<double>(E2), in.E_mat.rows(), 1, nallP, nloci,
-              false, false, mtype);
-    cervus_pair_loglik(
-        CandidateLists{noff, offidP, ndamP, nsireP, nind, in.Dams_vec.data(), in.Sires_vec.data()},
-        in.G.rows(), nloci, in.A.rows(), E2 * (2 - E2), in.E_mat.rows(), in.X, loglik);
+    const std::unique_ptr<PairInputs> in =
+        cervus_inputs(nind, noff, ndamP, nsireP, nloci, nallP, maxall, offidP, damidP, sireidP,
+                      AP, E1P[0], E2, GP, marker::codominant);
+    cervus_pair_loglik(CandidateLists{noff, offidP, ndamP, nsireP, nind, in->Dams_vec.data(),
+                                      in->Sires_vec.data()},
+                       in->G.rows(), nloci, in->A.rows(), E2 * (2 - E2), in->E_mat.rows(), in->X,
+                       loglik);
   });
 }
 

@@ -53,12 +53,7 @@ struct PedigreeProblem {
     m.Dams = Dams.data();
     m.Sires = Sires.data();
     m.cov = pedigree_model::CovariateCounts(npar);
-    m.X.dam_us = X[0].data();
-    m.X.sire_us = X[1].data();
-    m.X.pair_us = X[2].data();
-    m.X.dam_s = X[3].data();
-    m.X.sire_s = X[4].data();
-    m.X.pair_s = X[5].data();
+    m.X = {X[0].data(), X[1].data(), X[2].data(), X[3].data(), X[4].data(), X[5].data()};
     m.unsampled = {nusd, usdamcat, nuss, ussirecat};
     m.DSuu = DSuu;
     m.merge = {nmerge, mergeV, mergeUS, mergeN.data()};
