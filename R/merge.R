@@ -1,8 +1,9 @@
 # Population merging: candidate parents drawn from two populations, marked by
 # a 0/1 covariate. For every offspring the coefficient of that covariate is
 # offset by log(n1 / n0), the log ratio of the two populations' sizes (the
-# unsampled parents counted in the population they join), so that the
-# coefficient itself measures a preference per individual. The native model
+# unsampled parents counted in the population they join): at a coefficient of
+# 0 the odds between candidates of the two populations follow the ratio of
+# their sizes, and the coefficient measures the departure. The native model
 # reads one merge variable per role that uses the marker: the index of its
 # coefficient, the population the unsampled parents join, and a block of
 # sizes (first population for every offspring, then the second).
@@ -13,7 +14,8 @@
 check_merge <- function(merge, merge_sizes, merge_unsampled, covariates, offspring) {
   if (is.null(merge)) {
     if (!is.null(merge_sizes)) stop_arg("'merge_sizes' given without 'merge'")
-    if (!identical(merge_unsampled, NA)) stop_arg("'merge_unsampled' given without 'merge'")
+    if (!(length(merge_unsampled) == 1 && is.na(merge_unsampled)))
+      stop_arg("'merge_unsampled' given without 'merge'")
     return(NULL)
   }
   if (!is.character(merge) || length(merge) != 1 || is.na(merge) || !merge %in% covariates)

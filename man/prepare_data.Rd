@@ -116,9 +116,11 @@ first (0). For every offspring its coefficient is offset by
 \code{log(n1 / n0)}, the log ratio of the two population sizes given in
 \code{merge_sizes} for that offspring, with the unsampled parents (their
 number is estimated) added to the population named by
-\code{merge_unsampled}. The coefficient itself then measures how much more
-likely an individual of the second population is to be the parent than one
-of the first, whatever the sizes. The marker enters the model as it is
+\code{merge_unsampled}. A candidate of the second population then weighs
+\code{exp(beta) * n1 / n0} times a candidate of the first with otherwise
+equal covariates: at \code{beta = 0} the odds between candidates of the two
+populations follow the ratio of the population sizes, and \code{exp(beta)}
+measures the departure from it. The marker enters the model as it is
 (neither centred nor scaled), and the unsampled slot takes the value of the
 population its parents belong to (unless \code{slot_values} gives it, which
 must then agree). The offset applies to the marker's dam and sire

@@ -133,8 +133,10 @@ it is known.
 Two populations merged in \code{\link{prepare_data}} (its arguments
 \code{merge}, \code{merge_sizes} and \code{merge_unsampled}) enter both
 models: the marker's coefficient of every offspring is offset by the log
-ratio of its population sizes, in the pedigree draws and in the
-coefficient and unsampled-number updates alike.
+ratio of its population sizes, in the pedigree draws and in the pedigree
+likelihood of the coefficient updates alike. The unsampled numbers enter
+those offsets at their current values; their own updates do not read the
+offsets.
 
 \strong{Run length.} Chains run in rounds of about two seconds; between
 rounds the run shows its progress and, when \code{nitt} is not given,
