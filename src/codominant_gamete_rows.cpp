@@ -251,6 +251,66 @@ void draw_gamete_row(CodominantLocus& loc, const int* S, int nrows, bool one_par
   loc.count_base(Sr, a, one_parent, da);
 }
 
+// The allele this individual must have transmitted to offspring off, or -1
+// when either of the offspring's alleles may be its: then *carries_both
+// tells whether the offspring's sampled other parent carries both (else
+// that parent is unsampled and the offspring heterozygous).
+int transmitted_allele(const CodominantLocus& loc, int off, bool* carries_both) {
+  const int o1 = loc.G[off][2 * loc.l], o2 = loc.G[off][2 * loc.l + 1];
+  const int m = loc.sire[off] == loc.ind ? loc.dam[off] : loc.sire[off];
+  const bool m_s = sampled(m, loc.nind);
+  const int m1 = m_s ? loc.G[m][2 * loc.l] : missing_allele;
+  const int m2 = m_s ? loc.G[m][2 * loc.l + 1] : missing_allele;
+  if (o1 == o2) {
+    if (m_s && m1 != o1 && m2 != o1) throw incompatible_genotype(loc.ind, loc.l);
+    return o1;
+  }
+  if (!m_s) return -1;
+  const bool c1 = m1 == o1 || m2 == o1, c2 = m1 == o2 || m2 == o2;
+  if (!c1 && !c2) throw incompatible_genotype(loc.ind, loc.l);
+  if (c1 && c2) {
+    *carries_both = true;
+    return -1;
+  }
+  return c1 ? o2 : o1;
+}
+
+// An offspring to which this individual must have transmitted allele w. One
+// row: w is its allele (the weights double), or the genotype (S, w) is the
+// only one left, which is set at once (returns true). Two rows: they become
+// one, the row of allele w.
+bool rows_forced_allele(CodominantLocus& loc, int* S, int* nrows, int w, bool one_parent,
+                        const int* da) {
+  double* r0 = loc.Ppart.data();
+  double* r1 = r0 + loc.nall;
+  if (*nrows == 1) {
+    if (S[0] == w) {
+      r0[w] *= 2;
+      return false;
+    }
+    // Only (S, w) can have produced this offspring.
+    if (!(r0[w] > 0)) throw incompatible_genotype(loc.ind, loc.l);
+    loc.set(S[0], w);
+    loc.count_base(S[0], w, one_parent, da);
+    return true;
+  }
+  if (w == S[0]) {
+    r0[w] *= 2;
+  } else if (w == S[1]) {
+    std::copy(r1, r1 + loc.nall, r0);
+    S[0] = S[1];
+    r0[w] *= 2;
+  } else {
+    const double e0 = r0[w], e1 = r1[w];
+    std::fill(r0, r0 + loc.nall, 0.0);
+    r0[S[0]] = e0;
+    r0[S[1]] = e1;
+    S[0] = w;
+  }
+  *nrows = 1;
+  return false;
+}
+
 }  // namespace
 
 // The gamete-row method: individuals with one sampled parent, or with
@@ -259,8 +319,6 @@ void draw_gamete_row(CodominantLocus& loc, const int* S, int nrows, bool one_par
 // Ppart[nall..2*nall-1].
 // Every offspring multiplies the rows in; a genotype is then drawn from them.
 void draw_from_gamete_rows(CodominantLocus& loc, bool one_parent, const int* da) {
-  double* r0 = loc.Ppart.data();
-  double* r1 = r0 + loc.nall;
   int S[2];
   int nrows = start_gamete_rows(loc, one_parent, da, S);
   const int kid0 = loc.kids.start[loc.ind], kid1 = loc.kids.start[loc.ind + 1];
@@ -269,61 +327,15 @@ void draw_from_gamete_rows(CodominantLocus& loc, bool one_parent, const int* da)
   for (int e = kid0; e < kid1; ++e) {
     const int off = loc.kids.list[e];
     const int o1 = loc.G[off][2 * loc.l], o2 = loc.G[off][2 * loc.l + 1];
-    const int m = loc.sire[off] == loc.ind ? loc.dam[off] : loc.sire[off];
-    const bool m_s = sampled(m, loc.nind);
-    const int m1 = m_s ? loc.G[m][2 * loc.l] : missing_allele;
-    const int m2 = m_s ? loc.G[m][2 * loc.l + 1] : missing_allele;
-
-    // w >= 0: this individual must have transmitted allele w.
-    int w = -1;
     bool carries_both = false;
-    if (o1 == o2) {
-      if (m_s && m1 != o1 && m2 != o1) throw incompatible_genotype(loc.ind, loc.l);
-      w = o1;
-    } else if (m_s) {
-      const bool c1 = m1 == o1 || m2 == o1, c2 = m1 == o2 || m2 == o2;
-      if (!c1 && !c2) throw incompatible_genotype(loc.ind, loc.l);
-      if (c1 && c2)
-        carries_both = true;
-      else
-        w = c1 ? o2 : o1;
-    }
-
+    const int w = transmitted_allele(loc, off, &carries_both);
     if (w >= 0) {
-      if (nrows == 1) {
-        if (S[0] == w) {
-          r0[w] *= 2;
-          continue;
-        }
-        // Only (S, w) can have produced this offspring.
-        if (!(r0[w] > 0)) throw incompatible_genotype(loc.ind, loc.l);
-        loc.set(S[0], w);
-        loc.count_base(S[0], w, one_parent, da);
-        return;
-      }
-      if (w == S[0]) {
-        r0[w] *= 2;
-      } else if (w == S[1]) {
-        std::copy(r1, r1 + loc.nall, r0);
-        S[0] = S[1];
-        r0[w] *= 2;
-      } else {
-        const double e0 = r0[w], e1 = r1[w];
-        std::fill(r0, r0 + loc.nall, 0.0);
-        r0[S[0]] = e0;
-        r0[S[1]] = e1;
-        S[0] = w;
-      }
-      nrows = 1;
-      continue;
-    }
-
-    if (carries_both) {
+      if (rows_forced_allele(loc, S, &nrows, w, one_parent, da)) return;
+    } else if (carries_both) {
       rows_carry_both(loc, S, nrows, o1, o2);
-      continue;
+    } else {
+      rows_unsampled_mate(loc, S, nrows, o1, o2);
     }
-
-    rows_unsampled_mate(loc, S, nrows, o1, o2);
   }
 
   observe_gamete_rows(loc, S, nrows);
