@@ -52,6 +52,10 @@ test_that("arguments are checked by name, type and length, and never written", {
   expect_error(dr_MCMCped(run[-65]), "argument 'store_postP' is missing")
   expect_error(dr_MCMCped(unname(run)), "has no names")
   expect_error(dr_MCMCped(modifyList(run, list(st_GP = run$st_GP[-1]))), "'st_GP' has length 23")
+  # two merge variables read two blocks of 2 * noff sizes each
+  expect_error(dr_MCMCped(modifyList(run, list(nmergeP = 2L, mergeVP = c(0L, 0L),
+                                               mergeUSP = c(2L, 2L), mergeNP = rep(1, 4)))),
+               "'mergeNP' has length 4; it must have at least 2 \\* nindoffP\\[1\\] \\* nmergeP = 8")
   # whole doubles are accepted as integers
   expect_identical(call(modifyList(good, list(nind = 6, offid = c(4, 5))))$mmD, call(good)$mmD)
 })
