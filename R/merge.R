@@ -86,9 +86,11 @@ merge_size_table <- function(x, offspring, what) {
 }
 
 # The unsampled slot of the marker sits in the population its parents join:
-# that is its value, and a value given in 'slot_values' must agree.
+# that is its value, and a value given in 'slot_values' must agree. Without
+# an unsampled slot of that role the value is never read.
 merge_slot_value <- function(merge, sv, role, unsampled) {
-  if (is.na(merge$unsampled) || !unsampled[[role]]) return(sv)
+  if (!unsampled[[role]]) return(if (is.null(sv)) 0 else sv)
+  if (is.na(merge$unsampled)) return(sv)
   if (is.null(sv)) return(merge$unsampled)
   if (!is.numeric(sv) || any(sv != merge$unsampled))
     stop_arg("'slot_values$%s' (%s) contradicts merge_unsampled = %d: the unsampled parents belong to population %d",

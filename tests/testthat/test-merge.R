@@ -42,7 +42,7 @@ test_that("merge offsets reach the pedigree draws of both engines exactly", {
     list(args = list(merge_sizes = sizes, merge_unsampled = 1), slot = TRUE,
          n0 = list(dam = c(10, 50), sire = c(10, 50)), n1 = list(dam = c(30, 5), sire = c(30, 5))),
     list(args = list(merge_sizes = list(dam = c(n0 = 4, n1 = 1), sire = cbind(c(2, 9), c(6, 3))),
-                     unsampled = FALSE, slot_values = list(pop = 0)),
+                     unsampled = FALSE),
          slot = FALSE, n0 = list(dam = c(4, 4), sire = c(2, 9)),
          n1 = list(dam = c(1, 1), sire = c(6, 3))))
   b <- c(0.5, -0.7)
