@@ -313,11 +313,9 @@ bool rows_forced_allele(CodominantLocus& loc, int* S, int* nrows, int w, bool on
 
 }  // namespace
 
-// The gamete-row method: individuals with one sampled parent, or with
-// offspring and at most one sampled parent. Row r holds the weights of the
-// genotypes (S_r, a), a = 0..nall-1; row 0 at Ppart[0..nall-1], row 1 at
-// Ppart[nall..2*nall-1].
-// Every offspring multiplies the rows in; a genotype is then drawn from them.
+// Row r holds the weights of the genotypes (S_r, a), a = 0..nall-1; row 0
+// at Ppart[0..nall-1], row 1 at Ppart[nall..2*nall-1]. Every offspring
+// multiplies the rows in; a genotype is then drawn from them.
 void draw_from_gamete_rows(CodominantLocus& loc, bool one_parent, const int* da) {
   int S[2];
   int nrows = start_gamete_rows(loc, one_parent, da, S);
