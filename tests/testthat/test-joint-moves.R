@@ -120,3 +120,11 @@ test_that("pair moves alone, and beside the Gibbs step, reach the exact joint po
   expect_exact_joint(joint_chain(p, weights, gibbs = FALSE, nitt = 300000L, seed = 11), exact)
   expect_exact_joint(joint_chain(p, weights, gibbs = TRUE, nitt = 200000L, seed = 12), exact)
 })
+
+test_that("the joint model's chains from the most likely pairs and from every parent unsampled agree", {
+  # replaced_errors_data (helper-simulated.R): without the pair moves, chains
+  # of this length lock and disagree by 1 on some offspring
+  dat <- replaced_errors_data()
+  fit <- run_parentage(dat, model = "joint", nitt = 4000, burnin = 1000, thin = 5, seed = 1)
+  expect_lt(max(chain_agreement(fit)$max_difference), 0.4)
+})
