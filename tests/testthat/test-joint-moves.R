@@ -13,7 +13,10 @@ joint_problem <- function() {
     samples = rbind(c(0, 0, 0, 1, 0, 0), c(0, 1, 0, 0, 0, 1), c(1, 0, -999, -999, 1, 1),
                     c(2, 0, 1, 2, 0, 1), c(3, 0, 0, 2, 1, 1), c(4, 0, 1, 1, 0, 1),
                     c(5, 1, 1, 2, 1, 1)),
-    E1 = c(0.05, 0.15), E2 = c(0.1, 0.2), us = c(2, 3))
+    E1 = c(0.05, 0.15), E2 = c(0.1, 0.2), us = c(2, 3),
+    # a dam covariate with its coefficient, one value per candidate position
+    # (the unsampled slot's value given), or NULL
+    dam_cov = NULL, beta = 0.8)
 }
 
 genotype_rows <- function(n) {
@@ -39,6 +42,7 @@ exact_joint <- function(p) {
       sire[p$offid[i] + 1] <- p$sires[[i]][k %% ns + 1]
       prior <- prior * (if (dam[p$offid[i] + 1] >= p$nind) p$us[1] else 1) *
         (if (sire[p$offid[i] + 1] >= p$nind) p$us[2] else 1)
+      if (!is.null(p$dam_cov)) prior <- prior * exp(p$beta * p$dam_cov[[i]][k %/% ns + 1])
     }
     per_ped[[r]] <- lapply(seq_along(p$nall), function(l) locus_weights(p, l, dam, sire))
     logw[r] <- log(prior) + sum(vapply(per_ped[[r]], function(x) log(x$z), 0))
@@ -90,11 +94,14 @@ locus_weights <- function(p, l, dam, sire) {
 joint_chain <- function(p, weights, gibbs, nitt, seed) {
   G <- matrix(0L, p$nind, 2 * length(p$nall))
   obs <- p$samples[, -(1:2), drop = FALSE]
+  cov <- if (is.null(p$dam_cov)) list(npar = rep(0L, 6), X = list(), beta = numeric())
+         else list(npar = c(0L, 1L, 0L, 0L, 0L, 0L), X = list(Ds = unlist(p$dam_cov)),
+                   beta = p$beta)
   args <- mcmc_setup(G, nall = p$nall, offid = p$offid, dams = p$dams, sires = p$sires,
                      Gobs = obs, id = p$samples[, 1], categories = p$samples[, 2], ncat = 2L,
                      A = unlist(p$A), est = c("P", "G"), E1 = p$E1, E2 = p$E2,
-                     nusd = 1L, nuss = 1L, us = p$us, nitt = nitt, thin = 2L,
-                     burnin = 1000L, writeG = TRUE)
+                     nusd = 1L, nuss = 1L, us = p$us, npar = cov$npar, X = cov$X,
+                     beta = cov$beta, nitt = nitt, thin = 2L, burnin = 1000L, writeG = TRUE)
   set.seed(seed)
   res <- Deredov:::dr_joint(args, weights, gibbs)
   n <- count_stored(nitt, 1000L, 2L)
@@ -113,12 +120,17 @@ expect_exact_joint <- function(chain, exact) {
 
 test_that("pair moves alone, and beside the Gibbs step, reach the exact joint posterior", {
   p <- joint_problem()
-  exact <- exact_joint(p)
-  # any positive weights make a valid proposal; these favour the wrong pairs
+  # any positive weights make a valid proposal; these are unrelated to the data
   set.seed(3)
   weights <- lapply(lengths(p$dams) * lengths(p$sires), function(n) runif(n, 0.05, 1))
+  exact <- exact_joint(p)
   expect_exact_joint(joint_chain(p, weights, gibbs = FALSE, nitt = 300000L, seed = 11), exact)
   expect_exact_joint(joint_chain(p, weights, gibbs = TRUE, nitt = 200000L, seed = 12), exact)
+  # a dam covariate (the unsampled slot's value given) enters the proposal
+  # and the target alike
+  p$dam_cov <- list(c(0.5, -1, 0.3), c(0.5, 0.3))
+  exact <- exact_joint(p)
+  expect_exact_joint(joint_chain(p, weights, gibbs = FALSE, nitt = 300000L, seed = 13), exact)
 })
 
 test_that("the joint model's chains from the most likely pairs and from every parent unsampled agree", {
