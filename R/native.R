@@ -163,3 +163,8 @@ dr_test_rmultinomM <- function(prob, n, ndraws, out)
 dr_test_pair_scale <- function(nindP, noffP, ndamP, nsireP, nlociP, nallP, maxallP, offidP, damidP,
                                 sireidP, AP, E1P, E2P, GP, mtypeP, cervusP, floorP, X, e)
   .Call(C_call_dr_test_pair_scale, as.list(environment()))
+
+# The joint analysis: MCMCped's run (arguments from mcmc_native_args) with
+# pair moves proposed from `weights` (one vector per offspring, dam-major);
+# `gibbs` keeps the pedigree Gibbs step beside them.
+dr_joint <- function(args, weights, gibbs = TRUE) .Call(C_dr_call_joint, args, weights, gibbs)

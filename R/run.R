@@ -145,6 +145,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
     return(collapsed_fit(data, out, settings))
   }
   settings$verbose <- isTRUE(verbose)
+  settings$pair_weights <- joint_pair_weights(data, st, est, per_locus)
 
   # one L'Ecuyer-CMRG stream per chain, from the caller's generator; chains
   # start from pedigrees far apart unless a pedigree is given
@@ -191,6 +192,19 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
   if (any(failed)) fit$failed_chains <- stats::setNames(why, which(failed))
   warn_disagreement(fit)
   fit
+}
+
+# Proposal weights of the joint model's pair moves: every offspring's pair
+# likelihoods with the true genotypes summed out, at the starting error rates
+# (at least 0.005, so that no pair the error model allows is left out of the
+# proposal). The moves change a pair together with the true genotypes it
+# touches, which the Gibbs steps of pedigree and genotypes cannot do in one
+# step; they need both sampled, and codominant markers.
+joint_pair_weights <- function(data, st, est, per_locus) {
+  if (!est[["pedigree"]] || !est[["genotypes"]] || data$mtype != 1L) return(NULL)
+  w <- native_collapsed_pairs(collapsed_native_data(data), pmax(st$E1, 0.005),
+                              pmax(st$E2, 0.005), per_locus)
+  lapply(w, function(x) if (any(x > 0)) x else rep(1, length(x)))
 }
 
 chain_failure <- function(r) {
@@ -321,11 +335,13 @@ mcmc_call_args <- function(data, st, G, est, nitt, burnin, thin, ncatnloci, per_
 genotype_slot_count <- function(nall) sum(as.integer(nall * 0.5 * nall + nall * 0.5))
 
 # One run of the sampler, its outputs cut to the stored samples.
+# With pair weights the run adds the pair moves (dr_joint).
 native_mcmc <- function(data, st, G, est, nitt, burnin, thin, ncatnloci, per_locus, priors,
-                        prop, writeG, writeA, verbose) {
-  out <- with_user_ids(data, dr_MCMCped(mcmc_call_args(data, st, G, est, nitt, burnin, thin,
-                                                         ncatnloci, per_locus, priors, prop,
-                                                         writeG, writeA, verbose)))
+                        prop, writeG, writeA, verbose, pair_weights = NULL) {
+  args <- mcmc_call_args(data, st, G, est, nitt, burnin, thin, ncatnloci, per_locus, priors,
+                         prop, writeG, writeA, verbose)
+  out <- with_user_ids(data, if (is.null(pair_weights)) dr_MCMCped(args)
+                             else dr_joint(args, pair_weights))
   nstore <- count_stored(nitt, burnin, thin)
   nus <- data$nusd + data$nuss
   nbeta <- data$nbeta
@@ -382,7 +398,8 @@ run_chain <- function(data, st, settings) {
                      settings$burnin - pilot_total, thin, ncn,
                      settings$per_locus, settings$priors, prop,
                      settings$store_genotypes && est[["genotypes"]],
-                     settings$store_freqs && est[["freqs"]], settings$verbose)
+                     settings$store_freqs && est[["freqs"]], settings$verbose,
+                     settings$pair_weights)
   res$proposal <- prop
   res$tuning <- tuning
   res$start <- st

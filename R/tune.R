@@ -28,7 +28,7 @@ tune_proposals <- function(data, st, G, prop, settings, legal) {
     tuning <- list()
     for (r in seq_len(rounds)) {
       pilot <- native_mcmc(data, st, G, est, lens[r], 0L, 1L, ncn, settings$per_locus,
-                           settings$priors, prop, FALSE, FALSE, FALSE)
+                           settings$priors, prop, FALSE, FALSE, FALSE, settings$pair_weights)
       acc <- c(E1 = acceptance(pilot$E1), E2 = acceptance(pilot$E2),
                beta = acceptance(pilot$beta), us = acceptance(pilot$us))
       tuning[[r]] <- acc

@@ -114,8 +114,22 @@ the most likely pairs and from every parent unsampled reach the same
 answer. Because the composite likelihood counts a parent's evidence once
 per offspring, the intervals of \code{E1} and \code{E2} are approximate
 (too narrow when parents have many offspring); repeat samples inform the
-error rates directly. The joint model has none of these approximations but
-its single-site steps can hold an offspring at the pedigree it starts from.
+error rates directly. The joint model has none of these approximations.
+
+\strong{The joint model} samples the pedigree, every true genotype, the
+allele frequencies, the error rates, the coefficients and the unsampled
+numbers. Its Gibbs steps alone draw the pedigree given the true genotypes
+and the genotypes given the pedigree, so an offspring sitting with a wrong
+parent has its genotypes (or the parent's) drawn to agree with it and can
+be held there. With codominant markers and both pedigree and genotypes
+sampled, every iteration therefore adds a pair move for each offspring: a
+pair proposed from the collapsed pair likelihoods at the starting error
+rates, together with fresh genotypes for the offspring and for every
+sampled parent of its old and new pair (each parent's drawn with this
+offspring left out), accepted with the exact Metropolis-Hastings ratio.
+The error rates and unsampled numbers of the joint model mix more slowly
+than those of the collapsed model, so offspring whose parentage depends on
+them need longer runs for the chains to agree.
 
 Each iteration draws every offspring's pair from its exact conditional
 weights at reference error rates (pair likelihoods computed once) and

@@ -9,6 +9,7 @@
 
 extern "C" {
 SEXP dr_call_MCMCped(SEXP);
+SEXP dr_call_joint(SEXP, SEXP, SEXP);
 SEXP dr_call_fillXG(SEXP);
 SEXP dr_call_pair_loglik(SEXP);
 SEXP dr_call_mismatches(SEXP);
@@ -58,6 +59,7 @@ const R_CMethodDef c_methods[] = {{"MCMCped", routine(&MCMCped), 65, nullptr},
 
 const R_CallMethodDef call_methods[] = {
     {"dr_call_MCMCped", routine(&dr_call_MCMCped), 1},
+    {"dr_call_joint", routine(&dr_call_joint), 3},
     {"dr_call_fillXG", routine(&dr_call_fillXG), 1},
     {"dr_call_pair_loglik", routine(&dr_call_pair_loglik), 1},
     {"dr_call_mismatches", routine(&dr_call_mismatches), 1},

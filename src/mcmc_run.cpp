@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "mcmc_run.h"
 #include "mendelian_pairs.h"
 #include "observed_pairs.h"
+#include "pair_move.h"
 #include "pair_scale.h"
 #include "pedigree_model.h"
 #include "pedigree_likelihood.h"
@@ -295,6 +297,11 @@ struct Chain {
   std::vector<std::map<int, int>> Dams, Sires;
 
   int acceptE1 = 1000, acceptE2 = 1000, acceptB = 1000, acceptUS = 1000;
+
+  // pair moves: the proposal weights, the move, and its proposed pedigree
+  std::vector<Matrix<double>> pair_weights;
+  std::unique_ptr<PairMove> pair_move;
+  std::vector<int> proposed_dam, proposed_sire;
 
   Chain(const McmcInputs& inputs, int** g, int** gobs, double** a, double** e, double** le)
       : in(inputs), G(g), Gobs(gobs), A(a), E_mat(e), LE_mat(le),
@@ -693,15 +700,80 @@ void print_start(const McmcInputs& in, const Chain& c) {
   if (in.estE2) print_values(kE2Heading, c.E2_0, n);
 }
 
-// Gibbs step of the pedigree and the parentage terms that follow it.
-void sample_pedigree(const McmcInputs& in, Chain& c) {
+// Draws every offspring's pair with probability proportional to its prior
+// times the pair's weight in X, into dam and sire.
+void draw_pedigree(const McmcInputs& in, Chain& c, Matrix<double>* X, int* dam, int* sire) {
   c.map_beta(c.beta_1);
-  sampP(c.parentage_model(), c.X_design_G.data(), in.st_dam, in.st_sire, c.beta_mapped, c.us_1);
+  sampP(c.parentage_model(), X, dam, sire, c.beta_mapped, c.us_1);
+}
+
+// The parentage terms that follow a change of the pedigree.
+void refresh_pedigree_terms(const McmcInputs& in, Chain& c) {
   if (in.estbeta) {
     c.llB_0 = c.parentage_ll(c.us_1, c.ratio_1);
     if (c.est_pbeta) c.llB_0 += c.beta_prior(c.beta_1);
   }
   if (in.estUS) c.llUS_0 = c.unsampled_target(c.us_1, c.ratio_1);
+}
+
+// Gibbs step of the pedigree given the true genotypes.
+void sample_pedigree(const McmcInputs& in, Chain& c) {
+  draw_pedigree(in, c, c.X_design_G.data(), in.st_dam, in.st_sire);
+  refresh_pedigree_terms(in, c);
+}
+
+// The pair moves run when the caller gives weights and the run samples the
+// pedigree and codominant genotypes together.
+void start_pair_moves(const McmcInputs& in, Chain& c) {
+  if (!in.pair_weights || !in.estP || !in.estG || in.mtype != marker::codominant) return;
+  if (static_cast<int>(in.pair_weights->size()) != in.noff)
+    throw dr_error("pair weights are given for " + std::to_string(in.pair_weights->size()) +
+                   " offspring, the data have " + std::to_string(in.noff));
+  c.pair_weights.resize(in.noff);
+  for (int i = 0; i < in.noff; ++i)
+    c.pair_weights[i] = Matrix<double>(in.ndam[i] * in.nsire[i], 1, (*in.pair_weights)[i]);
+  JointView v;
+  v.nind = in.nind;
+  v.nloci = in.nloci;
+  v.nsamp = in.nsamp;
+  v.nall = in.nall;
+  v.G = c.G;
+  v.Gobs = c.Gobs;
+  v.id = in.id;
+  v.categories = in.categories;
+  v.A = c.A;
+  v.E_mat = c.E_mat;
+  v.dam = in.st_dam;
+  v.sire = in.st_sire;
+  c.pair_move.reset(new PairMove(v));
+  c.proposed_dam.resize(in.nind);
+  c.proposed_sire.resize(in.nind);
+}
+
+// Log of offspring i's proposal weight of the pair (dam, sire).
+double log_pair_weight(const Chain& c, int i, int dam, int sire) {
+  const auto d = c.Dams[i].find(dam), s = c.Sires[i].find(sire);
+  if (d == c.Dams[i].end() || s == c.Sires[i].end()) return -HUGE_VAL;
+  const double w = c.pair_weights[i][d->second * c.in.nsire[i] + s->second];
+  return w > 0.0 ? std::log(w) : -HUGE_VAL;
+}
+
+// One pair move per offspring: the pairs are proposed together (they do not
+// depend on the state the moves change) and tried one by one.
+void pair_moves(const McmcInputs& in, Chain& c) {
+  std::copy(in.st_dam, in.st_dam + in.nind, c.proposed_dam.begin());
+  std::copy(in.st_sire, in.st_sire + in.nind, c.proposed_sire.begin());
+  draw_pedigree(in, c, c.pair_weights.data(), c.proposed_dam.data(), c.proposed_sire.data());
+  c.pair_move->start_sweep();
+  for (int i = 0; i < in.noff; ++i) {
+    const int o = in.offid[i];
+    const int d1 = c.proposed_dam[o], s1 = c.proposed_sire[o];
+    const int d0 = in.st_dam[o], s0 = in.st_sire[o];
+    if (d1 == d0 && s1 == s0) continue;
+    const double log_q = log_pair_weight(c, i, d0, s0) - log_pair_weight(c, i, d1, s1);
+    c.pair_move->try_move(o, d1, s1, log_q);
+  }
+  refresh_pedigree_terms(in, c);
 }
 
 // Gibbs sweep of the true genotypes and the terms that depend on them.
@@ -732,6 +804,7 @@ void run_mcmc(McmcInputs& in) {
   start_state(in, c);
   unpack_inputs(in, c);
   start_likelihoods(in, c);
+  start_pair_moves(in, c);
   if (in.verbose) print_start(in, c);
 
   // ---- iterations ----
@@ -749,7 +822,8 @@ void run_mcmc(McmcInputs& in) {
       if (interrupt_pending()) throw dr_error("the MCMC run was interrupted");
     }
 
-    if (in.estP) sample_pedigree(in, c);
+    if (in.estP && (!c.pair_move || in.gibbs_pedigree)) sample_pedigree(in, c);
+    if (c.pair_move) pair_moves(in, c);
     if (in.estG) sample_genotypes(in, c);
 
     if (in.estE1) update_error_rate(c, true);

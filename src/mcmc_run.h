@@ -3,6 +3,8 @@
 #ifndef DEREDOV_MCMC_RUN_H
 #define DEREDOV_MCMC_RUN_H
 
+#include <vector>
+
 // Everything the run reads from its 65 arguments, with the scalars copied out.
 struct McmcInputs {
   int nind, noff, nsamp, nloci, maxall, maxrep, ncat, nusd, nuss, nbeta, nmerge;
@@ -24,6 +26,14 @@ struct McmcInputs {
   double *post_AP, *post_E1P, *post_E2P, *post_betaP, *post_usP;
   double *prior_E1P, *prior_E2P, *prior_beta_muP, *prior_beta_invsigmaP, *log_detP;
   double *prior_us_muP, *prior_us_sigmaP, *int_E1P, *int_E2P, *int_betaP, *int_usP;
+
+  // Pair moves (pair_move.h) of the joint analysis, off for the documented
+  // entry point: per offspring, weights of its candidate pairs (dam-major over
+  // ndam x nsire positions) from which a pair is proposed with probability
+  // proportional to prior x weight. `gibbs_pedigree` keeps the pedigree Gibbs
+  // step beside the moves.
+  const std::vector<const double*>* pair_weights = nullptr;
+  bool gibbs_pedigree = true;
 };
 
 // Validates the inputs, runs the chain and writes the posterior output. The

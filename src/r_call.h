@@ -49,20 +49,28 @@ struct native_type<double> {
   static double* data(SEXP x) { return REAL(x); }
 };
 
-template <class... A, std::size_t... I>
-void native_invoke(void (*fn)(A*...), SEXP args, std::index_sequence<I...>) {
+template <class F, class... A, std::size_t... I>
+void native_invoke(F&& fn, void (*)(A*...), SEXP args, std::index_sequence<I...>) {
   fn(native_type<A>::data(VECTOR_ELT(args, I))...);
+}
+
+// Calls `fn` with the checked copies of a named list, typed and ordered as
+// the arguments of the pointer-level function `shape`.
+template <class F, class... A, std::size_t N>
+SEXP native_call_as(const char* routine, void (*shape)(A*...), const NativeArg (&table)[N],
+                    SEXP list, F&& fn) {
+  static_assert(sizeof...(A) == N, "the argument table must name every argument");
+  static const SEXPTYPE types[] = {native_type<A>::value...};
+  SEXP args = PROTECT(native_arguments(routine, list, table, static_cast<int>(N), types));
+  native_invoke(fn, shape, args, std::index_sequence_for<A...>{});
+  UNPROTECT(1);
+  return args;
 }
 
 // Calls a pointer-level function with the checked copies of a named list.
 template <class... A, std::size_t N>
 SEXP native_call(const char* routine, void (*fn)(A*...), const NativeArg (&table)[N], SEXP list) {
-  static_assert(sizeof...(A) == N, "the argument table must name every argument");
-  static const SEXPTYPE types[] = {native_type<A>::value...};
-  SEXP args = PROTECT(native_arguments(routine, list, table, static_cast<int>(N), types));
-  native_invoke(fn, args, std::index_sequence_for<A...>{});
-  UNPROTECT(1);
-  return args;
+  return native_call_as(routine, fn, table, list, fn);
 }
 
 #endif

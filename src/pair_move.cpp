@@ -1,0 +1,261 @@
+#include "pair_move.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "error_tables.h"
+#include "markers.h"
+#include "rng.h"
+
+namespace {
+
+constexpr double kMinusInf = -std::numeric_limits<double>::infinity();
+
+double safe_log(double x) { return x > 0.0 ? std::log(x) : kMinusInf; }
+
+// Slot of the unordered genotype (a, b), a <= b, among n alleles.
+int genotype_slot(int a, int b, int n) {
+  if (a > b) std::swap(a, b);
+  return a * n - a * (a - 1) / 2 + (b - a);
+}
+
+}  // namespace
+
+PairMove::PairMove(const JointView& v)
+    : v_(v), samples_(v.nind), kids_(v.nind), stamp_(v.nind, 0) {
+  for (int s = 0; s < v_.nsamp; ++s) samples_[v_.id[s]].push_back(s);
+  int most = 1;
+  for (int l = 0; l < v_.nloci; ++l) most = std::max(most, v_.nall[l]);
+  weights_.resize(static_cast<size_t>(most) * (most + 1) / 2);
+}
+
+void PairMove::start_sweep() {
+  for (auto& k : kids_) k.clear();
+  for (int c = 0; c < v_.nind; ++c) {
+    if (sampled(v_.dam[c])) kids_[v_.dam[c]].push_back(c);
+    if (sampled(v_.sire[c]) && v_.sire[c] != v_.dam[c]) kids_[v_.sire[c]].push_back(c);
+  }
+}
+
+// Probability that `parent` passes on `allele` at locus l.
+double PairMove::transmit(int parent, int l, int allele) const {
+  if (!sampled(parent)) return v_.A[l][allele];
+  const int* g = v_.G[parent] + 2 * l;
+  return 0.5 * ((g[0] == allele) + (g[1] == allele));
+}
+
+// Probability of child's genotype at locus l given the two parents.
+double PairMove::mendelian(int child, int l, int dam, int sire) const {
+  const int a = v_.G[child][2 * l], b = v_.G[child][2 * l + 1];
+  if (a == b) return transmit(dam, l, a) * transmit(sire, l, a);
+  return transmit(dam, l, a) * transmit(sire, l, b) + transmit(dam, l, b) * transmit(sire, l, a);
+}
+
+// Probability of who's samples at locus l given its true genotype.
+double PairMove::samples_lik(int who, int l) const {
+  const int a = v_.G[who][2 * l], b = v_.G[who][2 * l + 1];
+  double p = 1.0;
+  for (int s : samples_[who]) {
+    const int* obs = v_.Gobs[s] + 2 * l;
+    if (obs[0] == marker::missing_allele) continue;
+    p *= v_.E_mat[l][v_.categories[s] * 7 + relation_class(obs[0], obs[1], a, b)];
+  }
+  return p;
+}
+
+// Log of every factor of the joint density at locus l that involves o's
+// pair, o's genotype or a genotype of X, with o's parents (dam, sire).
+double PairMove::log_terms(int l, int o, int dam, int sire) const {
+  double lp = safe_log(mendelian(o, l, dam, sire) * samples_lik(o, l));
+  for (int x : involved_)
+    lp += safe_log(mendelian(x, l, v_.dam[x], v_.sire[x]) * samples_lik(x, l));
+  for (int c : others_) lp += safe_log(mendelian(c, l, v_.dam[c], v_.sire[c]));
+  return lp;
+}
+
+// Unnormalised conditional of x's genotype at locus l as it stands, with o
+// left out of x's offspring.
+double PairMove::parent_weight(int x, int l, int o) const {
+  double w = mendelian(x, l, v_.dam[x], v_.sire[x]) * samples_lik(x, l);
+  for (int c : kids_[x]) {
+    if (w == 0.0) break;
+    if (c != o) w *= mendelian(c, l, v_.dam[c], v_.sire[c]);
+  }
+  return w;
+}
+
+// Unnormalised conditional of o's genotype at locus l given parents (dam, sire).
+double PairMove::offspring_weight(int o, int l, int dam, int sire) const {
+  double w = mendelian(o, l, dam, sire) * samples_lik(o, l);
+  for (int c : kids_[o]) {
+    if (w == 0.0) break;
+    w *= mendelian(c, l, v_.dam[c], v_.sire[c]);
+  }
+  return w;
+}
+
+// Weights of every genotype of `who` at locus l in slot order (who's genotype
+// set to each in turn and restored); returns their sum.
+template <class Weight>
+double PairMove::fill_weights(int who, int l, Weight weight) {
+  int* g = v_.G[who] + 2 * l;
+  const int keep0 = g[0], keep1 = g[1];
+  const int n = v_.nall[l];
+  double total = 0.0;
+  int k = 0;
+  for (int a = 0; a < n; ++a) {
+    for (int b = a; b < n; ++b, ++k) {
+      g[0] = a;
+      g[1] = b;
+      weights_[k] = weight();
+      total += weights_[k];
+    }
+  }
+  g[0] = keep0;
+  g[1] = keep1;
+  return total;
+}
+
+// Draws a genotype slot from the filled weights and sets who's genotype to
+// it; returns the slot.
+int PairMove::draw_genotype(int who, int l, int count, double total) {
+  const double u = rng::unif() * total;
+  double acc = 0.0;
+  int k = 0;
+  for (; k < count - 1; ++k) {
+    acc += weights_[k];
+    if (u < acc && weights_[k] > 0.0) break;
+  }
+  while (weights_[k] == 0.0) --k;  // u at the very top of the range
+  const int n = v_.nall[l];
+  int a = 0, c = k;
+  while (c >= n - a) {
+    c -= n - a;
+    ++a;
+  }
+  v_.G[who][2 * l] = a;
+  v_.G[who][2 * l + 1] = a + c;
+  return k;
+}
+
+void PairMove::add_kids(int who, int o) {
+  for (int c : kids_[who]) {
+    if (c == o || stamp_[c] == stamp_now_) continue;
+    stamp_[c] = stamp_now_;
+    others_.push_back(c);
+  }
+}
+
+// The sets X (sampled parents of either pair, o excluded) and the offspring
+// of o and X that are neither o nor in X.
+void PairMove::collect(int o, int d0, int s0, int d1, int s1) {
+  ++stamp_now_;
+  involved_.clear();
+  others_.clear();
+  stamp_[o] = stamp_now_;
+  for (int p : {d0, s0, d1, s1}) {
+    if (!sampled(p) || stamp_[p] == stamp_now_) continue;
+    stamp_[p] = stamp_now_;
+    involved_.push_back(p);
+  }
+  add_kids(o, o);
+  for (int x : involved_) add_kids(x, o);
+}
+
+// Log of [target(new) q(old | new)] / [target(old) q(new | old)] over the
+// genotypes at locus l; the new genotypes are left in new_genotypes_ and the
+// old ones in place. Minus infinity when the move cannot be made.
+double PairMove::locus_log_ratio(int l, int o, int d0, int s0, int d1, int s1) {
+  const int n = v_.nall[l];
+  const int count = n * (n + 1) / 2;
+  const int nx = static_cast<int>(involved_.size());
+  int old[10];  // X's (at most 4) and o's codes
+  for (int k = 0; k < nx; ++k) {
+    old[2 * k] = v_.G[involved_[k]][2 * l];
+    old[2 * k + 1] = v_.G[involved_[k]][2 * l + 1];
+  }
+  old[2 * nx] = v_.G[o][2 * l];
+  old[2 * nx + 1] = v_.G[o][2 * l + 1];
+
+  const double before = log_terms(l, o, d0, s0);
+  double forward = 0.0, reverse = 0.0;
+  bool possible = true;
+  for (int k = 0; k < nx && possible; ++k) {
+    const int x = involved_[k];
+    const double total = fill_weights(x, l, [&] { return parent_weight(x, l, o); });
+    possible = total > 0.0;
+    if (possible) forward += std::log(weights_[draw_genotype(x, l, count, total)] / total);
+  }
+  if (possible) {
+    const double total = fill_weights(o, l, [&] { return offspring_weight(o, l, d1, s1); });
+    possible = total > 0.0;
+    if (possible) forward += std::log(weights_[draw_genotype(o, l, count, total)] / total);
+  }
+  double after = kMinusInf;
+  if (possible) {
+    after = log_terms(l, o, d1, s1);
+    for (int k = 0; k <= nx; ++k) {
+      const int who = k < nx ? involved_[k] : o;
+      new_genotypes_[2 * k] = v_.G[who][2 * l];
+      new_genotypes_[2 * k + 1] = v_.G[who][2 * l + 1];
+    }
+    // the reverse draws, in the same order, from the new state back to the old
+    for (int k = 0; k <= nx; ++k) {
+      const int who = k < nx ? involved_[k] : o;
+      const double total =
+          k < nx ? fill_weights(who, l, [&] { return parent_weight(who, l, o); })
+                 : fill_weights(o, l, [&] { return offspring_weight(o, l, d0, s0); });
+      const double w = weights_[genotype_slot(old[2 * k], old[2 * k + 1], n)];
+      reverse += total > 0.0 ? safe_log(w / total) : kMinusInf;
+      v_.G[who][2 * l] = old[2 * k];
+      v_.G[who][2 * l + 1] = old[2 * k + 1];
+    }
+  }
+  for (int k = 0; k <= nx; ++k) {  // the old state stays in place
+    const int who = k < nx ? involved_[k] : o;
+    v_.G[who][2 * l] = old[2 * k];
+    v_.G[who][2 * l + 1] = old[2 * k + 1];
+  }
+  if (!possible || after == kMinusInf || reverse == kMinusInf) return kMinusInf;
+  return after - before + reverse - forward;
+}
+
+void PairMove::move_child(int o, int from_dam, int from_sire, int to_dam, int to_sire) {
+  for (int p : {from_dam, from_sire}) {
+    if (!sampled(p)) continue;
+    auto& k = kids_[p];
+    k.erase(std::remove(k.begin(), k.end(), o), k.end());
+  }
+  if (sampled(to_dam)) kids_[to_dam].push_back(o);
+  if (sampled(to_sire) && to_sire != to_dam) kids_[to_sire].push_back(o);
+  v_.dam[o] = to_dam;
+  v_.sire[o] = to_sire;
+}
+
+bool PairMove::try_move(int o, int dam, int sire, double log_proposal_ratio) {
+  const int d0 = v_.dam[o], s0 = v_.sire[o];
+  if ((dam == d0 && sire == s0) || dam == o || sire == o) return false;
+  collect(o, d0, s0, dam, sire);
+  const int nx = static_cast<int>(involved_.size());
+  const size_t per_locus = 2 * static_cast<size_t>(nx + 1);
+  fresh_.resize(per_locus * v_.nloci);
+  new_genotypes_.resize(per_locus);
+  double log_ratio = log_proposal_ratio;
+  for (int l = 0; l < v_.nloci && log_ratio > kMinusInf; ++l) {
+    log_ratio += locus_log_ratio(l, o, d0, s0, dam, sire);
+    std::copy(new_genotypes_.begin(), new_genotypes_.end(), fresh_.begin() + per_locus * l);
+  }
+  const double u = rng::unif();
+  if (!(log_ratio >= std::log(u))) return false;
+  for (int l = 0; l < v_.nloci; ++l) {
+    const int* g = fresh_.data() + per_locus * l;
+    for (int k = 0; k <= nx; ++k) {
+      const int who = k < nx ? involved_[k] : o;
+      v_.G[who][2 * l] = g[2 * k];
+      v_.G[who][2 * l + 1] = g[2 * k + 1];
+    }
+  }
+  move_child(o, d0, s0, dam, sire);
+  return true;
+}

@@ -1,0 +1,88 @@
+// A Metropolis-Hastings move of the joint analysis that changes one
+// offspring's pair together with the true genotypes the change touches.
+//
+// Why: the pedigree Gibbs step draws a pair given the true genotypes, and the
+// genotype step draws those given the pair. Once an offspring sits with a
+// wrong parent, the genotypes have been drawn to agree with it (the
+// offspring's at a locus where its sample carries an error, or the parent's
+// at a locus where the parent's does), and leaving needs several coordinated
+// changes at once. This move makes them in one step.
+//
+// For offspring o, moving from pair (d0, s0) to a proposed (d1, s1):
+//   1. every sampled parent of either pair (the set X, in a fixed order) gets
+//      a genotype drawn at every locus from its conditional distribution
+//      with o left out of its offspring: its own samples, its parents' and
+//      its other offspring's genotypes, the parents of X drawn earlier at
+//      their new genotypes;
+//   2. o's genotype is drawn from its conditional given the new pair, its
+//      samples and its own offspring.
+// The reverse move draws the old genotypes by the same steps from the new
+// state, so the acceptance ratio is exact: target ratio over the factors that
+// involve o, X and their offspring, times the ratio of the reverse to the
+// forward genotype draws, times the ratio of the pair proposal (supplied by
+// the caller as log_proposal_ratio; for pairs drawn with probability
+// proportional to prior x W, log W(old) - log W(new)).
+//
+// Codominant markers only; unsampled parents pass on alleles at population
+// frequencies.
+#ifndef DEREDOV_PAIR_MOVE_H
+#define DEREDOV_PAIR_MOVE_H
+
+#include <utility>
+#include <vector>
+
+// The joint chain's state as the move reads and writes it.
+struct JointView {
+  int nind = 0, nloci = 0, nsamp = 0;
+  const int* nall = nullptr;
+  int** G = nullptr;              // true genotypes, two allele codes per locus
+  int* const* Gobs = nullptr;     // observed samples
+  const int* id = nullptr;        // individual of each sample
+  const int* categories = nullptr;  // error category of each sample
+  double* const* A = nullptr;     // allele frequencies per locus
+  double* const* E_mat = nullptr;  // per locus, 7 relation-class probabilities per category
+  int* dam = nullptr;             // pedigree of every individual (nind or more: unsampled)
+  int* sire = nullptr;
+};
+
+class PairMove {
+ public:
+  explicit PairMove(const JointView& v);
+
+  // Rebuilds the offspring lists from the pedigree; call after any other
+  // step has changed it.
+  void start_sweep();
+
+  // Proposes o's pair (dam, sire) with freshly drawn genotypes and accepts it
+  // with the Metropolis-Hastings probability; returns whether it moved.
+  bool try_move(int o, int dam, int sire, double log_proposal_ratio);
+
+ private:
+  JointView v_;
+  std::vector<std::vector<int>> samples_;  // samples of each individual
+  std::vector<std::vector<int>> kids_;     // offspring of each individual
+  std::vector<int> involved_;              // X, the sampled parents of either pair
+  std::vector<int> others_;                // offspring of o and X other than o and X
+  std::vector<int> stamp_;                 // marks for building others_
+  int stamp_now_ = 0;
+  std::vector<double> weights_;
+  std::vector<int> new_genotypes_;         // one locus: X then o, two codes each
+  std::vector<int> fresh_;                 // every locus of the move
+
+  bool sampled(int who) const { return who >= 0 && who < v_.nind; }
+  double transmit(int parent, int l, int allele) const;
+  double mendelian(int child, int l, int dam, int sire) const;
+  double samples_lik(int who, int l) const;
+  double log_terms(int l, int o, int dam, int sire) const;
+  double parent_weight(int x, int l, int o) const;
+  double offspring_weight(int o, int l, int dam, int sire) const;
+  template <class Weight>
+  double fill_weights(int who, int l, Weight weight);
+  int draw_genotype(int who, int l, int total_count, double total);
+  void collect(int o, int d0, int s0, int d1, int s1);
+  void add_kids(int who, int o);
+  double locus_log_ratio(int l, int o, int d0, int s0, int d1, int s1);
+  void move_child(int o, int from_dam, int from_sire, int to_dam, int to_sire);
+};
+
+#endif
