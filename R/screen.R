@@ -302,42 +302,52 @@ simulate_screen <- function(data, G, A, E1, E2, n_sim, sampled) {
       Gt[one, l] <- 1L + (stats::runif(sum(one)) < q^2 / (q^2 + 2 * q * (1 - q)))
     }
   }
-  random_genotype <- function() {
-    if (dominant) vapply(fr, function(f) stats::rbinom(1, 2, f[2]), 1L)
-    else as.integer(unlist(lapply(seq_len(nl), function(l)
-      sample.int(data$nall[l], 2, TRUE, fr[[l]]) - 1L)))
+  # genotypes of n parents drawn from the frequencies (unsampled parents)
+  random_genotypes <- function(n) {
+    if (dominant) return(vapply(fr, function(f) stats::rbinom(n, 2, f[2]), integer(n)))
+    out <- matrix(0L, n, 2L * nl)
+    for (l in seq_len(nl))
+      out[, 2L * l - 0:1] <- sample.int(data$nall[l], 2L * n, TRUE, fr[[l]]) - 1L
+    out
   }
   cl <- list(dam = split_ids(data$ndam, data$damid), sire = split_ids(data$nsire, data$sireid))
   templ <- sample.int(data$noff, n_sim, replace = TRUE)
   nd <- data$ndam[templ]
   ns <- data$nsire[templ]
   slot <- data$unsampled
+  # each simulated offspring's parent: a sampled candidate of its template
+  # (with probability p, always without an unsampled slot), else the slot;
+  # the position in the candidate list and the individual (-1: unsampled)
   pick <- function(ids, has_slot, p) {
-    sampled_ids <- if (has_slot) ids[-length(ids)] else ids
-    if (length(sampled_ids) && (stats::runif(1) < p || !has_slot)) {
-      k <- sample.int(length(sampled_ids), 1)
-      return(c(k, sampled_ids[k]))
-    }
-    c(length(ids), -1L)
+    n_all <- lengths(ids)
+    n_sampled <- n_all - has_slot
+    take <- n_sampled > 0 & (stats::runif(length(ids)) < p | !has_slot)
+    k <- ifelse(take, pmin(floor(stats::runif(length(ids)) * n_sampled) + 1, n_sampled), n_all)
+    who <- vapply(seq_along(ids), function(j) if (take[j]) as.integer(ids[[j]][k[j]]) else -1L, 0L)
+    list(k = as.integer(k), id = as.integer(who))
   }
-  true_d <- true_s <- integer(n_sim)
-  Goff <- matrix(0L, n_sim, ncol(G))
-  for (k in seq_len(n_sim)) {
-    i <- templ[k]
-    pd <- pick(cl$dam[[i]], slot[["dam"]], sampled[1])
-    ps <- pick(cl$sire[[i]], slot[["sire"]], sampled[2])
-    true_d[k] <- pd[1]
-    true_s[k] <- ps[1]
-    gd <- if (pd[2] >= 0) Gt[pd[2] + 1, ] else random_genotype()
-    gs <- if (ps[2] >= 0) Gt[ps[2] + 1, ] else random_genotype()
-    if (dominant) {
-      Goff[k, ] <- stats::rbinom(nl, 1, gd / 2) + stats::rbinom(nl, 1, gs / 2)
-    } else {
-      kd <- stats::rbinom(nl, 1, 0.5)
-      ks <- stats::rbinom(nl, 1, 0.5)
-      Goff[k, 2 * seq_len(nl) - 1] <- gd[2 * seq_len(nl) - kd]
-      Goff[k, 2 * seq_len(nl)] <- gs[2 * seq_len(nl) - ks]
-    }
+  parent_genotypes <- function(who) {
+    out <- matrix(0L, length(who), ncol(G))
+    out[who >= 0, ] <- Gt[who[who >= 0] + 1L, , drop = FALSE]
+    if (any(who < 0)) out[who < 0, ] <- random_genotypes(sum(who < 0))
+    out
+  }
+  pd <- pick(cl$dam[templ], slot[["dam"]], sampled[1])
+  ps <- pick(cl$sire[templ], slot[["sire"]], sampled[2])
+  true_d <- pd$k
+  true_s <- ps$k
+  gd <- parent_genotypes(pd$id)
+  gs <- parent_genotypes(ps$id)
+  # one allele (dominant: one copy with probability copies / 2) from each
+  if (dominant) {
+    Goff <- matrix(stats::rbinom(n_sim * nl, 1, gd / 2) + stats::rbinom(n_sim * nl, 1, gs / 2),
+                   n_sim, nl)
+  } else {
+    Goff <- matrix(0L, n_sim, ncol(G))
+    rows <- rep(seq_len(n_sim), nl)
+    first <- rep(2L * seq_len(nl) - 1L, each = n_sim)
+    Goff[cbind(rows, first)] <- gd[cbind(rows, first + stats::rbinom(n_sim * nl, 1, 0.5))]
+    Goff[cbind(rows, first + 1L)] <- gs[cbind(rows, first + stats::rbinom(n_sim * nl, 1, 0.5))]
   }
   Gobs <- observe_genotypes(Goff, integer(n_sim), E1, E2, data$nall, dominant, 0)
   # the template offspring's missing loci
