@@ -131,6 +131,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
         first_reference$pairs, data$ndam, data$nsire)
   }
   st <- starting_values(data, start, ncatnloci, est, pair_loglik)
+  if (collapsed) st <- start_rates_at_mode(data, st, start, est, per_locus)
   settings <- list(nitt = as.integer(nitt), burnin = as.integer(burnin), thin = as.integer(thin),
                    est = est, per_locus = per_locus, ncatnloci = ncatnloci, priors = pri,
                    store_genotypes = store_genotypes, store_freqs = store_freqs,
