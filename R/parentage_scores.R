@@ -34,8 +34,10 @@ add_screen_columns <- function(fit, p, screen, n_sim, seed) {
     er <- fit_error_rates(fit)
     # the simulation assumes the sampled share of parents the fit found
     sampled <- pmin(pmax(1 - c(mean(p$p_dam_unsampled), mean(p$p_sire_unsampled)), 0.05), 1)
+    # the fit's processes: the simulation runs beside the real pairs
+    cores <- if (identical(fit$settings$engine, "parallel")) fit$settings$cores else 1L
     screen <- screen_pairs(data, er$E1, er$E2, freqs = er$A, n_sim = n_sim, sampled = sampled,
-                           seed = seed)
+                           seed = seed, cores = if (is.null(cores)) 1L else cores)
     A <- er$A
   } else {
     if (!inherits(screen, "deredov_screen"))

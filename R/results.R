@@ -144,7 +144,10 @@ add_parent_status <- function(tab, data) {
 #'   confidence) from \code{screen_pairs()}: \code{TRUE} (under the fit's
 #'   error rates and frequencies), \code{FALSE}, or a \code{screen_pairs()}
 #'   result on the same data.
-#' @param n_sim,seed size and seed of the confidence simulation.
+#' @param n_sim,seed size and seed of the confidence simulation. When the run
+#'   used the \code{"parallel"} engine with 2 or more cores, the simulation
+#'   runs in a second process beside the likelihoods of the real pairs (same
+#'   result).
 #' @return Data frames (\code{gelman_diag}: the \code{coda} object).
 #' @examples
 #' sim <- simulate_parentage(n_offspring = 10, n_dams = 6, n_sires = 6,

@@ -139,7 +139,8 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
                    tune_iter = if (is.null(tune_iter)) as.integer(burnin) %/% 2L
                                else as.integer(tune_iter),
                    model = model, auto = auto, max_iter = as.integer(nitt),
-                   criteria = check_criteria(criteria))
+                   criteria = check_criteria(criteria), engine = engine,
+                   cores = as.integer(cores))
   if (collapsed) {
     out <- with_user_ids(data, run_collapsed(data, st, settings, chains, engine, cores,
                                              first_reference))

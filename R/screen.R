@@ -111,11 +111,21 @@ null_loglik <- function(dat, E1, E2, freqs, G, nind, offid) {
 best_pairs <- function(loglik, lnull, untyped = NULL) {
   res <- lapply(seq_along(loglik), function(i) {
     m <- loglik[[i]]
-    o <- if (is.null(untyped)) order(m, decreasing = TRUE)
-         else order(-m, untyped[[i]])
-    b <- o[1]
+    top <- if (anyNA(m)) NA else max(m)
+    if (is.na(top)) {
+      o <- if (is.null(untyped)) order(m, decreasing = TRUE) else order(-m, untyped[[i]])
+      b <- o[1]
+      second <- if (length(o) > 1) m[o[2]] else -Inf
+    } else {
+      # the best pair without sorting: the first of the tied best with the
+      # fewest ungenotyped candidates, then the best of the others
+      tied <- which(m == top)
+      b <- if (is.null(untyped) || length(tied) == 1) tied[1]
+           else tied[which.min(untyped[[i]][tied])]
+      second <- if (length(tied) > 1) top else if (length(m) > 1) max(m[-b]) else -Inf
+    }
     lod1 <- m[b] - lnull[i]
-    lod2 <- if (length(o) > 1) m[o[2]] - lnull[i] else -Inf
+    lod2 <- second - lnull[i]
     # no compatible pair (error rates of 0): lod -Inf and no margin
     delta <- if (lod1 == -Inf) 0 else lod1 - lod2
     c(d = (b - 1) %% nrow(m) + 1, s = (b - 1) %/% nrow(m) + 1, loglik = m[b], lod = lod1,
@@ -153,6 +163,9 @@ best_pairs <- function(loglik, lnull, untyped = NULL) {
 #'   and sires (one number or two).
 #' @param levels confidence levels.
 #' @param seed optional random seed (the caller's random state is restored).
+#' @param cores with 2 or more (and where processes can be forked, so not on
+#'   Windows), the calibration runs in a second process beside the
+#'   likelihoods of the real pairs; the results are the same as with 1.
 #' @return An object of class \code{"deredov_screen"}: a data frame with
 #'   one row per offspring (\code{offspring}, \code{dam}, \code{sire}
 #'   (\code{NA} = unsampled), \code{lod}, \code{delta}, \code{confidence})
@@ -170,7 +183,7 @@ best_pairs <- function(loglik, lnull, untyped = NULL) {
 #' scr
 #' @export
 screen_pairs <- function(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
-                         sampled = 0.8, levels = c(0.8, 0.95), seed = NULL) {
+                         sampled = 0.8, levels = c(0.8, 0.95), seed = NULL, cores = 1) {
   check_data(data)
   check_prob(E1, "E1", len = 1)
   check_prob(E2, "E2", len = 1)
@@ -181,6 +194,7 @@ screen_pairs <- function(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
                                           show_value(sampled))
   sampled <- rep(sampled, length.out = 2)
   check_prob(levels, "levels")
+  check_count(cores, "cores", min = 1)
   if (!is.null(seed)) {
     restore_seed <- save_seed()
     on.exit(restore_seed(), add = TRUE)
@@ -188,6 +202,10 @@ screen_pairs <- function(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
   }
 
   G <- consensus_genotypes(data)
+  if (n_sim > 0) {
+    sim <- run_beside(function() simulate_screen(data, G, A, E1, E2, n_sim, sampled), cores > 1)
+    on.exit(sim$cancel(), add = TRUE)
+  }
   llik <- native_pair_loglik(data, E1, E2, A, G)
   ln <- null_loglik(data, E1, E2, A, G, data$nind, data$offid)
   bp <- best_pairs(llik, ln, untyped_pairs(data, G))
@@ -202,7 +220,7 @@ screen_pairs <- function(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
   thr <- stats::setNames(rep(NA_real_, length(levels)), paste0(100 * levels, "%"))
   simres <- NULL
   if (n_sim > 0) {
-    simres <- simulate_screen(data, G, A, E1, E2, n_sim, sampled)
+    simres <- sim$value()
     thr[] <- vapply(levels, function(lv) delta_threshold(simres$delta, simres$correct, lv), 0)
   }
   res$confidence <- confidence_label(res$delta, thr)
@@ -213,6 +231,38 @@ screen_pairs <- function(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
   structure(res, class = c("deredov_screen", "data.frame"), thresholds = thr,
             simulation = simres, likelihoods = lapply(llik, exp), log_likelihoods = llik,
             E = c(E1 = E1, E2 = E2))
+}
+
+# Starts fn() in a forked process when `fork` is set and the platform can
+# fork, else defers it. Returns value(), which gives fn()'s value, and
+# cancel(), which ends a child whose value was not asked for (after an error
+# or an interrupt). The child draws from the caller's random stream, and the
+# caller's stream continues from where the child left it, so the result and
+# every later draw are those of calling fn() in place.
+run_beside <- function(fn, fork) {
+  if (!fork || .Platform$OS.type == "windows")
+    return(list(value = function() fn(), cancel = function() NULL))
+  job <- parallel::mcparallel({
+    value <- fn()
+    list(value = value, seed = get0(".Random.seed", envir = globalenv(), inherits = FALSE))
+  }, mc.set.seed = FALSE, silent = TRUE)
+  done <- FALSE
+  value <- function() {
+    res <- parallel::mccollect(job)[[1]]
+    done <<- TRUE
+    if (inherits(res, "try-error")) stop(attr(res, "condition"))
+    if (!is.list(res)) stop("the process of the simulation ended without a result", call. = FALSE)
+    if (!is.null(res$seed)) assign(".Random.seed", res$seed, envir = globalenv())
+    res$value
+  }
+  cancel <- function() {
+    if (done) return(invisible(NULL))
+    done <<- TRUE
+    tools::pskill(job$pid)
+    parallel::mccollect(job)
+    invisible(NULL)
+  }
+  list(value = value, cancel = cancel)
 }
 
 #' @export

@@ -88,7 +88,7 @@ class CollapsedChain {
       : mk_(markers), md_(model), st_(settings), s_(state),
         ncn_(error_count(markers, settings.ncat, settings.per_locus)),
         tables_(markers, settings.ncat, settings.per_locus), cur_(new GenotypeEvidence(markers)),
-        work_(new GenotypeEvidence(markers)), ref_(new GenotypeEvidence(markers)),
+        work_(new GenotypeEvidence(*cur_)), ref_(new GenotypeEvidence(*cur_)),
         X_G_(model.noff), XB_(6, std::vector<Matrix<double>>(model.noff)),
         Dams_(model.noff), Sires_(model.noff), Dams_vec_(model.noff), Sires_vec_(model.noff) {
     DSuu_[0] = (md_.npar[0] > 1 || (md_.npar[4] > 0 && md_.nusd > 0)) ? 1 : 0;
