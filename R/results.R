@@ -146,7 +146,7 @@ add_parent_status <- function(tab, data) {
 #'   result on the same data.
 #' @param n_sim,seed size and seed of the confidence simulation. When the run
 #'   used the \code{"parallel"} engine with 2 or more cores, the simulation
-#'   runs in a second process beside the likelihoods of the real pairs (same
+#'   runs in a second process beside the computation of the other columns (same
 #'   result).
 #' @return Data frames (\code{gelman_diag}: the \code{coda} object).
 #' @examples

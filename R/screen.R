@@ -201,10 +201,24 @@ screen_pairs <- function(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
     set.seed(seed)
   }
 
+  pending <- begin_screen(data, E1, E2, A, n_sim, sampled, levels, cores > 1)
+  on.exit(pending$cancel(), add = TRUE)
+  pending$finish()
+}
+
+# The work of screen_pairs() after its checks, in two steps: the
+# simulation is started (beside, in a second process, when `fork` is set)
+# and the real pairs are screened; the result's `screen` holds everything
+# but the confidence (for work that can go on while the simulation runs),
+# finish() waits for the simulation and gives the complete screen, cancel()
+# ends a simulation whose result is not wanted.
+begin_screen <- function(data, E1, E2, A, n_sim, sampled, levels, fork) {
   G <- consensus_genotypes(data)
+  sim <- list(value = function() NULL, cancel = function() NULL)
   if (n_sim > 0) {
-    sim <- run_beside(function() simulate_screen(data, G, A, E1, E2, n_sim, sampled), cores > 1)
-    on.exit(sim$cancel(), add = TRUE)
+    sim <- run_beside(function() simulate_screen(data, G, A, E1, E2, n_sim, sampled), fork)
+    started <- FALSE
+    on.exit(if (!started) sim$cancel(), add = TRUE)
   }
   llik <- native_pair_loglik(data, E1, E2, A, G)
   ln <- null_loglik(data, E1, E2, A, G, data$nind, data$offid)
@@ -217,20 +231,26 @@ screen_pairs <- function(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
                     dam = vapply(seq_len(data$noff), function(i) cl$dam[[i]][bp$d[i]], ""),
                     sire = vapply(seq_len(data$noff), function(i) cl$sire[[i]][bp$s[i]], ""),
                     lod = bp$lod, delta = bp$delta, stringsAsFactors = FALSE)
-  thr <- stats::setNames(rep(NA_real_, length(levels)), paste0(100 * levels, "%"))
-  simres <- NULL
-  if (n_sim > 0) {
-    simres <- sim$value()
-    thr[] <- vapply(levels, function(lv) delta_threshold(simres$delta, simres$correct, lv), 0)
-  }
-  res$confidence <- confidence_label(res$delta, thr)
   for (i in seq_len(data$noff))
     dimnames(llik[[i]]) <- list(dam = ifelse(is.na(cl$dam[[i]]), "unsampled", cl$dam[[i]]),
                                 sire = ifelse(is.na(cl$sire[[i]]), "unsampled", cl$sire[[i]]))
   names(llik) <- data$offspring
-  structure(res, class = c("deredov_screen", "data.frame"), thresholds = thr,
-            simulation = simres, likelihoods = lapply(llik, exp), log_likelihoods = llik,
-            E = c(E1 = E1, E2 = E2))
+  screen <- function(res, thr, simres)
+    structure(res, class = c("deredov_screen", "data.frame"), thresholds = thr,
+              simulation = simres, likelihoods = lapply(llik, exp), log_likelihoods = llik,
+              E = c(E1 = E1, E2 = E2))
+  thr <- stats::setNames(rep(NA_real_, length(levels)), paste0(100 * levels, "%"))
+  finish <- function() {
+    simres <- NULL
+    if (n_sim > 0) {
+      simres <- sim$value()
+      thr[] <- vapply(levels, function(lv) delta_threshold(simres$delta, simres$correct, lv), 0)
+    }
+    res$confidence <- confidence_label(res$delta, thr)
+    screen(res, thr, simres)
+  }
+  started <- TRUE
+  list(screen = screen(res, thr, NULL), finish = finish, cancel = sim$cancel)
 }
 
 # Starts fn() in a forked process when `fork` is set and the platform can
