@@ -328,11 +328,9 @@ confidence_label <- function(delta, thr) {
 
 candidate_labels <- function(data) {
   lab <- function(n, ids) {
-    ends <- cumsum(n)
-    lapply(seq_along(n), function(i) {
-      x <- ids[(ends[i] - n[i] + 1):ends[i]]
-      ifelse(x >= data$nind, NA_character_, data$ind_ids[pmin(x, data$nind - 1L) + 1L])
-    })
+    x <- data$ind_ids[pmin(ids, data$nind - 1L) + 1L]
+    x[ids >= data$nind] <- NA_character_
+    unname(split(x, factor(rep(seq_along(n), n), levels = seq_along(n))))
   }
   list(dam = lab(data$ndam, data$damid), sire = lab(data$nsire, data$sireid))
 }
