@@ -139,38 +139,34 @@ absorb_chunk <- function(chain, out, keep) {
   chain
 }
 
-# Every pair's dam and sire as positions in the offspring's candidate lists,
-# numbered across offspring (pairs dam-major within each offspring).
-pair_keys <- function(data) {
-  npair <- data$ndam * data$nsire
-  within <- sequence(npair) - 1L
-  ns_of <- rep(data$nsire, npair)
-  list(dam = rep(cumsum(data$ndam) - data$ndam, npair) + within %/% ns_of + 1L,
-       sire = rep(cumsum(data$nsire) - data$nsire, npair) + within %% ns_of + 1L,
-       dam_off = rep(seq_len(data$noff), data$ndam),
-       sire_off = rep(seq_len(data$noff), data$nsire))
-}
-
 # Per offspring, the largest difference between any two chains in the
 # posterior probability of any candidate dam or sire (the unsampled slot
 # included), from the chains' pair counts (n stored samples each).
-chain_disagreement <- function(data, Ps, ns, keys = pair_keys(data)) {
+chain_disagreement <- function(data, Ps, ns) {
   if (length(Ps) < 2) return(rep(NA_real_, data$noff))
   # only pairs some chain visited count: a candidate no chain visited has
   # probability 0 in every chain
   nz <- which(Reduce(`|`, lapply(Ps, function(P) P > 0)))
   out <- double(data$noff)
   if (!length(nz)) return(out)
+  # the visited pairs' offspring, and their dam and sire as positions in the
+  # candidate lists numbered across offspring (pairs are dam-major)
+  npair <- data$ndam * data$nsire
+  first <- cumsum(npair) - npair
+  off <- findInterval(nz - 1, first)
+  within <- nz - 1 - first[off]
+  keys <- list(dam = cumsum(data$ndam)[off] - data$ndam[off] + within %/% data$nsire[off] + 1,
+               sire = cumsum(data$nsire)[off] - data$nsire[off] + within %% data$nsire[off] + 1)
   for (role in c("dam", "sire")) {
-    key <- keys[[role]][nz]
+    key <- keys[[role]]
     p <- lapply(seq_along(Ps), function(k) as.vector(rowsum(Ps[[k]][nz] / ns[k], key)))
     spread <- do.call(pmax, p) - do.call(pmin, p)
-    off <- keys[[paste0(role, "_off")]][sort(unique(key))]
+    key_off <- off[match(sort(unique(key)), key)]
     # the largest spread of each offspring: written in increasing order, the
     # last write is the maximum
     o <- order(spread)
     best <- double(data$noff)
-    best[off[o]] <- spread[o]
+    best[key_off[o]] <- spread[o]
     out <- pmax(out, best)
   }
   out
@@ -183,7 +179,7 @@ chain_disagreement <- function(data, Ps, ns, keys = pair_keys(data)) {
 # to min_samples, or the shortfall of the smallest effective sample size at
 # the present rate of effective samples per sample (NA when that cannot be
 # told).
-collapsed_converged <- function(data, chains, criteria, keys = pair_keys(data)) {
+collapsed_converged <- function(data, chains, criteria) {
   not_yet <- function(more = NA_real_) structure(FALSE, more = more)
   n <- vapply(chains, `[[`, 0, "nstore")
   if (min(n) < criteria$min_samples) return(not_yet(criteria$min_samples - min(n)))
@@ -204,7 +200,7 @@ collapsed_converged <- function(data, chains, criteria, keys = pair_keys(data)) 
     }
   }
   if (length(chains) > 1 && data$noff > 0) {
-    dis <- chain_disagreement(data, lapply(chains, `[[`, "P"), n, keys)
+    dis <- chain_disagreement(data, lapply(chains, `[[`, "P"), n)
     if (mean(dis <= criteria$max_disagreement) < criteria$agree_share) return(not_yet())
   }
   TRUE
@@ -257,7 +253,6 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
   # E1 and E2 are proposed together once the burn-in has shown their
   # posterior covariance; until then one at a time
   joint <- est[["E1"]] && est[["E2"]]
-  keys <- pair_keys(data)
   chol_E <- NULL
   scale_E <- 1
   burn_E <- NULL
@@ -362,7 +357,7 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
     # checks
     chunk <- as.integer(min(20000, len * 2 / max(el, 0.05)))
     if (auto) {
-      converged <- collapsed_converged(data, runs, settings$criteria, keys)
+      converged <- collapsed_converged(data, runs, settings$criteria)
       if (converged) break
       # no longer than the criteria seem to need (a tenth more), nor much
       # shorter than the checks cost
