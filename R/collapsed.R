@@ -21,8 +21,10 @@ collapsed_native_data <- function(data) {
 # Error-rate and unsampled-number updates per iteration of the collapsed
 # chain: these parameters are what mixes slowest, and an update costs a small
 # fraction of the pedigree step when loci have few alleles (SNPs), somewhat
-# more with many (microsatellites).
-rate_updates <- function(data) if (max(data$nall) <= 3) 8L else 3L
+# more with many (microsatellites). With SNPs, 5 give effective sample sizes
+# of about 400 to 700 in 500 iterations of two chains (the least a run
+# stores), for about two thirds of the time of 8.
+rate_updates <- function(data) if (max(data$nall) <= 3) 5L else 3L
 
 # Native settings of a chunk: what is estimated, priors and proposals.
 collapsed_native_settings <- function(data, est, priors, prop, per_locus) {
