@@ -13,8 +13,9 @@
 #' Starting values come from the data: allele frequencies from counts, the
 #' pedigree from the most likely pairs (\code{\link{screen_pairs}}), legal
 #' starting genotypes from \code{\link{legal_genotypes}}, error rates of
-#' 0.01, unsampled numbers from the share of offspring whose most likely
-#' parent is unsampled. With \code{tune = TRUE} short pilot runs before the
+#' 0.01 (the collapsed model: the rates that maximise the likelihood of the
+#' starting pedigree, unless given in \code{start}), unsampled numbers from
+#' the share of offspring whose most likely parent is unsampled. With \code{tune = TRUE} short pilot runs before the
 #' chain adjust the proposal scales of \code{E1}, \code{E2}, \code{beta}
 #' and \code{us} towards acceptance rates of 0.2 to 0.5 and move the
 #' starting state closer to the posterior.
