@@ -98,6 +98,10 @@ class CollapsedChain {
     read_st(md_.noff, const_cast<int*>(md_.ndam), const_cast<int*>(md_.damid),
             const_cast<int*>(md_.nsire), const_cast<int*>(md_.sireid), Dams_.data(),
             Sires_.data(), Dams_vec_.data(), Sires_vec_.data());
+    pos_.resize(md_.noff);
+    drawn_.assign(md_.noff, -1);
+    for (int i = 0; i < md_.noff; ++i)
+      pos_[i] = position_of(i, s_.dam[md_.offid[i]], s_.sire[md_.offid[i]]);
     if (md_.nbeta > 0)
       read_X_beta(md_.noff, const_cast<int*>(md_.ntdam), const_cast<int*>(md_.ntsire),
                   const_cast<int*>(md_.npar), const_cast<double*>(md_.X[0]),
@@ -156,8 +160,8 @@ class CollapsedChain {
       for (int r = 0; r < st_.rate_updates; ++r) accepted[5] += update_us();
   }
 
-  const std::map<int, int>& dams(int i) const { return Dams_[i]; }
-  const std::map<int, int>& sires(int i) const { return Sires_[i]; }
+  // Offspring i's current pair as its position among its pairs (dam-major).
+  long long pair_position(int i) const { return pos_[i]; }
 
  private:
   const MarkerData& mk_;
@@ -178,6 +182,11 @@ class CollapsedChain {
   bool same_as_ref_ = true;
   double ll_E_ = 0.0, ll_B_ = 0.0, ll_US_ = 0.0;
   std::vector<int> old_dam_, old_sire_;
+  std::vector<long long> pos_, drawn_;  // current and proposed pair positions
+
+  long long position_of(int i, int dam, int sire) const {
+    return static_cast<long long>(Dams_[i].at(dam)) * md_.nsire[i] + Sires_[i].at(sire);
+  }
 
   // whether the unsampled slot's dam (sire) covariates are imputed line by
   // line in the pair block; fixed by the model
@@ -275,6 +284,8 @@ class CollapsedChain {
         }
       }
       accepted[1] += 1;
+      // the covariate sampler does not report the pair it drew
+      pos_[i] = draw_ ? drawn_[i] : position_of(i, d1, s1);
       terms_->move(i, d1, s1);
       ll_E_ += change;  // the composite likelihood follows the accepted pair
     }
@@ -307,6 +318,7 @@ class CollapsedChain {
         throw dr_error("no candidate pair is compatible with the data of offspring " +
                        std::to_string(i + 1));
       const int o = md_.offid[i];
+      drawn_[i] = k;
       s_.dam[o] = Dams_vec_[i][static_cast<int>(k / md_.nsire[i])];
       s_.sire[o] = Sires_vec_[i][static_cast<int>(k % md_.nsire[i])];
     }
@@ -371,11 +383,7 @@ void store(const CollapsedChain& chain, const ParentageData& md, const ChainStat
   copy(s.us, out.us);
   for (int i = 0; i < md.noff; ++i) {
     const int o = md.offid[i];
-    if (out.pair_counts) {
-      const int d = chain.dams(i).at(s.dam[o]);
-      const int sr = chain.sires(i).at(s.sire[o]);
-      out.pair_counts[pair_start[i] + static_cast<long long>(d) * md.nsire[i] + sr] += 1;
-    }
+    if (out.pair_counts) out.pair_counts[pair_start[i] + chain.pair_position(i)] += 1;
     if (out.pedigrees) {
       out.pedigrees[k * 2 * md.noff + i] = s.dam[o];
       out.pedigrees[k * 2 * md.noff + md.noff + i] = s.sire[o];
