@@ -193,7 +193,7 @@ build_candidates <- function(population, offspring, id = "id", sex = "sex",
   if (length(left_out))
     warning(sprintf("offspring without birth years that show their order are not candidate parents of other offspring (that could make an individual its own ancestor): %s; give birth years to allow it",
                     show_value(unique(left_out))), call. = FALSE)
-  res <- do.call(rbind, out)
+  res <- do.call(rbind, unname(out))  # no role-prefixed row names to build
   if (!nrow(res))
     stop_arg("no individual of 'population' can be a parent of the offspring under the birth, death and min_age rules (min_age = %s)",
              format(min_age))

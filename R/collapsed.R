@@ -21,8 +21,10 @@ collapsed_native_data <- function(data) {
 # Error-rate and unsampled-number updates per iteration of the collapsed
 # chain: these parameters are what mixes slowest, and an update costs a small
 # fraction of the pedigree step when loci have few alleles (SNPs), somewhat
-# more with many (microsatellites).
-rate_updates <- function(data) if (max(data$nall) <= 3) 8L else 3L
+# more with many (microsatellites). With SNPs, 5 give effective sample sizes
+# of about 400 to 700 in 500 iterations of two chains (the least a run
+# stores), for about two thirds of the time of 8.
+rate_updates <- function(data) if (max(data$nall) <= 3) 5L else 3L
 
 # Native settings of a chunk: what is estimated, priors and proposals.
 collapsed_native_settings <- function(data, est, priors, prop, per_locus) {
@@ -64,6 +66,26 @@ start_pedigree <- function(data, kind, likely, reference) {
     }
   }
   list(dam = as.integer(dam), sire = as.integer(sire))
+}
+
+# Starting error rates of the collapsed chains: the rates that are estimated
+# and not given in `start` are set to the values that maximise the composite
+# likelihood of the starting pedigree (one value shared by every category
+# and locus). The chains then start at the rates' scale, so the burn-in
+# does not spend itself on finding it and the reference pair weights seldom
+# need to be renewed.
+start_rates_at_mode <- function(data, st, start, est, per_locus) {
+  fit <- c(est[["E1"]] && is.null(start$E1), est[["E2"]] && is.null(start$E2))
+  if (!any(fit) || data$noff == 0) return(st)
+  state <- list(dam = st$dam, sire = st$sire, E1 = as.double(st$E1), E2 = as.double(st$E2),
+                E_ref1 = as.double(st$E1), E_ref2 = as.double(st$E2),
+                beta = as.double(st$beta), us = as.double(st$us))
+  # away from 0, where a random-walk proposal would be reflected at once
+  mode <- native_collapsed_rate_mode(collapsed_native_data(data), state, per_locus, fit,
+                                     c(1e-4, 0.5))
+  if (fit[1]) st$E1[] <- mode[1]
+  if (fit[2]) st$E2[] <- mode[2]
+  st
 }
 
 start_kinds <- function(chains) rep_len(c("likely", "unsampled", "random"), chains)
@@ -119,58 +141,75 @@ absorb_chunk <- function(chain, out, keep) {
   chain
 }
 
-# Every pair's dam and sire as positions in the offspring's candidate lists,
-# numbered across offspring (pairs dam-major within each offspring).
-pair_keys <- function(data) {
-  npair <- data$ndam * data$nsire
-  within <- sequence(npair) - 1L
-  ns_of <- rep(data$nsire, npair)
-  list(dam = rep(cumsum(data$ndam) - data$ndam, npair) + within %/% ns_of + 1L,
-       sire = rep(cumsum(data$nsire) - data$nsire, npair) + within %% ns_of + 1L,
-       dam_off = rep(seq_len(data$noff), data$ndam),
-       sire_off = rep(seq_len(data$noff), data$nsire))
-}
-
 # Per offspring, the largest difference between any two chains in the
 # posterior probability of any candidate dam or sire (the unsampled slot
 # included), from the chains' pair counts (n stored samples each).
-chain_disagreement <- function(data, Ps, ns, keys = pair_keys(data)) {
+chain_disagreement <- function(data, Ps, ns) {
   if (length(Ps) < 2) return(rep(NA_real_, data$noff))
-  spread <- function(key) {
-    m <- lapply(seq_along(Ps), function(k) as.vector(rowsum(as.double(Ps[[k]]), key)) / ns[k])
-    do.call(pmax, m) - do.call(pmin, m)
+  # only pairs some chain visited count: a candidate no chain visited has
+  # probability 0 in every chain
+  nz <- which(Reduce(`|`, lapply(Ps, function(P) P > 0)))
+  out <- double(data$noff)
+  if (!length(nz)) return(out)
+  # the visited pairs' offspring, and their dam and sire as positions in the
+  # candidate lists numbered across offspring (pairs are dam-major)
+  npair <- data$ndam * data$nsire
+  first <- cumsum(npair) - npair
+  off <- findInterval(nz - 1, first)
+  within <- nz - 1 - first[off]
+  keys <- list(dam = cumsum(data$ndam)[off] - data$ndam[off] + within %/% data$nsire[off] + 1,
+               sire = cumsum(data$nsire)[off] - data$nsire[off] + within %% data$nsire[off] + 1)
+  for (role in c("dam", "sire")) {
+    key <- keys[[role]]
+    p <- lapply(seq_along(Ps), function(k) as.vector(rowsum(Ps[[k]][nz] / ns[k], key)))
+    spread <- do.call(pmax, p) - do.call(pmin, p)
+    key_off <- off[match(sort(unique(key)), key)]
+    # the largest spread of each offspring: written in increasing order, the
+    # last write is the maximum
+    o <- order(spread)
+    best <- double(data$noff)
+    best[key_off[o]] <- spread[o]
+    out <- pmax(out, best)
   }
-  unname(pmax(vapply(split(spread(keys$dam), keys$dam_off), max, 0),
-              vapply(split(spread(keys$sire), keys$sire_off), max, 0)))
+  out
 }
 
 # Convergence of a run: enough samples, effective sample sizes and
 # potential scale reduction of the parameters, and agreement between chains
-# on every offspring's parents.
-collapsed_converged <- function(data, chains, criteria, keys = pair_keys(data)) {
+# on every offspring's parents. When a criterion fails, the attribute "more"
+# says how many further samples per chain it seems to need: those missing
+# to min_samples, or the shortfall of the smallest effective sample size at
+# the present rate of effective samples per sample (NA when that cannot be
+# told).
+collapsed_converged <- function(data, chains, criteria) {
+  not_yet <- function(more = NA_real_) structure(FALSE, more = more)
   n <- vapply(chains, `[[`, 0, "nstore")
-  if (min(n) < criteria$min_samples) return(FALSE)
+  if (min(n) < criteria$min_samples) return(not_yet(criteria$min_samples - min(n)))
   pars <- lapply(chains, function(ch) cbind(ch$E1, ch$E2, ch$beta, ch$us))
   if (ncol(pars[[1]])) {
     m <- coda::mcmc.list(lapply(pars, coda::mcmc))
     keep <- apply(as.matrix(m), 2, stats::var) > 0
     if (any(keep)) {
       ess <- coda::effectiveSize(m[, keep, drop = FALSE])
-      if (any(ess < criteria$min_ess)) return(FALSE)
+      if (any(ess < criteria$min_ess))
+        return(not_yet(min(n) * (criteria$min_ess / max(min(ess), 1) - 1)))
       if (length(chains) > 1) {
         rh <- tryCatch(coda::gelman.diag(m[, keep, drop = FALSE], autoburnin = FALSE,
                                          multivariate = FALSE)$psrf[, 1],
                        error = function(e) Inf)
-        if (any(!is.finite(rh)) || any(rh > criteria$max_rhat)) return(FALSE)
+        if (any(!is.finite(rh)) || any(rh > criteria$max_rhat)) return(not_yet())
       }
     }
   }
   if (length(chains) > 1 && data$noff > 0) {
-    dis <- chain_disagreement(data, lapply(chains, `[[`, "P"), n, keys)
-    if (mean(dis <= criteria$max_disagreement) < criteria$agree_share) return(FALSE)
+    dis <- chain_disagreement(data, lapply(chains, `[[`, "P"), n)
+    if (mean(dis <= criteria$max_disagreement) < criteria$agree_share) return(not_yet())
   }
   TRUE
 }
+
+# Whether error rates have moved by more than a fifth.
+rates_moved <- function(a, b) any(abs(a - b) > 0.2 * pmax(a, b) + 1e-6)
 
 # Proposal scale from the acceptance rate of the last round.
 retune <- function(sd, rate) {
@@ -187,9 +226,13 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
   sd <- list(E1 = rep(0.005, ncn), E2 = rep(0.005, ncn), beta = rep(0.1, data$nbeta),
              us = pmax(0.2 * st$us, 0.5))
   prop_of <- function(sd) lapply(sd, function(v) diag(v, length(v)))
+  # the pair weights that gave the starting pedigree serve as the first
+  # reference unless the starting rates are a fifth away from theirs
   E_ref <- list(E1 = st$E1, E2 = st$E2)
-  reference <- if (!is.null(first_reference) && identical(first_reference$E1, E_ref$E1) &&
-                  identical(first_reference$E2, E_ref$E2)) first_reference$pairs
+  reuse <- !is.null(first_reference) && !rates_moved(st$E1, first_reference$E1) &&
+    !rates_moved(st$E2, first_reference$E2)
+  if (reuse) E_ref <- first_reference[c("E1", "E2")]
+  reference <- if (reuse) first_reference$pairs
                else native_collapsed_pairs(nd, E_ref$E1, E_ref$E2, settings$per_locus)
 
   seeds <- chain_streams(chains)
@@ -212,7 +255,6 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
   # E1 and E2 are proposed together once the burn-in has shown their
   # posterior covariance; until then one at a time
   joint <- est[["E1"]] && est[["E2"]]
-  keys <- pair_keys(data)
   chol_E <- NULL
   scale_E <- 1
   burn_E <- NULL
@@ -273,13 +315,14 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
       }
     }
     if (est[["E1"]] || est[["E2"]]) {
-      E1 <- Reduce(`+`, lapply(runs, function(r) r$state$E1)) / length(runs)
-      E2 <- Reduce(`+`, lapply(runs, function(r) r$state$E2)) / length(runs)
+      # the rates' mean over the round in every chain: the current states
+      # alone scatter by the posterior spread
+      E1 <- rowMeans(do.call(cbind, lapply(out, `[[`, "E1")))
+      E2 <- rowMeans(do.call(cbind, lapply(out, `[[`, "E2")))
       # new pair weights only when the rates have moved by a fifth (they
       # cost a pass over every pair and locus; smaller differences are the
       # chains' own spread, which the pedigree step's correction absorbs)
-      moved <- function(a, b) any(abs(a - b) > 0.2 * pmax(a, b) + 1e-6)
-      if (moved(E1, E_ref$E1) || moved(E2, E_ref$E2)) {
+      if (rates_moved(E1, E_ref$E1) || rates_moved(E2, E_ref$E2)) {
         E_ref <<- list(E1 = E1, E2 = E2)
         reference <<- native_collapsed_pairs(nd, E1, E2, settings$per_locus)
       }
@@ -299,7 +342,10 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
   thin <- settings$thin
   auto <- settings$auto
   target <- if (auto) settings$max_iter - burnin else settings$nitt - burnin
-  chunk <- max(thin, min(target, 250L) %/% thin * thin)
+  # the first round ends where the criteria could first hold (min_samples
+  # stored samples per chain)
+  chunk <- if (auto) settings$criteria$min_samples * thin else 250L
+  chunk <- max(thin, min(target, chunk) %/% thin * thin)
   sampled <- 0L
   converged <- FALSE
   while (sampled < target) {
@@ -309,10 +355,18 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
     one_round(len, thin, keep = TRUE, tune = FALSE)
     sampled <- sampled + len
     el <- proc.time()[["elapsed"]] - t0
-    # rounds of about two seconds: often enough for progress and checks
-    chunk <- as.integer(max(thin, min(20000, len * 2 / max(el, 0.05)) %/% thin * thin))
-    converged <- auto && collapsed_converged(data, runs, settings$criteria, keys)
-    if (converged) break
+    # rounds of at most about two seconds: often enough for progress and
+    # checks
+    chunk <- as.integer(min(20000, len * 2 / max(el, 0.05)))
+    if (auto) {
+      converged <- collapsed_converged(data, runs, settings$criteria)
+      if (converged) break
+      # no longer than the criteria seem to need (a tenth more), nor much
+      # shorter than the checks cost
+      more <- attr(converged, "more")
+      if (is.finite(more)) chunk <- min(chunk, max(ceiling(1.1 * more) * thin, 50L))
+    }
+    chunk <- as.integer(max(thin, chunk %/% thin * thin))
   }
   list(runs = runs, sd = sd, chol_E = if (!is.null(chol_E)) chol_E * scale_E,
        E_ref = E_ref, reference = reference, iterations = burnin + sampled,

@@ -72,6 +72,11 @@ native_collapsed_chunk <- function(nd, state, settings, reference)
 native_collapsed_loglik <- function(nd, state, per_locus)
   .Call(C_dr_collapsed_loglik, nd, state, per_locus)
 
+# Error rates (one E1, one E2) that maximise the composite likelihood of the
+# state's pedigree, searched in `range` for the rates `fit` marks.
+native_collapsed_rate_mode <- function(nd, state, per_locus, fit, range)
+  .Call(C_dr_collapsed_rate_mode, nd, state, per_locus, as.logical(fit), as.double(range))
+
 # The documented entry points through .C, exactly as outside callers reach
 # them (their own tests use this; nothing else in the package does).
 dr_dotC <- function(name = c("MCMCped", "fillXG", "mismatches", "legalG"), ...)

@@ -34,9 +34,21 @@ add_screen_columns <- function(fit, p, screen, n_sim, seed) {
     er <- fit_error_rates(fit)
     # the simulation assumes the sampled share of parents the fit found
     sampled <- pmin(pmax(1 - c(mean(p$p_dam_unsampled), mean(p$p_sire_unsampled)), 0.05), 1)
-    screen <- screen_pairs(data, er$E1, er$E2, freqs = er$A, n_sim = n_sim, sampled = sampled,
-                           seed = seed)
-    A <- er$A
+    check_count(n_sim, "n_sim", min = 0, max = 1e6)
+    if (!is.null(seed)) {
+      restore_seed <- save_seed()
+      on.exit(restore_seed(), add = TRUE)
+      set.seed(seed)
+    }
+    # screen_pairs() under the fit's rates; its simulation runs beside the
+    # other columns when the run had a second process for it
+    cores <- if (identical(fit$settings$engine, "parallel")) fit$settings$cores
+    pending <- begin_screen(data, er$E1, er$E2, check_freqs(er$A, data), n_sim, sampled,
+                            c(0.8, 0.95), !is.null(cores) && cores > 1)
+    on.exit(pending$cancel(), add = TRUE)
+    s <- lod_columns(data, p, pending$screen, er$A)
+    mm <- parent_mismatches(data, p)
+    screen <- pending$finish()
   } else {
     if (!inherits(screen, "deredov_screen"))
       stop_arg("'screen' must be TRUE, FALSE or a result of screen_pairs(), got %s",
@@ -45,11 +57,10 @@ add_screen_columns <- function(fit, p, screen, n_sim, seed) {
         !identical(unname(lengths(attr(screen, "log_likelihoods"))),
                    as.integer(data$ndam * data$nsire)))
       stop_arg("'screen' was computed on other data: its offspring or candidates are not those of the fit")
-    A <- data$A
+    s <- lod_columns(data, p, screen, data$A)
+    mm <- parent_mismatches(data, p)
   }
-  s <- lod_columns(data, p, screen, A)
   thr <- attr(screen, "thresholds")
-  mm <- parent_mismatches(data, p)
   add <- data.frame(dam_loci = s$dam_loci, dam_mismatch = mm$dam, dam_lod = s$dam_lod,
                     dam_delta = s$dam_delta, sire_loci = s$sire_loci, sire_mismatch = mm$sire,
                     sire_lod = s$sire_lod, sire_delta = s$sire_delta, pair_loci = s$pair_loci,

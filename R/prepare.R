@@ -165,7 +165,11 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
     stop_arg("offspring listed as their own candidate parent: %s",
              show_value(unique(cand$offspring[self])))
   check_no_cycles(cand, offspring)
-  dup <- duplicated(cand[, c("offspring", "candidate", "role")])
+  # rows as one number each: duplicated() on the data frame itself pastes
+  # every row into a string
+  ids <- unique(c(cand$offspring, cand$candidate))
+  dup <- duplicated((match(cand$offspring, ids) * (length(ids) + 1) +
+                       match(cand$candidate, ids)) * 2 + (cand$role == "dam"))
   if (any(dup))
     stop_arg("duplicated rows (offspring, candidate, role) in the candidate table: %s",
              show_value(paste(cand$offspring[dup], cand$candidate[dup], cand$role[dup])))

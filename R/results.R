@@ -61,25 +61,28 @@ build_fit <- function(data, res, settings) {
 parentage_table <- function(fit) {
   data <- fit$data
   cl <- candidate_labels(data)
-  rows <- lapply(seq_len(data$noff), function(i) {
+  # per offspring: best dam, its probability, best sire, its probability,
+  # the best pair's dam and sire, its probability, the unsampled slots'
+  # probabilities (positions in the candidate lists)
+  m <- vapply(seq_len(data$noff), function(i) {
     P <- fit$pairs[[i]]
     pd <- rowSums(P)
     ps <- colSums(P)
     bd <- which.max(pd)
     bs <- which.max(ps)
     bp <- which.max(P)
-    pdm <- (bp - 1) %% nrow(P) + 1
-    psr <- (bp - 1) %/% nrow(P) + 1
-    data.frame(offspring = data$offspring[i],
-               dam = cl$dam[[i]][bd], p_dam = pd[bd],
-               sire = cl$sire[[i]][bs], p_sire = ps[bs],
-               pair_dam = cl$dam[[i]][pdm], pair_sire = cl$sire[[i]][psr], p_pair = P[bp],
-               p_dam_unsampled = if (data$unsampled[["dam"]]) pd[length(pd)] else 0,
-               p_sire_unsampled = if (data$unsampled[["sire"]]) ps[length(ps)] else 0,
-               stringsAsFactors = FALSE)
-  })
-  out <- do.call(rbind, rows)
-  rownames(out) <- NULL
+    c(bd, pd[bd], bs, ps[bs], (bp - 1) %% nrow(P) + 1, (bp - 1) %/% nrow(P) + 1, P[bp],
+      if (data$unsampled[["dam"]]) pd[length(pd)] else 0,
+      if (data$unsampled[["sire"]]) ps[length(ps)] else 0)
+  }, double(9))
+  m <- matrix(m, nrow = 9)
+  label <- function(lists, k) vapply(seq_len(data$noff), function(i) lists[[i]][k[i]], "")
+  out <- data.frame(offspring = data$offspring,
+                    dam = label(cl$dam, m[1, ]), p_dam = m[2, ],
+                    sire = label(cl$sire, m[3, ]), p_sire = m[4, ],
+                    pair_dam = label(cl$dam, m[5, ]), pair_sire = label(cl$sire, m[6, ]),
+                    p_pair = m[7, ], p_dam_unsampled = m[8, ], p_sire_unsampled = m[9, ],
+                    stringsAsFactors = FALSE)
   add_parent_status(out, data)
 }
 
@@ -141,7 +144,10 @@ add_parent_status <- function(tab, data) {
 #'   confidence) from \code{screen_pairs()}: \code{TRUE} (under the fit's
 #'   error rates and frequencies), \code{FALSE}, or a \code{screen_pairs()}
 #'   result on the same data.
-#' @param n_sim,seed size and seed of the confidence simulation.
+#' @param n_sim,seed size and seed of the confidence simulation. When the run
+#'   used the \code{"parallel"} engine with 2 or more cores, the simulation
+#'   runs in a second process beside the computation of the other columns (same
+#'   result).
 #' @return Data frames (\code{gelman_diag}: the \code{coda} object).
 #' @examples
 #' sim <- simulate_parentage(n_offspring = 10, n_dams = 6, n_sires = 6,

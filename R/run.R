@@ -13,8 +13,9 @@
 #' Starting values come from the data: allele frequencies from counts, the
 #' pedigree from the most likely pairs (\code{\link{screen_pairs}}), legal
 #' starting genotypes from \code{\link{legal_genotypes}}, error rates of
-#' 0.01, unsampled numbers from the share of offspring whose most likely
-#' parent is unsampled. With \code{tune = TRUE} short pilot runs before the
+#' 0.01 (the collapsed model: the rates that maximise the likelihood of the
+#' starting pedigree, unless given in \code{start}), unsampled numbers from
+#' the share of offspring whose most likely parent is unsampled. With \code{tune = TRUE} short pilot runs before the
 #' chain adjust the proposal scales of \code{E1}, \code{E2}, \code{beta}
 #' and \code{us} towards acceptance rates of 0.2 to 0.5 and move the
 #' starting state closer to the posterior.
@@ -131,6 +132,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
         first_reference$pairs, data$ndam, data$nsire)
   }
   st <- starting_values(data, start, ncatnloci, est, pair_loglik)
+  if (collapsed) st <- start_rates_at_mode(data, st, start, est, per_locus)
   settings <- list(nitt = as.integer(nitt), burnin = as.integer(burnin), thin = as.integer(thin),
                    est = est, per_locus = per_locus, ncatnloci = ncatnloci, priors = pri,
                    store_genotypes = store_genotypes, store_freqs = store_freqs,
@@ -138,7 +140,8 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
                    tune_iter = if (is.null(tune_iter)) as.integer(burnin) %/% 2L
                                else as.integer(tune_iter),
                    model = model, auto = auto, max_iter = as.integer(nitt),
-                   criteria = check_criteria(criteria))
+                   criteria = check_criteria(criteria), engine = engine,
+                   cores = as.integer(cores))
   if (collapsed) {
     out <- with_user_ids(data, run_collapsed(data, st, settings, chains, engine, cores,
                                              first_reference))

@@ -89,11 +89,21 @@ null_loglik <- function(dat, E1, E2, freqs, G, nind, offid) {
 best_pairs <- function(loglik, lnull, untyped = NULL) {
   res <- lapply(seq_along(loglik), function(i) {
     m <- loglik[[i]]
-    o <- if (is.null(untyped)) order(m, decreasing = TRUE)
-         else order(-m, untyped[[i]])
-    b <- o[1]
+    top <- if (anyNA(m)) NA else max(m)
+    if (is.na(top)) {
+      o <- if (is.null(untyped)) order(m, decreasing = TRUE) else order(-m, untyped[[i]])
+      b <- o[1]
+      second <- if (length(o) > 1) m[o[2]] else -Inf
+    } else {
+      # the best pair without sorting: the first of the tied best with the
+      # fewest ungenotyped candidates, then the best of the others
+      tied <- which(m == top)
+      b <- if (is.null(untyped) || length(tied) == 1) tied[1]
+           else tied[which.min(untyped[[i]][tied])]
+      second <- if (length(tied) > 1) top else if (length(m) > 1) max(m[-b]) else -Inf
+    }
     lod1 <- m[b] - lnull[i]
-    lod2 <- if (length(o) > 1) m[o[2]] - lnull[i] else -Inf
+    lod2 <- second - lnull[i]
     # no compatible pair (error rates of 0): lod -Inf and no margin
     delta <- if (lod1 == -Inf) 0 else lod1 - lod2
     c(d = (b - 1) %% nrow(m) + 1, s = (b - 1) %/% nrow(m) + 1, loglik = m[b], lod = lod1,
@@ -131,6 +141,9 @@ best_pairs <- function(loglik, lnull, untyped = NULL) {
 #'   and sires (one number or two).
 #' @param levels confidence levels.
 #' @param seed optional random seed (the caller's random state is restored).
+#' @param cores with 2 or more (and where processes can be forked, so not on
+#'   Windows), the calibration runs in a second process beside the
+#'   likelihoods of the real pairs; the results are the same as with 1.
 #' @return An object of class \code{"deredov_screen"}: a data frame with
 #'   one row per offspring (\code{offspring}, \code{dam}, \code{sire}
 #'   (\code{NA} = unsampled), \code{lod}, \code{delta}, \code{confidence})
@@ -148,7 +161,7 @@ best_pairs <- function(loglik, lnull, untyped = NULL) {
 #' scr
 #' @export
 screen_pairs <- function(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
-                         sampled = 0.8, levels = c(0.8, 0.95), seed = NULL) {
+                         sampled = 0.8, levels = c(0.8, 0.95), seed = NULL, cores = 1) {
   check_data(data)
   check_prob(E1, "E1", len = 1)
   check_prob(E2, "E2", len = 1)
@@ -159,13 +172,32 @@ screen_pairs <- function(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
                                           show_value(sampled))
   sampled <- rep(sampled, length.out = 2)
   check_prob(levels, "levels")
+  check_count(cores, "cores", min = 1)
   if (!is.null(seed)) {
     restore_seed <- save_seed()
     on.exit(restore_seed(), add = TRUE)
     set.seed(seed)
   }
 
+  pending <- begin_screen(data, E1, E2, A, n_sim, sampled, levels, cores > 1)
+  on.exit(pending$cancel(), add = TRUE)
+  pending$finish()
+}
+
+# The work of screen_pairs() after its checks, in two steps: the
+# simulation is started (beside, in a second process, when `fork` is set)
+# and the real pairs are screened; the result's `screen` holds everything
+# but the confidence (for work that can go on while the simulation runs),
+# finish() waits for the simulation and gives the complete screen, cancel()
+# ends a simulation whose result is not wanted.
+begin_screen <- function(data, E1, E2, A, n_sim, sampled, levels, fork) {
   G <- consensus_genotypes(data)
+  sim <- list(value = function() NULL, cancel = function() NULL)
+  if (n_sim > 0) {
+    sim <- run_beside(function() simulate_screen(data, G, A, E1, E2, n_sim, sampled), fork)
+    started <- FALSE
+    on.exit(if (!started) sim$cancel(), add = TRUE)
+  }
   llik <- native_pair_loglik(data, E1, E2, A, G)
   ln <- null_loglik(data, E1, E2, A, G, data$nind, data$offid)
   bp <- best_pairs(llik, ln, untyped_pairs(data, G))
@@ -177,20 +209,58 @@ screen_pairs <- function(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
                     dam = vapply(seq_len(data$noff), function(i) cl$dam[[i]][bp$d[i]], ""),
                     sire = vapply(seq_len(data$noff), function(i) cl$sire[[i]][bp$s[i]], ""),
                     lod = bp$lod, delta = bp$delta, stringsAsFactors = FALSE)
-  thr <- stats::setNames(rep(NA_real_, length(levels)), paste0(100 * levels, "%"))
-  simres <- NULL
-  if (n_sim > 0) {
-    simres <- simulate_screen(data, G, A, E1, E2, n_sim, sampled)
-    thr[] <- vapply(levels, function(lv) delta_threshold(simres$delta, simres$correct, lv), 0)
-  }
-  res$confidence <- confidence_label(res$delta, thr)
   for (i in seq_len(data$noff))
     dimnames(llik[[i]]) <- list(dam = ifelse(is.na(cl$dam[[i]]), "unsampled", cl$dam[[i]]),
                                 sire = ifelse(is.na(cl$sire[[i]]), "unsampled", cl$sire[[i]]))
   names(llik) <- data$offspring
-  structure(res, class = c("deredov_screen", "data.frame"), thresholds = thr,
-            simulation = simres, likelihoods = lapply(llik, exp), log_likelihoods = llik,
-            E = c(E1 = E1, E2 = E2))
+  screen <- function(res, thr, simres)
+    structure(res, class = c("deredov_screen", "data.frame"), thresholds = thr,
+              simulation = simres, likelihoods = lapply(llik, exp), log_likelihoods = llik,
+              E = c(E1 = E1, E2 = E2))
+  thr <- stats::setNames(rep(NA_real_, length(levels)), paste0(100 * levels, "%"))
+  finish <- function() {
+    simres <- NULL
+    if (n_sim > 0) {
+      simres <- sim$value()
+      thr[] <- vapply(levels, function(lv) delta_threshold(simres$delta, simres$correct, lv), 0)
+    }
+    res$confidence <- confidence_label(res$delta, thr)
+    screen(res, thr, simres)
+  }
+  started <- TRUE
+  list(screen = screen(res, thr, NULL), finish = finish, cancel = sim$cancel)
+}
+
+# Starts fn() in a forked process when `fork` is set and the platform can
+# fork, else defers it. Returns value(), which gives fn()'s value, and
+# cancel(), which ends a child whose value was not asked for (after an error
+# or an interrupt). The child draws from the caller's random stream, and the
+# caller's stream continues from where the child left it, so the result and
+# every later draw are those of calling fn() in place.
+run_beside <- function(fn, fork) {
+  if (!fork || .Platform$OS.type == "windows")
+    return(list(value = function() fn(), cancel = function() NULL))
+  job <- parallel::mcparallel({
+    value <- fn()
+    list(value = value, seed = get0(".Random.seed", envir = globalenv(), inherits = FALSE))
+  }, mc.set.seed = FALSE, silent = TRUE)
+  done <- FALSE
+  value <- function() {
+    res <- parallel::mccollect(job)[[1]]
+    done <<- TRUE
+    if (inherits(res, "try-error")) stop(attr(res, "condition"))
+    if (!is.list(res)) stop("the process of the simulation ended without a result", call. = FALSE)
+    if (!is.null(res$seed)) assign(".Random.seed", res$seed, envir = globalenv())
+    res$value
+  }
+  cancel <- function() {
+    if (done) return(invisible(NULL))
+    done <<- TRUE
+    tools::pskill(job$pid)
+    parallel::mccollect(job)
+    invisible(NULL)
+  }
+  list(value = value, cancel = cancel)
 }
 
 #' @export
@@ -236,11 +306,9 @@ confidence_label <- function(delta, thr) {
 
 candidate_labels <- function(data) {
   lab <- function(n, ids) {
-    ends <- cumsum(n)
-    lapply(seq_along(n), function(i) {
-      x <- ids[(ends[i] - n[i] + 1):ends[i]]
-      ifelse(x >= data$nind, NA_character_, data$ind_ids[pmin(x, data$nind - 1L) + 1L])
-    })
+    x <- data$ind_ids[pmin(ids, data$nind - 1L) + 1L]
+    x[ids >= data$nind] <- NA_character_
+    unname(split(x, factor(rep(seq_along(n), n), levels = seq_along(n))))
   }
   list(dam = lab(data$ndam, data$damid), sire = lab(data$nsire, data$sireid))
 }
@@ -280,42 +348,52 @@ simulate_screen <- function(data, G, A, E1, E2, n_sim, sampled) {
       Gt[one, l] <- 1L + (stats::runif(sum(one)) < q^2 / (q^2 + 2 * q * (1 - q)))
     }
   }
-  random_genotype <- function() {
-    if (dominant) vapply(fr, function(f) stats::rbinom(1, 2, f[2]), 1L)
-    else as.integer(unlist(lapply(seq_len(nl), function(l)
-      sample.int(data$nall[l], 2, TRUE, fr[[l]]) - 1L)))
+  # genotypes of n parents drawn from the frequencies (unsampled parents)
+  random_genotypes <- function(n) {
+    if (dominant) return(vapply(fr, function(f) stats::rbinom(n, 2, f[2]), integer(n)))
+    out <- matrix(0L, n, 2L * nl)
+    for (l in seq_len(nl))
+      out[, 2L * l - 0:1] <- sample.int(data$nall[l], 2L * n, TRUE, fr[[l]]) - 1L
+    out
   }
   cl <- list(dam = split_ids(data$ndam, data$damid), sire = split_ids(data$nsire, data$sireid))
   templ <- sample.int(data$noff, n_sim, replace = TRUE)
   nd <- data$ndam[templ]
   ns <- data$nsire[templ]
   slot <- data$unsampled
+  # each simulated offspring's parent: a sampled candidate of its template
+  # (with probability p, always without an unsampled slot), else the slot;
+  # the position in the candidate list and the individual (-1: unsampled)
   pick <- function(ids, has_slot, p) {
-    sampled_ids <- if (has_slot) ids[-length(ids)] else ids
-    if (length(sampled_ids) && (stats::runif(1) < p || !has_slot)) {
-      k <- sample.int(length(sampled_ids), 1)
-      return(c(k, sampled_ids[k]))
-    }
-    c(length(ids), -1L)
+    n_all <- lengths(ids)
+    n_sampled <- n_all - has_slot
+    take <- n_sampled > 0 & (stats::runif(length(ids)) < p | !has_slot)
+    k <- ifelse(take, pmin(floor(stats::runif(length(ids)) * n_sampled) + 1, n_sampled), n_all)
+    who <- vapply(seq_along(ids), function(j) if (take[j]) as.integer(ids[[j]][k[j]]) else -1L, 0L)
+    list(k = as.integer(k), id = as.integer(who))
   }
-  true_d <- true_s <- integer(n_sim)
-  Goff <- matrix(0L, n_sim, ncol(G))
-  for (k in seq_len(n_sim)) {
-    i <- templ[k]
-    pd <- pick(cl$dam[[i]], slot[["dam"]], sampled[1])
-    ps <- pick(cl$sire[[i]], slot[["sire"]], sampled[2])
-    true_d[k] <- pd[1]
-    true_s[k] <- ps[1]
-    gd <- if (pd[2] >= 0) Gt[pd[2] + 1, ] else random_genotype()
-    gs <- if (ps[2] >= 0) Gt[ps[2] + 1, ] else random_genotype()
-    if (dominant) {
-      Goff[k, ] <- stats::rbinom(nl, 1, gd / 2) + stats::rbinom(nl, 1, gs / 2)
-    } else {
-      kd <- stats::rbinom(nl, 1, 0.5)
-      ks <- stats::rbinom(nl, 1, 0.5)
-      Goff[k, 2 * seq_len(nl) - 1] <- gd[2 * seq_len(nl) - kd]
-      Goff[k, 2 * seq_len(nl)] <- gs[2 * seq_len(nl) - ks]
-    }
+  parent_genotypes <- function(who) {
+    out <- matrix(0L, length(who), ncol(G))
+    out[who >= 0, ] <- Gt[who[who >= 0] + 1L, , drop = FALSE]
+    if (any(who < 0)) out[who < 0, ] <- random_genotypes(sum(who < 0))
+    out
+  }
+  pd <- pick(cl$dam[templ], slot[["dam"]], sampled[1])
+  ps <- pick(cl$sire[templ], slot[["sire"]], sampled[2])
+  true_d <- pd$k
+  true_s <- ps$k
+  gd <- parent_genotypes(pd$id)
+  gs <- parent_genotypes(ps$id)
+  # one allele (dominant: one copy with probability copies / 2) from each
+  if (dominant) {
+    Goff <- matrix(stats::rbinom(n_sim * nl, 1, gd / 2) + stats::rbinom(n_sim * nl, 1, gs / 2),
+                   n_sim, nl)
+  } else {
+    Goff <- matrix(0L, n_sim, ncol(G))
+    rows <- rep(seq_len(n_sim), nl)
+    first <- rep(2L * seq_len(nl) - 1L, each = n_sim)
+    Goff[cbind(rows, first)] <- gd[cbind(rows, first + stats::rbinom(n_sim * nl, 1, 0.5))]
+    Goff[cbind(rows, first + 1L)] <- gs[cbind(rows, first + stats::rbinom(n_sim * nl, 1, 0.5))]
   }
   Gobs <- observe_genotypes(Goff, integer(n_sim), E1, E2, data$nall, dominant, 0)
   # the template offspring's missing loci

@@ -13,44 +13,57 @@
 # Bernoulli variables over the loci (Poisson-binomial); missing loci only
 # lower it, so the threshold from all loci holds for every pair.
 
-# Probability that a true parent and its offspring observed through the error
-# matrix M (true genotypes in rows, observed in columns) share no allele.
-parent_mismatch_prob <- function(freqs, M) {
-  K <- length(freqs)
+# What parent_mismatch_prob needs of K alleles beyond the frequencies: the
+# genotypes, for every (parent genotype, transmitted copy, population allele)
+# the offspring genotype, and which genotype pairs share an allele.
+mismatch_layout <- function(K) {
   g <- unname(unordered_genotypes(K))
   P <- nrow(g)
-  hwe <- ifelse(g[, 1] == g[, 2], freqs[g[, 1] + 1]^2, 2 * freqs[g[, 1] + 1] * freqs[g[, 2] + 1])
-  # offspring genotype given the parent's: one of its two alleles, and one
-  # from the population
   grid <- expand.grid(p = seq_len(P), copy = 1:2, b = 0:(K - 1))
   a <- ifelse(grid$copy == 1, g[grid$p, 1], g[grid$p, 2])
   lo <- pmin(a, grid$b)
   o <- lo * K - lo * (lo - 1) / 2 + abs(a - grid$b) + 1
-  w <- rowsum(hwe[grid$p] * 0.5 * freqs[grid$b + 1], (o - 1) * P + grid$p)
+  share <- outer(seq_len(P), seq_len(P), function(i, j)
+    g[i, 1] == g[j, 1] | g[i, 1] == g[j, 2] | g[i, 2] == g[j, 1] | g[i, 2] == g[j, 2])
+  list(g = g, P = P, grid = grid, cell = (o - 1) * P + grid$p, share = share)
+}
+
+# Probability that a true parent and its offspring observed through the error
+# matrix M (true genotypes in rows, observed in columns) share no allele.
+parent_mismatch_prob <- function(freqs, M, layout = mismatch_layout(length(freqs))) {
+  g <- layout$g
+  P <- layout$P
+  grid <- layout$grid
+  hwe <- ifelse(g[, 1] == g[, 2], freqs[g[, 1] + 1]^2, 2 * freqs[g[, 1] + 1] * freqs[g[, 2] + 1])
+  # offspring genotype given the parent's: one of its two alleles, and one
+  # from the population
+  w <- rowsum(hwe[grid$p] * 0.5 * freqs[grid$b + 1], layout$cell)
   J <- matrix(0, P, P)
   J[as.integer(rownames(w))] <- w
   obs <- t(M) %*% J %*% M
-  share <- outer(seq_len(P), seq_len(P), function(i, j)
-    g[i, 1] == g[j, 1] | g[i, 1] == g[j, 2] | g[i, 2] == g[j, 1] | g[i, 2] == g[j, 2])
-  sum(obs[!share])
+  sum(obs[!layout$share])
 }
 
-locus_mismatch_bound <- function(freqs, error_bound) {
+locus_mismatch_bound <- function(freqs, error_bound, layout = mismatch_layout(length(freqs))) {
   K <- length(freqs)
   freqs <- pmax(freqs, 0)
   freqs <- freqs / sum(freqs)
-  g <- unordered_genotypes(K)
+  g <- layout$g
   hwe <- ifelse(g[, 1] == g[, 2], freqs[g[, 1] + 1]^2, 2 * freqs[g[, 1] + 1] * freqs[g[, 2] + 1])
   model <- codominant_error_table(error_bound / 2, error_bound / 2, K)
   replace <- (1 - error_bound) * diag(nrow(g)) + error_bound * matrix(hwe, nrow(g), nrow(g),
                                                                       byrow = TRUE)
-  max(parent_mismatch_prob(freqs, model), parent_mismatch_prob(freqs, replace))
+  max(parent_mismatch_prob(freqs, model, layout), parent_mismatch_prob(freqs, replace, layout))
 }
 
 # Smallest k with P(X > k) < alpha for X the number of mismatching loci of a
 # true parent.
 mismatch_threshold <- function(freqs, error_bound = 0.05, alpha = 1e-4) {
-  p <- vapply(freqs, locus_mismatch_bound, 0, error_bound = error_bound)
+  # one layout per number of alleles (every locus of a SNP panel has 2)
+  K <- lengths(freqs)
+  layouts <- lapply(stats::setNames(nm = unique(K)), function(k) mismatch_layout(k))
+  p <- vapply(seq_along(freqs), function(l)
+    locus_mismatch_bound(freqs[[l]], error_bound, layouts[[as.character(K[l])]]), 0)
   dist <- 1
   for (q in p) dist <- c(dist * (1 - q), 0) + c(0, dist * q)
   tail_above <- rev(cumsum(rev(dist)))  # P(X >= k) for k = 0..n

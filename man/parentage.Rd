@@ -43,7 +43,10 @@ gelman_diag(fit)
     \code{screen_pairs} on the same data uses its error rates and delta
     thresholds, with the data's allele frequencies.}
   \item{n_sim}{number of simulated offspring calibrating the confidence of
-    \code{pair_delta} (\code{screen = TRUE}); 0 to skip.}
+    \code{pair_delta} (\code{screen = TRUE}); 0 to skip. When the run used
+    the \code{"parallel"} engine with 2 or more cores, the simulation runs
+    in a second process beside the computation of the other columns (same
+    result).}
   \item{seed}{random seed of that simulation, so that the table is the same
     at every call (the caller's random state is restored); \code{NULL} uses
     the current random state.}

@@ -160,7 +160,9 @@ an offspring's parents warns and names the offspring. A finished run
 continues with \code{run_parentage(fit, more = 2000)}.
 
 \strong{Starting values} come from the data: allele frequencies from counts,
-error rates of 0.01, the pedigree from the most likely pairs
+error rates of 0.01 (in the collapsed model, those not given in
+\code{start} are then set to the values that maximise the likelihood of
+the starting pedigree), the pedigree from the most likely pairs
 (\code{\link{screen_pairs}}) in the first chain, every parent unsampled in
 the second and a random compatible pair in the third (then again), and
 unsampled numbers from the share of offspring whose most likely parent is

@@ -10,7 +10,7 @@ pair, with confidence levels calibrated by simulation.
 }
 \usage{
 screen_pairs(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
-             sampled = 0.8, levels = c(0.8, 0.95), seed = NULL)
+             sampled = 0.8, levels = c(0.8, 0.95), seed = NULL, cores = 1)
 
 \method{print}{deredov_screen}(x, n = 10, ...)
 }
@@ -26,6 +26,9 @@ screen_pairs(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
   \item{levels}{confidence levels.}
   \item{seed}{optional random seed (the caller's random state is
     restored).}
+  \item{cores}{with 2 or more (and where processes can be forked, so not
+    on Windows), the calibration runs in a second process beside the
+    likelihoods of the real pairs; the results are the same as with 1.}
   \item{x}{a \code{"deredov_screen"} object.}
   \item{n}{number of rows to print.}
   \item{...}{unused.}

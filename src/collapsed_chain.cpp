@@ -1,5 +1,6 @@
 #include "collapsed_chain.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -87,7 +88,7 @@ class CollapsedChain {
       : mk_(markers), md_(model), st_(settings), s_(state),
         ncn_(error_count(markers, settings.ncat, settings.per_locus)),
         tables_(markers, settings.ncat, settings.per_locus), cur_(new GenotypeEvidence(markers)),
-        work_(new GenotypeEvidence(markers)), ref_(new GenotypeEvidence(markers)),
+        work_(new GenotypeEvidence(*cur_)), ref_(new GenotypeEvidence(*cur_)),
         X_G_(model.noff), XB_(6, std::vector<Matrix<double>>(model.noff)),
         Dams_(model.noff), Sires_(model.noff), Dams_vec_(model.noff), Sires_vec_(model.noff) {
     DSuu_[0] = (md_.npar[0] > 1 || (md_.npar[4] > 0 && md_.nusd > 0)) ? 1 : 0;
@@ -97,6 +98,10 @@ class CollapsedChain {
     read_st(md_.noff, const_cast<int*>(md_.ndam), const_cast<int*>(md_.damid),
             const_cast<int*>(md_.nsire), const_cast<int*>(md_.sireid), Dams_.data(),
             Sires_.data(), Dams_vec_.data(), Sires_vec_.data());
+    pos_.resize(md_.noff);
+    drawn_.assign(md_.noff, -1);
+    for (int i = 0; i < md_.noff; ++i)
+      pos_[i] = position_of(i, s_.dam[md_.offid[i]], s_.sire[md_.offid[i]]);
     if (md_.nbeta > 0)
       read_X_beta(md_.noff, const_cast<int*>(md_.ntdam), const_cast<int*>(md_.ntsire),
                   const_cast<int*>(md_.npar), const_cast<double*>(md_.X[0]),
@@ -157,8 +162,8 @@ class CollapsedChain {
       for (int r = 0; r < st_.rate_updates; ++r) accepted[5] += update_us();
   }
 
-  const std::map<int, int>& dams(int i) const { return Dams_[i]; }
-  const std::map<int, int>& sires(int i) const { return Sires_[i]; }
+  // Offspring i's current pair as its position among its pairs (dam-major).
+  long long pair_position(int i) const { return pos_[i]; }
 
  private:
   const MarkerData& mk_;
@@ -180,6 +185,11 @@ class CollapsedChain {
   bool same_as_ref_ = true;
   double ll_E_ = 0.0, ll_B_ = 0.0, ll_US_ = 0.0;
   std::vector<int> old_dam_, old_sire_;
+  std::vector<long long> pos_, drawn_;  // current and proposed pair positions
+
+  long long position_of(int i, int dam, int sire) const {
+    return static_cast<long long>(Dams_[i].at(dam)) * md_.nsire[i] + Sires_[i].at(sire);
+  }
 
   // whether the unsampled slot's dam (sire) covariates are imputed line by
   // line in the pair block; fixed by the model
@@ -284,6 +294,8 @@ class CollapsedChain {
         }
       }
       accepted[1] += 1;
+      // the covariate sampler does not report the pair it drew
+      pos_[i] = draw_ ? drawn_[i] : position_of(i, d1, s1);
       terms_->move(i, d1, s1);
       ll_E_ += change;  // the composite likelihood follows the accepted pair
     }
@@ -316,6 +328,7 @@ class CollapsedChain {
         throw dr_error("no candidate pair is compatible with the data of offspring " +
                        std::to_string(i + 1));
       const int o = md_.offid[i];
+      drawn_[i] = k;
       s_.dam[o] = Dams_vec_[i][static_cast<int>(k / md_.nsire[i])];
       s_.sire[o] = Sires_vec_[i][static_cast<int>(k % md_.nsire[i])];
     }
@@ -380,11 +393,7 @@ void store(const CollapsedChain& chain, const ParentageData& md, const ChainStat
   copy(s.us, out.us);
   for (int i = 0; i < md.noff; ++i) {
     const int o = md.offid[i];
-    if (out.pair_counts) {
-      const int d = chain.dams(i).at(s.dam[o]);
-      const int sr = chain.sires(i).at(s.sire[o]);
-      out.pair_counts[pair_start[i] + static_cast<long long>(d) * md.nsire[i] + sr] += 1;
-    }
+    if (out.pair_counts) out.pair_counts[pair_start[i] + chain.pair_position(i)] += 1;
     if (out.pedigrees) {
       out.pedigrees[k * 2 * md.noff + i] = s.dam[o];
       out.pedigrees[k * 2 * md.noff + md.noff + i] = s.sire[o];
@@ -444,4 +453,69 @@ double collapsed_loglik(const MarkerData& markers, const ParentageData& model, i
   ev.build(tables.fill(state.E1, state.E2));
   const OffspringTerms terms(ev, model.offid, model.noff, state.dam.data(), state.sire.data());
   return ev.marginal_loglik() + terms.loglik(ev);
+}
+
+namespace {
+
+// Maximum of f on [a, b] by golden-section search to width tol.
+template <class F>
+double golden_max(F&& f, double a, double b, double tol) {
+  const double r = 0.5 * (std::sqrt(5.0) - 1.0);
+  double c = b - r * (b - a), d = a + r * (b - a);
+  double fc = f(c), fd = f(d);
+  while (b - a > tol) {
+    if (fc >= fd) {
+      b = d;
+      d = c;
+      fd = fc;
+      c = b - r * (b - a);
+      fc = f(c);
+    } else {
+      a = c;
+      c = d;
+      fc = fd;
+      d = a + r * (b - a);
+      fd = f(d);
+    }
+  }
+  return fc >= fd ? c : d;
+}
+
+}  // namespace
+
+RateMode collapsed_rate_mode(const MarkerData& markers, const ParentageData& model, int ncat,
+                             bool per_locus, const ChainState& state, bool fit_E1, bool fit_E2,
+                             double lo, double hi) {
+  const int ncn = error_count(markers, ncat, per_locus);
+  ErrorTables tables(markers, ncat, per_locus);
+  GenotypeEvidence ev(markers);
+  ev.count_marginals(not_offspring(markers, model));
+  const OffspringTerms terms(ev, model.offid, model.noff, state.dam.data(), state.sire.data());
+  RateMode m;
+  m.E1 = state.E1.empty() ? 0.0 : state.E1[0];
+  m.E2 = state.E2.empty() ? 0.0 : state.E2[0];
+  // composite log-likelihood at log rates (a non-finite value never wins)
+  auto ll = [&](double E1, double E2) {
+    ev.build(tables.fill(std::vector<double>(ncn, E1), std::vector<double>(ncn, E2)));
+    const double v = ev.marginal_loglik() + terms.loglik(ev);
+    return std::isfinite(v) ? v : -std::numeric_limits<double>::infinity();
+  };
+  // coordinate searches on the log scale until neither rate moves by more
+  // than about 1%
+  const double a = std::log(lo), b = std::log(hi), tol = 0.01;
+  for (int pass = 0; pass < 6; ++pass) {
+    double moved = 0.0;
+    if (fit_E1) {
+      const double x = golden_max([&](double v) { return ll(std::exp(v), m.E2); }, a, b, tol);
+      moved = std::max(moved, std::fabs(x - std::log(m.E1 > 0 ? m.E1 : lo)));
+      m.E1 = std::exp(x);
+    }
+    if (fit_E2) {
+      const double x = golden_max([&](double v) { return ll(m.E1, std::exp(v)); }, a, b, tol);
+      moved = std::max(moved, std::fabs(x - std::log(m.E2 > 0 ? m.E2 : lo)));
+      m.E2 = std::exp(x);
+    }
+    if (moved < 2 * tol) break;
+  }
+  return m;
 }

@@ -97,4 +97,16 @@ void fill_reference_pairs(const MarkerData& markers, const ParentageData& model,
 double collapsed_loglik(const MarkerData& markers, const ParentageData& model, int ncat,
                         bool per_locus, const ChainState& state);
 
+// Error rates that maximise the composite likelihood of the pedigree in
+// `state`, one E1 and one E2 shared by every category (and locus), searched
+// in [lo, hi]; a rate not fitted keeps the value of state.E1 / E2 (its
+// first element). For starting values: a chain started there needs no
+// burn-in to find the rates' scale.
+struct RateMode {
+  double E1 = 0.0, E2 = 0.0;
+};
+RateMode collapsed_rate_mode(const MarkerData& markers, const ParentageData& model, int ncat,
+                             bool per_locus, const ChainState& state, bool fit_E1, bool fit_E2,
+                             double lo, double hi);
+
 #endif

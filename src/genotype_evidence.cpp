@@ -182,9 +182,16 @@ double GenotypeEvidence::pair_loglik(int offspring, int dam, int sire,
 double GenotypeEvidence::fill_pairs(int offspring, const int* dams, int nd, const int* sires,
                                     int ns, double* out) {
   const size_t npairs = static_cast<size_t>(nd) * ns;
+  // products kept as prod * 2^(-500 * shifts): every few loci a product that
+  // has fallen below 2^-500 is scaled back up, which costs a comparison where
+  // a logarithm would cost far more (four factors above 1e-39 each cannot
+  // take a product from 2^-500 to the bottom of the double range)
+  constexpr int kLociPerCheck = 4;
+  constexpr double kSmall = 0x1p-500, kScale = 0x1p500;
   prod_.assign(npairs, 1.0);
-  logacc_.assign(npairs, 0.0);
-  int since_log = 0;
+  shifts_.assign(npairs, 0);
+  sire_trans_.resize(ns);
+  int since_check = 0;
   for (int l = 0; l < m_.nloci; ++l) {
     const int po = pattern(offspring, l);
     if (po == poff_[l]) continue;
@@ -209,27 +216,39 @@ double GenotypeEvidence::fill_pairs(int offspring, const int* dams, int nd, cons
         vd[b] = acc;
       }
     }
-    for (int s = 0; s < ns; ++s) {
-      const double* ts = transmission(sires[s], l);
-      double* row = prod_.data() + s;
-      for (int d = 0; d < nd; ++d) {
-        const double* vd = v + static_cast<size_t>(d) * K;
+    for (int s = 0; s < ns; ++s) sire_trans_[s] = transmission(sires[s], l);
+    for (int d = 0; d < nd; ++d) {
+      const double* vd = v + static_cast<size_t>(d) * K;
+      double* row = prod_.data() + static_cast<size_t>(d) * ns;
+      if (K == 2) {
+        const double v0 = vd[0], v1 = vd[1];
+        for (int s = 0; s < ns; ++s) {
+          const double* ts = sire_trans_[s];
+          row[s] *= v0 * ts[0] + v1 * ts[1];
+        }
+        continue;
+      }
+      for (int s = 0; s < ns; ++s) {
+        const double* ts = sire_trans_[s];
         double acc = 0.0;
         for (int b = 0; b < K; ++b) acc += vd[b] * ts[b];
-        row[static_cast<size_t>(d) * ns] *= acc;
+        row[s] *= acc;
       }
     }
-    if (++since_log == kLociPerLog) {
-      since_log = 0;
-      for (size_t p = 0; p < npairs; ++p) {
-        logacc_[p] += std::log(prod_[p]);
-        prod_[p] = 1.0;
-      }
+    if (++since_check == kLociPerCheck) {
+      since_check = 0;
+      for (size_t p = 0; p < npairs; ++p)
+        if (prod_[p] < kSmall && prod_[p] > 0.0) {
+          prod_[p] *= kScale;
+          shifts_[p] += 1;
+        }
     }
   }
   double top = -std::numeric_limits<double>::infinity();
+  logacc_.resize(npairs);
+  const double shift_log = 500.0 * std::log(2.0);
   for (size_t p = 0; p < npairs; ++p) {
-    logacc_[p] += std::log(prod_[p]);
+    logacc_[p] = std::log(prod_[p]) - shifts_[p] * shift_log;
     top = std::max(top, logacc_[p]);
   }
   if (!std::isfinite(top)) {

@@ -98,6 +98,8 @@ class GenotypeEvidence {
   std::vector<int> counted_;       // individuals counted in marginal_, per pattern
   double marginal_ = 0.0;
   std::vector<double> work_, prod_, logacc_;  // buffers of fill_pairs
+  std::vector<int> shifts_;
+  std::vector<const double*> sire_trans_;
 
   int pattern(int who, int l) const {
     return who < m_.nind ? pattern_[static_cast<size_t>(who) * m_.nloci + l] : poff_[l];

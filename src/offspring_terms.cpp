@@ -52,6 +52,11 @@ void OffspringTerms::move(int i, int d, int s) {
 
 double OffspringTerms::loglik(const GenotypeEvidence& ev) const {
   double ll = 0.0;
+  // Combinations seen by few offspring (most of them) are multiplied into
+  // one product that goes to the log scale only when it gets small, which
+  // saves most logarithms; a factor too small to be cubed safely goes to the
+  // log scale on its own.
+  double prod = 1.0;
   for (size_t k = 0; k < dense_.size(); ++k) {
     const int l = dense_[k];
     const int np = pat_.patterns_at(l);
@@ -61,9 +66,20 @@ double OffspringTerms::loglik(const GenotypeEvidence& ev) const {
       for (int pd = 0; pd < np; ++pd)
         for (int ps = 0; ps < np; ++ps) {
           const int n = c[(po * np + pd) * np + ps];
-          if (n) ll += n * std::log(ev.combination_lik(l, po, pd, ps));
+          if (!n) continue;
+          const double x = ev.combination_lik(l, po, pd, ps);
+          if (n > 3 || !(x > 1e-30)) {
+            ll += n * std::log(x);
+            continue;
+          }
+          prod *= n == 1 ? x : n == 2 ? x * x : x * x * x;
+          if (prod < 1e-200) {
+            ll += std::log(prod);
+            prod = 1.0;
+          }
         }
   }
+  ll += std::log(prod);
   if (sparse_.empty()) return ll;
   for (size_t i = 0; i < offid_.size(); ++i)
     ll += ev.pair_loglik(offid_[i], dam_[i], sire_[i], sparse_);

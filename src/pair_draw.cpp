@@ -23,12 +23,19 @@ PairDraw::PairDraw(int noff, const int* nd, const int* ns,
     o.size[3] = o.dam_slot && o.sire_slot ? 1 : 0;
     const double* w = weights[i];
     for (int b = 0; b < 4; ++b) {
+      const size_t first = cum_.size();
       double acc = 0.0;
       for (long long k = 0; k < o.size[b]; ++k) {
         acc += w[pair_of(o, b, k)];
         cum_.push_back(acc);
       }
       o.total[b] = acc;
+      o.guide[b] = guide_.size();
+      const double* c = cum_.data() + first;
+      for (int j = 0; j <= kGuide; ++j) {
+        const long long k = std::upper_bound(c, c + o.size[b], acc * j / kGuide) - c;
+        guide_.push_back(std::max(0LL, std::min(k, o.size[b] - 1)));
+      }
     }
   }
 }
@@ -68,7 +75,14 @@ long long PairDraw::draw(int i, double Ud, double Us, double u) const {
   const double* first = cum_.data() + start;
   const long long n = o.size[b];
   const double y = std::min(x / factor[b], first[n - 1]);
-  long long k = std::upper_bound(first, first + n, y) - first;
+  // the sum that first exceeds y lies between the guide entries one bucket
+  // below and two above y's (a margin for rounding); the same as a search
+  // over the whole block
+  const long long* g = guide_.data() + o.guide[b];
+  const int j = std::max(0, std::min(kGuide - 1, static_cast<int>(y / o.total[b] * kGuide)));
+  const long long lo = g[std::max(j - 1, 0)];
+  const long long hi = j + 2 <= kGuide ? std::min(g[j + 2] + 1, n) : n;
+  long long k = std::upper_bound(first + lo, first + hi, y) - first;
   if (k >= n) k = n - 1;
   while (k > 0 && first[k] == first[k - 1]) --k;  // never a pair of weight 0
   return pair_of(o, b, k);

@@ -1,6 +1,6 @@
 // Exact draws of every offspring's dam-sire pair from fixed pair weights
 // times the numbers of unsampled parents, for a parentage model without
-// covariates: one uniform and a binary search per offspring, whatever the
+// covariates: one uniform and a short search per offspring, whatever the
 // number of pairs.
 //
 // Without covariates the weight of pair (d, s) is its genetic weight, times
@@ -8,7 +8,9 @@
 // of unsampled sires when s is. The pairs fall into four blocks (sampled or
 // unsampled dam, sampled or unsampled sire), each multiplied by one factor,
 // so cumulative sums within the blocks, built once per set of weights, give
-// every draw.
+// every draw. A guide table per block (where each sixteenth of the block's
+// total is reached) narrows the search to a few sums, which matters when a
+// few pairs hold nearly all the weight among a thousand.
 #ifndef DEREDOV_PAIR_DRAW_H
 #define DEREDOV_PAIR_DRAW_H
 
@@ -34,9 +36,14 @@ class PairDraw {
     long long size[4];     // pairs per block: (sampled, sampled), (slot, sampled),
                            // (sampled, slot), (slot, slot)
     double total[4];
+    size_t guide[4];       // first guide entry of each block
   };
+  static constexpr int kGuide = 16;
   std::vector<Offspring> off_;
   std::vector<double> cum_;  // cumulative sums, block after block
+  // per block, kGuide + 1 entries: the first k whose cumulative sum exceeds
+  // j / kGuide of the block's total (at most the block's last pair)
+  std::vector<long long> guide_;
 
   long long pair_of(const Offspring& o, int block, long long k) const;
 };

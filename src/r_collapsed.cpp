@@ -411,3 +411,29 @@ extern "C" SEXP dr_collapsed_loglik(SEXP data, SEXP state, SEXP per_locus_s) {
   UNPROTECT(1);
   return out;
 }
+
+// Error rates that maximise the composite likelihood of the state's
+// pedigree: c(E1, E2); `fit` says which of the two are searched, in the
+// interval `range`.
+extern "C" SEXP dr_collapsed_rate_mode(SEXP data, SEXP state, SEXP per_locus_s, SEXP fit,
+                                       SEXP range) {
+  SEXP out = PROTECT(Rf_allocVector(REALSXP, 2));
+  guarded_entry([&] {
+    if (TYPEOF(fit) != LGLSXP || XLENGTH(fit) != 2 || TYPEOF(range) != REALSXP ||
+        XLENGTH(range) != 2 || !(REAL(range)[0] > 0 && REAL(range)[0] < REAL(range)[1] &&
+                                 REAL(range)[1] <= 1))
+      throw dr_error("fit must be 2 logicals and range 2 increasing rates in (0, 1]");
+    MarkerData m = read_markers(data);
+    ParentageData p = read_model(data);
+    const bool per_locus = Rf_asLogical(per_locus_s) == TRUE;
+    const int ncn = error_count(data, m.nloci, per_locus);
+    ChainState s = read_state(state, p, ncn, p.nusd + p.nuss);
+    const RateMode r = collapsed_rate_mode(m, p, scalar_int(data, "ncat"), per_locus, s,
+                                           LOGICAL(fit)[0] == TRUE, LOGICAL(fit)[1] == TRUE,
+                                           REAL(range)[0], REAL(range)[1]);
+    REAL(out)[0] = r.E1;
+    REAL(out)[1] = r.E2;
+  });
+  UNPROTECT(1);
+  return out;
+}

@@ -196,6 +196,25 @@ test_that("pedigree and error rate together reach the exact composite posterior"
   expect_lt(abs(mean(out$E1) - sum(grid * post_e)), 0.01)
 })
 
+test_that("starting error rates maximise the composite likelihood of the starting pedigree", {
+  p <- tiny_problem()
+  st <- collapsed_state(p, c(0.05, 0.2), c(0.03, 0.1))
+  st$dam[5:6] <- c(1L, 0L); st$sire[5:6] <- c(2L, 4L)
+  ll <- function(e) native_collapsed_loglik(p, modifyList(st, list(E1 = rep(e[1], 2),
+                                                                   E2 = rep(e[2], 2))), FALSE)
+  range <- c(1e-4, 0.5)
+  mode <- native_collapsed_rate_mode(p, st, FALSE, c(TRUE, TRUE), range)
+  expect_true(all(mode >= range[1] & mode <= range[2]))
+  # no better point next to it, within the search range
+  for (k in 1:2) for (f in c(0.95, 1.05)) {
+    e <- mode
+    e[k] <- min(max(e[k] * f, range[1]), range[2])
+    expect_gte(ll(mode), ll(e) - 1e-9)
+  }
+  # a rate not searched keeps its value
+  expect_equal(native_collapsed_rate_mode(p, st, FALSE, c(FALSE, TRUE), range)[1], 0.05)
+})
+
 test_that("chains from the most likely pairs and from every parent unsampled agree", {
   dat <- replaced_errors_data()
   fit <- run_parentage(dat, nitt = 3000, burnin = 500, store_pedigrees = TRUE, seed = 1)

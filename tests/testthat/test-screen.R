@@ -18,6 +18,13 @@ test_that("screening finds the true pairs and calibrates its confidence", {
   expect_identical(screen_pairs(dat, n_sim = 50, seed = 2)$confidence,
                    screen_pairs(dat, n_sim = 50, seed = 2)$confidence)
   expect_identical(.Random.seed, before)
+  # the calibration in a second process: the same result, and the caller's
+  # stream continues as if it had run in place
+  one <- function(cores) {
+    set.seed(4)
+    list(screen_pairs(dat, n_sim = 50, cores = cores), runif(1))
+  }
+  expect_identical(one(2), one(1))
   expect_output(print(scr), "Most likely parents of 40 offspring")
   lik <- attr(scr, "likelihoods")[["O001"]]
   expect_equal(dim(lik), c(11L, 11L))
