@@ -8,8 +8,11 @@
 #                       (DEREDOV_PEERS_REPS, default 3; 1 for a quick run)
 #   --no-large          skip the large SNP scenario (DEREDOV_PEERS_LARGE=0)
 #   --only=a,b          scenarios to run, of snp, large, msat (DEREDOV_PEERS_ONLY)
-#   --tools=a,b         tools of the SNP scenarios, of sequoia, deredov
-#                       (DEREDOV_PEERS_TOOLS, default both)
+#   --tools=a,b         tools of the SNP scenarios, of sequoia, deredov, joint
+#                       (DEREDOV_PEERS_TOOLS, default sequoia,deredov); joint is
+#                       Deredov's full joint model (model = "joint", every
+#                       parameter estimated, its default length), with its
+#                       convergence diagnostics printed beside the table
 #   --max-mismatch=K    screen Deredov's SNP candidates at K mismatching loci
 #                       in build_candidates() (DEREDOV_PEERS_MAX_MISMATCH;
 #                       default: none given, the call a user makes with every
@@ -98,16 +101,21 @@ run_sequoia <- function(inp) {
              stringsAsFactors = FALSE)
 }
 
-run_deredov <- function(inp, max_mismatch) {
+run_deredov <- function(inp, max_mismatch, model = NULL) {
   suppressPackageStartupMessages(library(Deredov))
   cand <- if (is.null(max_mismatch)) build_candidates(inp$population, inp$offspring)
           else build_candidates(inp$population, inp$offspring, genotypes = inp$genotypes,
                                 max_mismatch = max_mismatch)
   dat <- prepare_data(inp$genotypes, cand)
-  fit <- run_parentage(dat)
+  fit <- suppressWarnings(run_parentage(dat, model = model))
   pa <- parentage(fit)
-  data.frame(offspring = pa$offspring, dam = pa$dam, sire = pa$sire, p_dam = pa$p_dam,
-             p_sire = pa$p_sire, stringsAsFactors = FALSE)
+  par <- summary(fit)$parameters
+  out <- data.frame(offspring = pa$offspring, dam = pa$dam, sire = pa$sire, p_dam = pa$p_dam,
+                    p_sire = pa$p_sire, stringsAsFactors = FALSE)
+  attr(out, "diagnostics") <- c(min_ess = min(par$ess), max_rhat = max(par$rhat),
+                                agree = mean(chain_agreement(fit)$agree),
+                                nitt = fit$settings$nitt)
+  out
 }
 
 child_main <- function() {
@@ -118,7 +126,8 @@ child_main <- function() {
   set.seed(as.integer(opt("run-seed", "", "1")))
   gc()
   t0 <- proc.time()
-  ped <- if (tool == "sequoia") run_sequoia(inp) else run_deredov(inp, mm)
+  ped <- switch(tool, sequoia = run_sequoia(inp), deredov = run_deredov(inp, mm),
+                joint = run_deredov(inp, mm, model = "joint"))
   t1 <- proc.time() - t0
   saveRDS(list(parentage = ped, wall = t1[["elapsed"]], cpu = cpu_total(t1),
                own_peak_kb = peak_own_kb()), opt("output", "", ""))
@@ -265,26 +274,36 @@ run_snp <- function(sc, reps, tools, max_mismatch) {
   input <- tempfile(fileext = ".rds")
   on.exit(unlink(input), add = TRUE)
   saveRDS(sc$inputs, input)
-  runs <- list(sequoia = list(), deredov = list())
+  runs <- list(sequoia = list(), deredov = list(), joint = list())
   for (k in seq_len(reps)) {
     for (tool in tools) {
       cat(sprintf("  %s: %s run %d of %d ... ", sc$name, tool, k, reps))
-      r <- run_child(tool, input, k, if (tool == "deredov") max_mismatch)
+      r <- run_child(tool, input, k, if (tool != "sequoia") max_mismatch)
       cat(sprintf("%.1f s\n", r$wall))
       runs[[tool]][[k]] <- r
     }
   }
-  lab <- c(sequoia = "sequoia (par)",
-           deredov = paste0("Deredov default", if (!is.null(max_mismatch))
-             sprintf(" (max_mismatch = %d)", max_mismatch) else ""))
+  screened <- if (!is.null(max_mismatch)) sprintf(" (max_mismatch = %d)", max_mismatch) else ""
+  lab <- c(sequoia = "sequoia (par)", deredov = paste0("Deredov default", screened),
+           joint = paste0("Deredov joint model", screened))
   tab <- do.call(rbind, lapply(tools, function(t) median_row(runs[[t]], sc$sim, lab[[t]])))
   cat(sprintf("\n%s: %d genotyped individuals (%d offspring), %d SNPs\n", sc$name,
               nrow(sc$inputs$population), length(sc$sim$offspring),
               length(sc$sim$truth$freqs)))
   show_table(tab)
-  if (all(c("sequoia", "deredov") %in% tools))
-    cat(sprintf("time ratio Deredov / sequoia: wall %.2f, CPU %.2f\n",
-                tab$wall_s[2] / tab$wall_s[1], tab$cpu_s[2] / tab$cpu_s[1]))
+  row <- stats::setNames(seq_along(tools), tools)
+  for (t in intersect(c("deredov", "joint"), tools)) {
+    if ("sequoia" %in% tools)
+      cat(sprintf("time ratio %s / sequoia: wall %.2f, CPU %.2f\n", lab[[t]],
+                  tab$wall_s[row[[t]]] / tab$wall_s[row[["sequoia"]]],
+                  tab$cpu_s[row[[t]]] / tab$cpu_s[row[["sequoia"]]]))
+    d <- vapply(runs[[t]], function(r) attr(r$parentage, "diagnostics"), numeric(4))
+    cat(sprintf("  %s convergence per run: iterations %s; min ESS %s; max Rhat %s; chains agree on %s of offspring\n",
+                lab[[t]], paste(d["nitt", ], collapse = ", "),
+                paste(sprintf("%.0f", d["min_ess", ]), collapse = ", "),
+                paste(sprintf("%.3f", d["max_rhat", ]), collapse = ", "),
+                paste(sprintf("%.3f", d["agree", ]), collapse = ", ")))
+  }
   tab
 }
 
@@ -328,7 +347,7 @@ parent_main <- function() {
   MEMORY_CAP_KB <<- 1024^2 * as.numeric(opt("memory-gb", "DEREDOV_PEERS_MEMORY_GB",
                                             format(0.6 * mem_total_kb() / 1024^2)))
   stopifnot(reps >= 1, all(only %in% c("snp", "large", "msat")),
-            all(tools %in% c("sequoia", "deredov")))
+            all(tools %in% c("sequoia", "deredov", "joint")))
   t_all <- proc.time()[["elapsed"]]
   load <- paste(strsplit(readLines("/proc/loadavg"), " ")[[1]][1:3], collapse = " ")
   cat(sprintf("Whole analyses beside a peer: %s, %s; %d run(s) per tool, median shown; load %s\n",
