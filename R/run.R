@@ -338,13 +338,15 @@ mcmc_call_args <- function(data, st, G, est, nitt, burnin, thin, ncatnloci, per_
 genotype_slot_count <- function(nall) sum(as.integer(nall * 0.5 * nall + nall * 0.5))
 
 # One run of the sampler, its outputs cut to the stored samples.
-# With pair weights the run adds the pair moves (dr_joint).
+# With pair weights the pedigree moves by the pair moves alone (dr_joint):
+# the Gibbs step given the true genotypes cannot leave a pair the genotypes
+# were drawn to fit, and costs a pair likelihood per candidate pair.
 native_mcmc <- function(data, st, G, est, nitt, burnin, thin, ncatnloci, per_locus, priors,
                         prop, writeG, writeA, verbose, pair_weights = NULL) {
   args <- mcmc_call_args(data, st, G, est, nitt, burnin, thin, ncatnloci, per_locus, priors,
                          prop, writeG, writeA, verbose)
   out <- with_user_ids(data, if (is.null(pair_weights)) dr_MCMCped(args)
-                             else dr_joint(args, pair_weights))
+                             else dr_joint(args, pair_weights, gibbs = FALSE))
   nstore <- count_stored(nitt, burnin, thin)
   nus <- data$nusd + data$nuss
   nbeta <- data$nbeta

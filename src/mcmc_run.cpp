@@ -22,6 +22,7 @@
 #include "mcmc_run.h"
 #include "mendelian_pairs.h"
 #include "observed_pairs.h"
+#include "pair_draw.h"
 #include "pair_move.h"
 #include "pair_scale.h"
 #include "pedigree_model.h"
@@ -301,6 +302,7 @@ struct Chain {
   // pair moves: the proposal weights, the move, and its proposed pedigree
   std::vector<Matrix<double>> pair_weights;
   std::unique_ptr<PairMove> pair_move;
+  std::unique_ptr<PairDraw> pair_draw;  // without covariates: one uniform per proposal
   std::vector<int> proposed_dam, proposed_sire;
 
   Chain(const McmcInputs& inputs, int** g, int** gobs, double** a, double** e, double** le)
@@ -722,6 +724,39 @@ void sample_pedigree(const McmcInputs& in, Chain& c) {
   refresh_pedigree_terms(in, c);
 }
 
+// Without covariates the prior of a pair is 1, times the number of unsampled
+// dams (sires) when its dam (sire) is the unsampled slot, so the proposals
+// are drawn from cumulative weights built once.
+void start_pair_draws(const McmcInputs& in, Chain& c) {
+  std::vector<const double*> weights(in.noff);
+  std::vector<char> dam_slot(in.noff), sire_slot(in.noff);
+  for (int i = 0; i < in.noff; ++i) {
+    weights[i] = c.pair_weights[i].data();
+    dam_slot[i] = in.nusd > 0 && c.Dams_vec[i][in.ndam[i] - 1] >= in.nind;
+    sire_slot[i] = in.nuss > 0 && c.Sires_vec[i][in.nsire[i] - 1] >= in.nind;
+  }
+  c.pair_draw.reset(new PairDraw(in.noff, in.ndam, in.nsire, weights, dam_slot, sire_slot));
+}
+
+// Every offspring's proposed pair, into proposed_dam and proposed_sire.
+void propose_pairs(const McmcInputs& in, Chain& c) {
+  if (!c.pair_draw) {
+    draw_pedigree(in, c, c.pair_weights.data(), c.proposed_dam.data(), c.proposed_sire.data());
+    return;
+  }
+  for (int i = 0; i < in.noff; ++i) {
+    const double Ud = in.nusd > 0 ? c.us_1[in.usdamcat[i]] : 1.0;
+    const double Us = in.nuss > 0 ? c.us_1[in.nusd + in.ussirecat[i]] : 1.0;
+    const long long k = c.pair_draw->draw(i, Ud, Us, rng::unif());
+    if (k < 0)
+      throw dr_error("no candidate pair is compatible with the data of offspring " +
+                     std::to_string(i + 1));
+    const int o = in.offid[i];
+    c.proposed_dam[o] = c.Dams_vec[i][static_cast<int>(k / in.nsire[i])];
+    c.proposed_sire[o] = c.Sires_vec[i][static_cast<int>(k % in.nsire[i])];
+  }
+}
+
 // The pair moves run when the caller gives weights and the run samples the
 // pedigree and codominant genotypes together.
 void start_pair_moves(const McmcInputs& in, Chain& c) {
@@ -748,6 +783,7 @@ void start_pair_moves(const McmcInputs& in, Chain& c) {
   c.pair_move.reset(new PairMove(v));
   c.proposed_dam.resize(in.nind);
   c.proposed_sire.resize(in.nind);
+  if (in.nbeta == 0 && in.nmerge == 0) start_pair_draws(in, c);
 }
 
 // Log of offspring i's proposal weight of the pair (dam, sire).
@@ -763,7 +799,7 @@ double log_pair_weight(const Chain& c, int i, int dam, int sire) {
 void pair_moves(const McmcInputs& in, Chain& c) {
   std::copy(in.st_dam, in.st_dam + in.nind, c.proposed_dam.begin());
   std::copy(in.st_sire, in.st_sire + in.nind, c.proposed_sire.begin());
-  draw_pedigree(in, c, c.pair_weights.data(), c.proposed_dam.data(), c.proposed_sire.data());
+  propose_pairs(in, c);
   c.pair_move->start_sweep();
   for (int i = 0; i < in.noff; ++i) {
     const int o = in.offid[i];
@@ -784,7 +820,9 @@ void sample_genotypes(const McmcInputs& in, Chain& c) {
   else if (in.mtype == marker::dominant)
     sampDomG(in.nsamp, c.Gobs, c.G, in.nall, in.nloci, in.id, c.A, in.categories, c.E_mat,
              in.maxall, in.maxrep, in.st_dam, in.st_sire, in.nind, in.estA);
-  if (in.estP) c.design_matrix_mendelian();
+  // the pair likelihoods given the true genotypes serve only the pedigree's
+  // Gibbs step
+  if (in.estP && (!c.pair_move || in.gibbs_pedigree)) c.design_matrix_mendelian();
   if (in.estE1 || in.estE2) c.llE_0 = c.error_ll() + c.error_prior(c.E1_1, c.E2_1);
 }
 
