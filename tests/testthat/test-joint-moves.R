@@ -48,13 +48,14 @@ exact_joint <- function(p) {
     logw[r] <- log(prior) + sum(vapply(per_ped[[r]], function(x) log(x$z), 0))
   }
   post <- exp(logw - max(logw))
+  logz <- max(logw) + log(sum(post))
   post <- post / sum(post)
   pair <- lapply(seq_along(p$offid), function(i)
     vapply(seq_len(length(p$dams[[i]]) * length(p$sires[[i]])),
            function(k) sum(post[peds[, i] == k]), 0))
   geno <- lapply(seq_along(p$nall), function(l)
     Reduce(`+`, Map(function(w, x) w * x[[l]]$marg / x[[l]]$z, post, per_ped)))
-  list(pair = pair, geno = do.call(cbind, geno))
+  list(pair = pair, geno = do.call(cbind, geno), logz = logz)
 }
 
 # Sum over every genotype configuration at locus l of the joint density, and
@@ -91,7 +92,7 @@ locus_weights <- function(p, l, dam, sire) {
   list(z = sum(w), marg = marg)
 }
 
-joint_chain <- function(p, weights, gibbs, nitt, seed) {
+joint_chain <- function(p, weights, gibbs, nitt, seed, est = c("P", "G")) {
   G <- matrix(0L, p$nind, 2 * length(p$nall))
   obs <- p$samples[, -(1:2), drop = FALSE]
   cov <- if (is.null(p$dam_cov)) list(npar = rep(0L, 6), X = list(), beta = numeric())
@@ -99,7 +100,7 @@ joint_chain <- function(p, weights, gibbs, nitt, seed) {
                    beta = p$beta)
   args <- mcmc_setup(G, nall = p$nall, offid = p$offid, dams = p$dams, sires = p$sires,
                      Gobs = obs, id = p$samples[, 1], categories = p$samples[, 2], ncat = 2L,
-                     A = unlist(p$A), est = c("P", "G"), E1 = p$E1, E2 = p$E2,
+                     A = unlist(p$A), est = est, E1 = p$E1, E2 = p$E2, int_E1 = diag(0.1, 2),
                      nusd = 1L, nuss = 1L, us = p$us, npar = cov$npar, X = cov$X,
                      beta = cov$beta, nitt = nitt, thin = 2L, burnin = 1000L, writeG = TRUE)
   set.seed(seed)
@@ -107,7 +108,8 @@ joint_chain <- function(p, weights, gibbs, nitt, seed) {
   n <- count_stored(nitt, 1000L, 2L)
   sizes <- lengths(p$dams) * lengths(p$sires)
   list(pair = split(res$post_PP / n, rep(seq_along(sizes), sizes)),
-       geno = matrix(res$post_GP, nrow = p$nind) / n)
+       geno = matrix(res$post_GP, nrow = p$nind) / n,
+       E1 = matrix(res$post_E1P[seq_len(2 * n)], n, 2, byrow = TRUE))
 }
 
 # A correct chain of this length misses by more than 0.02 with probability
@@ -131,6 +133,36 @@ test_that("pair moves alone, and beside the Gibbs step, reach the exact joint po
   p$dam_cov <- list(c(0.5, -1, 0.3), c(0.5, 0.3))
   exact <- exact_joint(p)
   expect_exact_joint(joint_chain(p, weights, gibbs = FALSE, nitt = 300000L, seed = 13), exact)
+})
+
+test_that("with E1 estimated, the rate, the pedigree and the genotypes reach the exact joint posterior", {
+  # one biallelic locus with every sample in the first category: E1 of that
+  # category has a posterior, summed over a grid under its uniform prior
+  # (the second category's E1 has no data and stays at its prior)
+  p <- joint_problem()
+  p$nall <- 2L
+  p$A <- p$A[2]
+  p$samples <- cbind(p$samples[, 1:2], p$samples[, 5:6])
+  p$samples[, 2] <- 0
+  grid <- (seq_len(100) - 0.5) / 100
+  at <- lapply(grid, function(e) {
+    p$E1[1] <- e
+    exact_joint(p)
+  })
+  logz <- vapply(at, `[[`, 0, "logz")
+  w <- exp(logz - max(logz))
+  w <- w / sum(w)
+  exact <- list(pair = lapply(seq_along(p$offid), function(i)
+                  Reduce(`+`, Map(function(x, wk) wk * x$pair[[i]], at, w))),
+                geno = Reduce(`+`, Map(function(x, wk) wk * x$geno, at, w)))
+  set.seed(5)
+  weights <- lapply(lengths(p$dams) * lengths(p$sires), function(n) runif(n, 0.05, 1))
+  chain <- joint_chain(p, weights, gibbs = FALSE, nitt = 300000L, seed = 14,
+                       est = c("P", "G", "E1"))
+  expect_exact_joint(chain, exact)
+  # the posterior sd of E1 is about 0.2 and the chain's Monte Carlo error
+  # under 0.004
+  expect_lt(abs(mean(chain$E1[, 1]) - sum(grid * w)), 0.025)
 })
 
 test_that("the joint model's chains from the most likely pairs and from every parent unsampled agree", {
