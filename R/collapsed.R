@@ -469,9 +469,31 @@ warn_disagreement <- function(fit, threshold = 0.1) {
   ag <- chain_agreement(fit, threshold)
   n <- sum(!ag$agree)
   if (n > 0)
-    warning(sprintf("the chains disagree by more than %g on the parents of %d of %d offspring (%s); see chain_agreement(fit) and extend the run with run_parentage(fit, more = ...)",
-                    threshold, n, nrow(ag), show_value(ag$offspring[!ag$agree])), call. = FALSE)
+    warning(sprintf("the chains disagree by more than %g on the parents of %d of %d offspring (%s); see chain_agreement(fit) and %s",
+                    threshold, n, nrow(ag), show_value(ag$offspring[!ag$agree]), longer_run_hint(fit)),
+            call. = FALSE)
   invisible(ag)
+}
+
+# How to get a longer run: a collapsed run is extended, a joint one run again.
+longer_run_hint <- function(fit) {
+  if (is.null(fit$engine_state)) "run the joint model again with a larger 'nitt'"
+  else "extend the run with run_parentage(fit, more = ...)"
+}
+
+# A joint-model run (of fixed length) whose
+# parameters have fewer effective samples than the convergence criteria ask.
+warn_few_effective <- function(fit, min_ess) {
+  if (is.null(fit$samples)) return(invisible(NULL))
+  varying <- apply(as.matrix(fit$samples), 2, stats::var) > 0
+  ess <- tryCatch(coda::effectiveSize(fit$samples[, varying, drop = FALSE]),
+                  error = function(e) NULL)
+  low <- ess[is.finite(ess) & ess < min_ess]
+  if (length(low))
+    warning(sprintf("effective sample sizes below %g: %s; the estimates of these parameters are rough: %s",
+                    min_ess, paste(sprintf("%s %.0f", names(low), low), collapse = ", "),
+                    longer_run_hint(fit)), call. = FALSE)
+  invisible(ess)
 }
 
 # Continues every chain of a collapsed run for `more` stored iterations.

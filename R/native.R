@@ -171,5 +171,5 @@ dr_test_pair_scale <- function(nindP, noffP, ndamP, nsireP, nlociP, nallP, maxal
 
 # The joint analysis: MCMCped's run (arguments from mcmc_native_args) with
 # pair moves proposed from `weights` (one vector per offspring, dam-major);
-# `gibbs` keeps the pedigree Gibbs step beside them.
+# `gibbs` keeps the pedigree Gibbs step beside them (the tests compare both).
 dr_joint <- function(args, weights, gibbs = TRUE) .Call(C_dr_call_joint, args, weights, gibbs)

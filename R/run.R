@@ -194,6 +194,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
   fit <- build_fit(data, res[!failed], settings)
   if (any(failed)) fit$failed_chains <- stats::setNames(why, which(failed))
   warn_disagreement(fit)
+  warn_few_effective(fit, settings$criteria$min_ess)
   fit
 }
 

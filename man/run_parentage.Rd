@@ -118,18 +118,19 @@ error rates directly. The joint model has none of these approximations.
 
 \strong{The joint model} samples the pedigree, every true genotype, the
 allele frequencies, the error rates, the coefficients and the unsampled
-numbers. Its Gibbs steps alone draw the pedigree given the true genotypes
-and the genotypes given the pedigree, so an offspring sitting with a wrong
-parent has its genotypes (or the parent's) drawn to agree with it and can
-be held there. With codominant markers and both pedigree and genotypes
-sampled, every iteration therefore adds a pair move for each offspring: a
-pair proposed from the collapsed pair likelihoods at the starting error
-rates, together with fresh genotypes for the offspring and for every
-sampled parent of its old and new pair (each parent's drawn with this
-offspring left out), accepted with the exact Metropolis-Hastings ratio.
-The error rates and unsampled numbers of the joint model mix more slowly
-than those of the collapsed model, so offspring whose parentage depends on
-them need longer runs for the chains to agree.
+numbers. A Gibbs step of the pedigree given the true genotypes cannot
+leave a wrong parent: the genotypes (the offspring's or the parent's) have
+been drawn to agree with it. With codominant markers and both pedigree and
+genotypes sampled, the pedigree therefore moves by one pair move per
+offspring and iteration instead: a pair proposed from the collapsed pair
+likelihoods at the starting error rates, together with fresh genotypes for
+the offspring and for every sampled parent of its old and new pair (each
+parent's drawn with this offspring left out), accepted with the exact
+Metropolis-Hastings ratio. The error rates of the joint model mix much
+more slowly than those of the collapsed model (the genotypes that disagree
+with their samples and the rates are drawn one given the other), so its
+runs are long and offspring whose parentage depends on the rates need
+longer runs for the chains to agree.
 
 Each iteration draws every offspring's pair from its exact conditional
 weights at reference error rates (pair likelihoods computed once) and

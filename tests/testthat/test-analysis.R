@@ -185,3 +185,14 @@ test_that("covariates in any units give the same analysis, coefficients in those
   expect_equal(unname(colMeans(as.matrix(f_p$samples)[, b])), c(-0.002, -0.002),
                tolerance = 0.05)
 })
+
+test_that("a joint run too short for its parameters says so, and how to run longer", {
+  sim <- simulate_parentage(n_offspring = 15, n_dams = 8, n_sires = 8, n_unsampled_dams = 2,
+                            n_unsampled_sires = 2, n_loci = 6, seed = 1)
+  dat <- prepare_data(sim$genotypes, sim$candidates)
+  expect_warning(fit <- run_parentage(dat, model = "joint", nitt = 600, burnin = 200, thin = 4,
+                                      chains = 1, seed = 1),
+                 "effective sample sizes below 400: E1 [0-9]+, E2 .*run the joint model again with a larger 'nitt'")
+  # a joint run cannot be extended: the hint is not run_parentage(fit, more = )
+  expect_error(run_parentage(fit, more = 100), "larger 'nitt'")
+})
