@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "error_tables.h"
-#include "markers.h"
 #include "rng.h"
 
 namespace {
@@ -14,55 +12,15 @@ constexpr double kMinusInf = -std::numeric_limits<double>::infinity();
 
 double safe_log(double x) { return x > 0.0 ? std::log(x) : kMinusInf; }
 
-// Slot of the unordered genotype (a, b), a <= b, among n alleles.
-int genotype_slot(int a, int b, int n) {
-  if (a > b) std::swap(a, b);
-  return a * n - a * (a - 1) / 2 + (b - a);
-}
-
 }  // namespace
 
-PairMove::PairMove(const JointView& v)
-    : v_(v), samples_(v.nind), kids_(v.nind), stamp_(v.nind, 0) {
-  for (int s = 0; s < v_.nsamp; ++s) samples_[v_.id[s]].push_back(s);
+PairMove::PairMove(const JointView& v) : v_(v), d_(v), stamp_(v.nind, 0) {
   int most = 1;
   for (int l = 0; l < v_.nloci; ++l) most = std::max(most, v_.nall[l]);
   weights_.resize(static_cast<size_t>(most) * (most + 1) / 2);
 }
 
-void PairMove::start_sweep() {
-  for (auto& k : kids_) k.clear();
-  for (int c = 0; c < v_.nind; ++c) {
-    if (sampled(v_.dam[c])) kids_[v_.dam[c]].push_back(c);
-    if (sampled(v_.sire[c]) && v_.sire[c] != v_.dam[c]) kids_[v_.sire[c]].push_back(c);
-  }
-}
-
-// Probability that `parent` passes on `allele` at locus l.
-double PairMove::transmit(int parent, int l, int allele) const {
-  if (!sampled(parent)) return v_.A[l][allele];
-  const int* g = v_.G[parent] + 2 * l;
-  return 0.5 * ((g[0] == allele) + (g[1] == allele));
-}
-
-// Probability of child's genotype at locus l given the two parents.
-double PairMove::mendelian(int child, int l, int dam, int sire) const {
-  const int a = v_.G[child][2 * l], b = v_.G[child][2 * l + 1];
-  if (a == b) return transmit(dam, l, a) * transmit(sire, l, a);
-  return transmit(dam, l, a) * transmit(sire, l, b) + transmit(dam, l, b) * transmit(sire, l, a);
-}
-
-// Probability of who's samples at locus l given its true genotype.
-double PairMove::samples_lik(int who, int l) const {
-  const int a = v_.G[who][2 * l], b = v_.G[who][2 * l + 1];
-  double p = 1.0;
-  for (int s : samples_[who]) {
-    const int* obs = v_.Gobs[s] + 2 * l;
-    if (obs[0] == marker::missing_allele) continue;
-    p *= v_.E_mat[l][v_.categories[s] * 7 + relation_class(obs[0], obs[1], a, b)];
-  }
-  return p;
-}
+void PairMove::start_sweep() { d_.build_kids(); }
 
 // Log of every factor of the joint density at locus l that involves o's
 // pair, o's genotype or a genotype of X, with o's parents (dam, sire).
@@ -78,7 +36,7 @@ double PairMove::log_terms(int l, int o, int dam, int sire) const {
 // left out of x's offspring.
 double PairMove::parent_weight(int x, int l, int o) const {
   double w = mendelian(x, l, v_.dam[x], v_.sire[x]) * samples_lik(x, l);
-  for (int c : kids_[x]) {
+  for (int c : d_.kids(x)) {
     if (w == 0.0) break;
     if (c != o) w *= mendelian(c, l, v_.dam[c], v_.sire[c]);
   }
@@ -88,7 +46,7 @@ double PairMove::parent_weight(int x, int l, int o) const {
 // Unnormalised conditional of o's genotype at locus l given parents (dam, sire).
 double PairMove::offspring_weight(int o, int l, int dam, int sire) const {
   double w = mendelian(o, l, dam, sire) * samples_lik(o, l);
-  for (int c : kids_[o]) {
+  for (int c : d_.kids(o)) {
     if (w == 0.0) break;
     w *= mendelian(c, l, v_.dam[c], v_.sire[c]);
   }
@@ -140,7 +98,7 @@ int PairMove::draw_genotype(int who, int l, int count, double total) {
 }
 
 void PairMove::add_kids(int who, int o) {
-  for (int c : kids_[who]) {
+  for (int c : d_.kids(who)) {
     if (c == o || stamp_[c] == stamp_now_) continue;
     stamp_[c] = stamp_now_;
     others_.push_back(c);
@@ -224,11 +182,11 @@ double PairMove::locus_log_ratio(int l, int o, int d0, int s0, int d1, int s1) {
 void PairMove::move_child(int o, int from_dam, int from_sire, int to_dam, int to_sire) {
   for (int p : {from_dam, from_sire}) {
     if (!sampled(p)) continue;
-    auto& k = kids_[p];
+    auto& k = d_.kids(p);
     k.erase(std::remove(k.begin(), k.end(), o), k.end());
   }
-  if (sampled(to_dam)) kids_[to_dam].push_back(o);
-  if (sampled(to_sire) && to_sire != to_dam) kids_[to_sire].push_back(o);
+  if (sampled(to_dam)) d_.kids(to_dam).push_back(o);
+  if (sampled(to_sire) && to_sire != to_dam) d_.kids(to_sire).push_back(o);
   v_.dam[o] = to_dam;
   v_.sire[o] = to_sire;
 }

@@ -28,22 +28,9 @@
 #ifndef DEREDOV_PAIR_MOVE_H
 #define DEREDOV_PAIR_MOVE_H
 
-#include <utility>
 #include <vector>
 
-// The joint chain's state as the move reads and writes it.
-struct JointView {
-  int nind = 0, nloci = 0, nsamp = 0;
-  const int* nall = nullptr;
-  int** G = nullptr;              // true genotypes, two allele codes per locus
-  int* const* Gobs = nullptr;     // observed samples
-  const int* id = nullptr;        // individual of each sample
-  const int* categories = nullptr;  // error category of each sample
-  double* const* A = nullptr;     // allele frequencies per locus
-  double* const* E_mat = nullptr;  // per locus, 7 relation-class probabilities per category
-  int* dam = nullptr;             // pedigree of every individual (nind or more: unsampled)
-  int* sire = nullptr;
-};
+#include "joint_density.h"
 
 class PairMove {
  public:
@@ -59,8 +46,7 @@ class PairMove {
 
  private:
   JointView v_;
-  std::vector<std::vector<int>> samples_;  // samples of each individual
-  std::vector<std::vector<int>> kids_;     // offspring of each individual
+  JointDensity d_;
   std::vector<int> involved_;              // X, the sampled parents of either pair
   std::vector<int> others_;                // offspring of o and X other than o and X
   std::vector<int> stamp_;                 // marks for building others_
@@ -69,10 +55,11 @@ class PairMove {
   std::vector<int> new_genotypes_;         // one locus: X then o, two codes each
   std::vector<int> fresh_;                 // every locus of the move
 
-  bool sampled(int who) const { return who >= 0 && who < v_.nind; }
-  double transmit(int parent, int l, int allele) const;
-  double mendelian(int child, int l, int dam, int sire) const;
-  double samples_lik(int who, int l) const;
+  bool sampled(int who) const { return d_.sampled(who); }
+  double mendelian(int child, int l, int dam, int sire) const {
+    return d_.mendelian(child, l, dam, sire);
+  }
+  double samples_lik(int who, int l) const { return d_.samples_lik(who, l, v_.E_mat[l]); }
   double log_terms(int l, int o, int dam, int sire) const;
   double parent_weight(int x, int l, int o) const;
   double offspring_weight(int o, int l, int dam, int sire) const;

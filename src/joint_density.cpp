@@ -1,0 +1,39 @@
+#include "joint_density.h"
+
+#include "error_tables.h"
+#include "markers.h"
+
+JointDensity::JointDensity(const JointView& v) : v_(v), samples_(v.nind), kids_(v.nind) {
+  for (int s = 0; s < v_.nsamp; ++s) samples_[v_.id[s]].push_back(s);
+}
+
+void JointDensity::build_kids() {
+  for (auto& k : kids_) k.clear();
+  for (int c = 0; c < v_.nind; ++c) {
+    if (sampled(v_.dam[c])) kids_[v_.dam[c]].push_back(c);
+    if (sampled(v_.sire[c]) && v_.sire[c] != v_.dam[c]) kids_[v_.sire[c]].push_back(c);
+  }
+}
+
+double JointDensity::transmit(int parent, int l, int allele) const {
+  if (!sampled(parent)) return v_.A[l][allele];
+  const int* g = v_.G[parent] + 2 * l;
+  return 0.5 * ((g[0] == allele) + (g[1] == allele));
+}
+
+double JointDensity::mendelian(int child, int l, int dam, int sire) const {
+  const int a = v_.G[child][2 * l], b = v_.G[child][2 * l + 1];
+  if (a == b) return transmit(dam, l, a) * transmit(sire, l, a);
+  return transmit(dam, l, a) * transmit(sire, l, b) + transmit(dam, l, b) * transmit(sire, l, a);
+}
+
+double JointDensity::samples_lik(int who, int l, const double* E_l) const {
+  const int a = v_.G[who][2 * l], b = v_.G[who][2 * l + 1];
+  double p = 1.0;
+  for (int s : samples_[who]) {
+    const int* obs = v_.Gobs[s] + 2 * l;
+    if (obs[0] == marker::missing_allele) continue;
+    p *= E_l[v_.categories[s] * 7 + relation_class(obs[0], obs[1], a, b)];
+  }
+  return p;
+}
