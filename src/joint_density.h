@@ -1,7 +1,7 @@
 // The joint model's density at one locus as the Metropolis-Hastings moves of
-// the joint analysis read it (pair_move.h, rate_sweep.h): Mendelian
-// transmission, with unsampled parents passing on alleles at population
-// frequencies, and the error model of every sample. Codominant markers.
+// the joint analysis read it (pair_move.h): Mendelian transmission, with
+// unsampled parents passing on alleles at population frequencies, and the
+// error model of every sample. Codominant markers.
 #ifndef DEREDOV_JOINT_DENSITY_H
 #define DEREDOV_JOINT_DENSITY_H
 
