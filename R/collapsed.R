@@ -481,8 +481,8 @@ longer_run_hint <- function(fit) {
   else "extend the run with run_parentage(fit, more = ...)"
 }
 
-# A joint-model run (of fixed length) whose
-# parameters have fewer effective samples than the convergence criteria ask.
+# Warns when a run of the joint model (whose length is fixed) leaves
+# parameters with fewer effective samples than the convergence criteria ask.
 warn_few_effective <- function(fit, min_ess) {
   if (is.null(fit$samples)) return(invisible(NULL))
   varying <- apply(as.matrix(fit$samples), 2, stats::var) > 0

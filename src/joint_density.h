@@ -5,6 +5,7 @@
 #ifndef DEREDOV_JOINT_DENSITY_H
 #define DEREDOV_JOINT_DENSITY_H
 
+#include <utility>
 #include <vector>
 
 // The joint chain's state as the moves read and write it.
@@ -28,9 +29,7 @@ class JointDensity {
   // Rebuilds the offspring lists from the pedigree.
   void build_kids();
 
-  const JointView& view() const { return v_; }
   bool sampled(int who) const { return who >= 0 && who < v_.nind; }
-  const std::vector<int>& samples(int who) const { return samples_[who]; }
   std::vector<int>& kids(int who) { return kids_[who]; }
   const std::vector<int>& kids(int who) const { return kids_[who]; }
 
@@ -51,11 +50,7 @@ class JointDensity {
 // Slot of the unordered genotype (a, b) among n alleles, in the order
 // (0,0), (0,1), ..., (0,n-1), (1,1), ...
 inline int genotype_slot(int a, int b, int n) {
-  if (a > b) {
-    const int t = a;
-    a = b;
-    b = t;
-  }
+  if (a > b) std::swap(a, b);
   return a * n - a * (a - 1) / 2 + (b - a);
 }
 
