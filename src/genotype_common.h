@@ -49,6 +49,27 @@ struct OffspringLists {
   const int* end(int p) const { return list.data() + start[p + 1]; }
 };
 
+// What a sweep of the true genotypes reads and writes: the samples (the
+// samples of one individual consecutive), the true genotypes and the
+// pedigree (a parent outside 0..nind-1 is unsampled), the loci with their
+// allele frequencies and error tables (per locus, one row of relation-class
+// probabilities per error category).
+struct GenotypeData {
+  int nsamp = 0;
+  int** Gobs = nullptr;
+  int* id = nullptr;
+  int* categories = nullptr;
+  int nind = 0;
+  int** G = nullptr;
+  int* dam = nullptr;
+  int* sire = nullptr;
+  int nloci = 0;
+  int* nall = nullptr;
+  int maxall = 0;
+  double** A = nullptr;
+  double** E_mat = nullptr;
+};
+
 // What an individual's observations at a locus show: none, the same
 // heterozygote or the same homozygote in every sample, or samples that
 // disagree.

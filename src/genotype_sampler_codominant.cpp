@@ -128,19 +128,22 @@ void update_individual(CodominantLocus& loc, int ind_) {
 
 }  // namespace
 
-void sampG(int nsamp, int** Gobs, int** G, int* nall, int nloci, int* id, double** A,
-           int* categories, double** E_mat, int maxall, int /*maxrep*/, int* dam, int* sire,
-           int nind, bool estA) {
-  const OffspringLists kids(dam, sire, nind);
-  int width = maxall;
+void sampG(const GenotypeData& d, bool estA) {
+  const int nsamp = d.nsamp, nloci = d.nloci, nind = d.nind;
+  int** Gobs = d.Gobs;
+  int* id = d.id;
+  int* nall = d.nall;
+  double** A = d.A;
+  const OffspringLists kids(d.dam, d.sire, nind);
+  int width = d.maxall;
   for (int l = 0; l < nloci; ++l) width = std::max(width, nall[l]);
-  CodominantLocus sweep(G, dam, sire, nind, kids, width, largest_sample_group(id, nsamp));
+  CodominantLocus sweep(d.G, d.dam, d.sire, nind, kids, width, largest_sample_group(id, nsamp));
 
   for (int l = 0; l < nloci; ++l) {
-    sweep.start_locus(l, nall[l], A[l], E_mat[l]);
+    sweep.start_locus(l, nall[l], A[l], d.E_mat[l]);
     for (int s = 0; s < nsamp; ++s) {
       if (Gobs[s][2 * l] != missing_allele)
-        sweep.add_observation(Gobs[s][2 * l], Gobs[s][2 * l + 1], categories[s]);
+        sweep.add_observation(Gobs[s][2 * l], Gobs[s][2 * l + 1], d.categories[s]);
       // The last sample always closes its individual's group.
       if (s + 1 < nsamp && id[s + 1] == id[s]) continue;
       update_individual(sweep, id[s]);

@@ -59,9 +59,16 @@ inline void offspring_factor(double* w, int go, int gm, bool other_sampled, doub
 
 }  // namespace
 
-void sampDomG(int nsamp, int** Gobs, int** G, int* /*nall*/, int nloci, int* id, double** A,
-              int* categories, double** E_mat, int /*maxall*/, int /*maxrep*/, int* dam,
-              int* sire, int nind, bool estA) {
+void sampDomG(const GenotypeData& d, bool estA) {
+  const int nsamp = d.nsamp, nloci = d.nloci, nind = d.nind;
+  int** Gobs = d.Gobs;
+  int** G = d.G;
+  const int* id = d.id;
+  const int* categories = d.categories;
+  const int* dam = d.dam;
+  const int* sire = d.sire;
+  double** A = d.A;
+  double** E_mat = d.E_mat;
   const OffspringLists kids(dam, sire, nind);
   const int maxobs = largest_sample_group(id, nsamp);
   std::vector<int> obs = sized_vector<int>(maxobs, "observations");

@@ -2,8 +2,10 @@
 #ifndef DEREDOV_GENOTYPE_SAMPLER_DOMINANT_H
 #define DEREDOV_GENOTYPE_SAMPLER_DOMINANT_H
 
-void sampDomG(int nsamp, int** Gobs, int** G, int* nall, int nloci, int* id, double** A,
-              int* categories, double** E_mat, int maxall, int maxrep, int* dam, int* sire,
-              int nind, bool estA);
+#include "genotype_common.h"
+
+// One sweep over every individual and locus; with estA the allele
+// frequencies are redrawn locus by locus.
+void sampDomG(const GenotypeData& d, bool estA);
 
 #endif

@@ -814,12 +814,24 @@ void pair_moves(const McmcInputs& in, Chain& c) {
 
 // Gibbs sweep of the true genotypes and the terms that depend on them.
 void sample_genotypes(const McmcInputs& in, Chain& c) {
+  GenotypeData d;
+  d.nsamp = in.nsamp;
+  d.Gobs = c.Gobs;
+  d.id = in.id;
+  d.categories = in.categories;
+  d.nind = in.nind;
+  d.G = c.G;
+  d.dam = in.st_dam;
+  d.sire = in.st_sire;
+  d.nloci = in.nloci;
+  d.nall = in.nall;
+  d.maxall = in.maxall;
+  d.A = c.A;
+  d.E_mat = c.E_mat;
   if (in.mtype == marker::codominant)
-    sampG(in.nsamp, c.Gobs, c.G, in.nall, in.nloci, in.id, c.A, in.categories, c.E_mat,
-          in.maxall, in.maxrep, in.st_dam, in.st_sire, in.nind, in.estA);
+    sampG(d, in.estA);
   else if (in.mtype == marker::dominant)
-    sampDomG(in.nsamp, c.Gobs, c.G, in.nall, in.nloci, in.id, c.A, in.categories, c.E_mat,
-             in.maxall, in.maxrep, in.st_dam, in.st_sire, in.nind, in.estA);
+    sampDomG(d, in.estA);
   // the pair likelihoods given the true genotypes serve only the pedigree's
   // Gibbs step
   if (in.estP && (!c.pair_move || in.gibbs_pedigree)) c.design_matrix_mendelian();

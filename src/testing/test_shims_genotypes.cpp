@@ -33,11 +33,6 @@ void dr_test_sample_genotypes(int* mtype, int* nind, int* nsamp, int* nloci, int
     const int w = mt == 1 ? 2 * L : L;
     int maxall = 1;
     for (int l = 0; l < L; ++l) maxall = std::max(maxall, nall[l]);
-    int maxrep = 0, run = 0;
-    for (int s = 0; s < nsamp[0]; ++s) {
-      run = (s > 0 && id[s] == id[s - 1]) ? run + 1 : 1;
-      maxrep = std::max(maxrep, run);
-    }
     RowArray<int> Gobs(nsamp[0], w, "Gobs");
     RowArray<int> G(nind[0], w, "G");
     RowArray<double> A(L, maxall, "A");
@@ -50,15 +45,27 @@ void dr_test_sample_genotypes(int* mtype, int* nind, int* nsamp, int* nloci, int
     Matrix<double> e2(nE[0], 1, E2, MATLIB::NORMAL, 0, 0, 0, 0);
     Error_Mat(e1, e2, E_mat.rows(), ncat[0], nall, L, false, perlocus[0] != 0, mt);
 
+    GenotypeData d;
+    d.nsamp = nsamp[0];
+    d.Gobs = Gobs.rows();
+    d.id = id;
+    d.categories = categories;
+    d.nind = nind[0];
+    d.G = G.rows();
+    d.dam = dam;
+    d.sire = sire;
+    d.nloci = L;
+    d.nall = nall;
+    d.maxall = maxall;
+    d.A = A.rows();
+    d.E_mat = E_mat.rows();
     long long pos = 0;
     for (int k = 0; k < nsweep[0]; ++k) {
       if (reset[0] && k > 0) read_G(GP, nind[0], L, G.rows(), mt);
       if (mt == 1)
-        sampG(nsamp[0], Gobs.rows(), G.rows(), nall, L, id, A.rows(), categories, E_mat.rows(),
-              maxall, maxrep, dam, sire, nind[0], estA[0] != 0);
+        sampG(d, estA[0] != 0);
       else
-        sampDomG(nsamp[0], Gobs.rows(), G.rows(), nall, L, id, A.rows(), categories,
-                 E_mat.rows(), maxall, maxrep, dam, sire, nind[0], estA[0] != 0);
+        sampDomG(d, estA[0] != 0);
       for (int t = 0; t < ntarget[0]; ++t)
         for (int j = 0; j < w; ++j) draws[pos++] = G.rows()[targets[t]][j];
     }
