@@ -57,122 +57,135 @@ inline void offspring_factor(double* w, int go, int gm, bool other_sampled, doub
   }
 }
 
+// The parents' side of an individual: how many parents are sampled, and the
+// genotype of the single sampled one (-1 otherwise).
+struct ParentSide {
+  int k;
+  int g;
+};
+
+// The pedigree's weights w[0..2] of ind's genotypes 0, 1, 2 given its
+// parents at locus l (unsampled parents transmit at frequencies p, q).
+ParentSide parent_weights(double* w, const GenotypeData& d, int ind, int l, double p, double q) {
+  const bool dam_s = d.dam[ind] >= 0 && d.dam[ind] < d.nind;
+  const bool sire_s = d.sire[ind] >= 0 && d.sire[ind] < d.nind;
+  const int gd = dam_s ? d.G[d.dam[ind]][l] : -1;
+  const int gs = sire_s ? d.G[d.sire[ind]][l] : -1;
+  const int k = (dam_s ? 1 : 0) + (sire_s ? 1 : 0);
+  int g = -1;
+  if (k == 0) {
+    w[0] = p * p;
+    w[1] = 2 * q * p;
+    w[2] = q * q;
+  } else if (k == 1) {
+    g = dam_s ? gd : gs;
+    if (g == 0) {
+      w[0] = p;
+      w[1] = q;
+      w[2] = 0.0;
+    } else if (g == 1) {
+      w[0] = 0.5 * p;
+      w[1] = 0.5 * (p + q);
+      w[2] = 0.5 * q;
+    } else {
+      w[0] = 0.0;
+      w[1] = p;
+      w[2] = q;
+    }
+  } else {
+    // Each parent transmits allele 1 with probability g/2.
+    const double hd = 0.5 * gd, hs = 0.5 * gs;
+    w[0] = (1 - hd) * (1 - hs);
+    w[1] = hd * (1 - hs) + (1 - hd) * hs;
+    w[2] = hd * hs;
+  }
+  return {k, g};
+}
+
+// Multiplies w by the terms of every offspring of ind at locus l.
+void offspring_weights(double* w, const GenotypeData& d, const OffspringLists& kids, int ind,
+                       int l, double p, double q) {
+  for (int e = kids.start[ind]; e < kids.start[ind + 1]; ++e) {
+    const int off = kids.list[e];
+    const int m = d.sire[off] == ind ? d.dam[off] : d.sire[off];
+    if (m == ind) {
+      // Selfed: this individual is both parents; each copy of allele 1
+      // is transmitted with probability t/2 by either gamete.
+      const int go = d.G[off][l];
+      for (int t = 0; t < 3; ++t) {
+        const double h = 0.5 * t;
+        w[t] *= go == 0 ? (1 - h) * (1 - h) : (go == 1 ? 2 * h * (1 - h) : h * h);
+      }
+      continue;
+    }
+    const bool m_s = m >= 0 && m < d.nind;
+    offspring_factor(w, d.G[off][l], m_s ? d.G[m][l] : -1, m_s, p, q);
+  }
+}
+
+// Adds the base-population alleles of the drawn genotype t to the counts
+// (c0, c1) of alleles 0 and 1: those not transmitted by a sampled parent.
+void count_base_alleles(int t, ParentSide ps, double& c0, double& c1) {
+  if (ps.k == 0) {
+    c1 += t;
+    c0 += 2 - t;
+  } else if (ps.k == 1) {
+    if (t == 0) {
+      c0 += 1;
+    } else if (t == 2) {
+      c1 += 1;
+    } else if (ps.g == 0) {
+      c1 += 1;
+    } else if (ps.g == 2) {
+      c0 += 1;
+    } else {
+      c0 += 0.5;
+      c1 += 0.5;
+    }
+  }
+}
+
 }  // namespace
 
 void sampDomG(const GenotypeData& d, bool estA) {
-  const int nsamp = d.nsamp, nloci = d.nloci, nind = d.nind;
-  int** Gobs = d.Gobs;
-  int** G = d.G;
-  const int* id = d.id;
-  const int* categories = d.categories;
-  const int* dam = d.dam;
-  const int* sire = d.sire;
-  double** A = d.A;
-  double** E_mat = d.E_mat;
-  const OffspringLists kids(dam, sire, nind);
-  const int maxobs = largest_sample_group(id, nsamp);
+  const OffspringLists kids(d.dam, d.sire, d.nind);
+  const int maxobs = largest_sample_group(d.id, d.nsamp);
   std::vector<int> obs = sized_vector<int>(maxobs, "observations");
   std::vector<int> cat_tmp = sized_vector<int>(maxobs, "observations");
-  double Ppart[3];
+  double w[3];
 
-  for (int l = 0; l < nloci; ++l) {
-    const double p = A[l][0], q = A[l][1];
-    const double* E = E_mat[l];
+  for (int l = 0; l < d.nloci; ++l) {
+    const double p = d.A[l][0], q = d.A[l][1];
+    const double* E = d.E_mat[l];
     double c0 = 1.0, c1 = 1.0;
     int n = 0;
-    for (int s = 0; s < nsamp; ++s) {
-      const int o = Gobs[s][l];
+    for (int s = 0; s < d.nsamp; ++s) {
+      const int o = d.Gobs[s][l];
       if (o != marker::missing_allele) {
         obs[n] = o;
-        cat_tmp[n] = categories[s] * 6;
+        cat_tmp[n] = d.categories[s] * 6;
         ++n;
       }
       // The last sample always closes its individual's group.
-      if (s + 1 < nsamp && id[s + 1] == id[s]) continue;
-      const int ind = id[s];
-
-      const bool dam_s = dam[ind] >= 0 && dam[ind] < nind;
-      const bool sire_s = sire[ind] >= 0 && sire[ind] < nind;
-      const int gd = dam_s ? G[dam[ind]][l] : -1;
-      const int gs = sire_s ? G[sire[ind]][l] : -1;
-      const int k = (dam_s ? 1 : 0) + (sire_s ? 1 : 0);
-      int g = -1;  // the single sampled parent's genotype
-      if (k == 0) {
-        Ppart[0] = p * p;
-        Ppart[1] = 2 * q * p;
-        Ppart[2] = q * q;
-      } else if (k == 1) {
-        g = dam_s ? gd : gs;
-        if (g == 0) {
-          Ppart[0] = p;
-          Ppart[1] = q;
-          Ppart[2] = 0.0;
-        } else if (g == 1) {
-          Ppart[0] = 0.5 * p;
-          Ppart[1] = 0.5 * (p + q);
-          Ppart[2] = 0.5 * q;
-        } else {
-          Ppart[0] = 0.0;
-          Ppart[1] = p;
-          Ppart[2] = q;
-        }
-      } else {
-        // Each parent transmits allele 1 with probability g/2.
-        const double hd = 0.5 * gd, hs = 0.5 * gs;
-        Ppart[0] = (1 - hd) * (1 - hs);
-        Ppart[1] = hd * (1 - hs) + (1 - hd) * hs;
-        Ppart[2] = hd * hs;
-      }
-
-      for (int e = kids.start[ind]; e < kids.start[ind + 1]; ++e) {
-        const int off = kids.list[e];
-        const int m = sire[off] == ind ? dam[off] : sire[off];
-        if (m == ind) {
-          // Selfed: this individual is both parents; each copy of allele 1
-          // is transmitted with probability t/2 by either gamete.
-          const int go = G[off][l];
-          for (int t = 0; t < 3; ++t) {
-            const double h = 0.5 * t;
-            Ppart[t] *= go == 0 ? (1 - h) * (1 - h) : (go == 1 ? 2 * h * (1 - h) : h * h);
-          }
-          continue;
-        }
-        const bool m_s = m >= 0 && m < nind;
-        offspring_factor(Ppart, G[off][l], m_s ? G[m][l] : -1, m_s, p, q);
-      }
+      if (s + 1 < d.nsamp && d.id[s + 1] == d.id[s]) continue;
+      const int ind = d.id[s];
+      const ParentSide ps = parent_weights(w, d, ind, l, p, q);
+      offspring_weights(w, d, kids, ind, l, p, q);
       for (int j = 0; j < n; ++j) {
         const double* e = E + cat_tmp[j] + obs[j] * 3;
-        Ppart[0] *= e[0];
-        Ppart[1] *= e[1];
-        Ppart[2] *= e[2];
+        w[0] *= e[0];
+        w[1] *= e[1];
+        w[2] *= e[2];
       }
-
-      const int t = draws::categorical(Ppart, 3);
+      const int t = draws::categorical(w, 3);
       if (t < 0) throw incompatible_genotype(ind, l);
-      G[ind][l] = t;
-
-      if (k == 0) {
-        c1 += t;
-        c0 += 2 - t;
-      } else if (k == 1) {
-        if (t == 0) {
-          c0 += 1;
-        } else if (t == 2) {
-          c1 += 1;
-        } else if (g == 0) {
-          c1 += 1;
-        } else if (g == 2) {
-          c0 += 1;
-        } else {
-          c0 += 0.5;
-          c1 += 0.5;
-        }
-      }
+      d.G[ind][l] = t;
+      count_base_alleles(t, ps, c0, c1);
       n = 0;
     }
     if (estA) {
-      A[l][0] = rng::beta(c0, c1);
-      A[l][1] = 1.0 - A[l][0];
+      d.A[l][0] = rng::beta(c0, c1);
+      d.A[l][1] = 1.0 - d.A[l][0];
     }
   }
 }
