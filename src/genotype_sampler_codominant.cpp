@@ -129,30 +129,26 @@ void update_individual(CodominantLocus& loc, int ind_) {
 }  // namespace
 
 void sampG(const GenotypeData& d, bool estA) {
-  const int nsamp = d.nsamp, nloci = d.nloci, nind = d.nind;
-  int** Gobs = d.Gobs;
-  int* id = d.id;
-  int* nall = d.nall;
-  double** A = d.A;
-  const OffspringLists kids(d.dam, d.sire, nind);
+  const OffspringLists kids(d.dam, d.sire, d.nind);
   int width = d.maxall;
-  for (int l = 0; l < nloci; ++l) width = std::max(width, nall[l]);
-  CodominantLocus sweep(d.G, d.dam, d.sire, nind, kids, width, largest_sample_group(id, nsamp));
+  for (int l = 0; l < d.nloci; ++l) width = std::max(width, d.nall[l]);
+  CodominantLocus sweep(d.G, d.dam, d.sire, d.nind, kids, width,
+                        largest_sample_group(d.id, d.nsamp));
 
-  for (int l = 0; l < nloci; ++l) {
-    sweep.start_locus(l, nall[l], A[l], d.E_mat[l]);
-    for (int s = 0; s < nsamp; ++s) {
-      if (Gobs[s][2 * l] != missing_allele)
-        sweep.add_observation(Gobs[s][2 * l], Gobs[s][2 * l + 1], d.categories[s]);
+  for (int l = 0; l < d.nloci; ++l) {
+    sweep.start_locus(l, d.nall[l], d.A[l], d.E_mat[l]);
+    for (int s = 0; s < d.nsamp; ++s) {
+      const int* obs = d.Gobs[s] + 2 * l;
+      if (obs[0] != missing_allele) sweep.add_observation(obs[0], obs[1], d.categories[s]);
       // The last sample always closes its individual's group.
-      if (s + 1 < nsamp && id[s + 1] == id[s]) continue;
-      update_individual(sweep, id[s]);
+      if (s + 1 < d.nsamp && d.id[s + 1] == d.id[s]) continue;
+      update_individual(sweep, d.id[s]);
       sweep.start_individual();
     }
     if (estA) {
       double* freq = sweep.freq_row();
-      rdirichlet(sweep.allele_counts(), nall[l], freq);
-      for (int a = 0; a < nall[l]; ++a) A[l][a] = freq[a];
+      rdirichlet(sweep.allele_counts(), d.nall[l], freq);
+      for (int a = 0; a < d.nall[l]; ++a) d.A[l][a] = freq[a];
     }
   }
 }
