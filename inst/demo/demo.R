@@ -21,8 +21,9 @@ cand <- build_candidates(pop, offspring, coords = c("x", "y"),
 dat <- prepare_data(geno, cand, population = pop, covariates = "distance")
 print(dat)
 
-## 2. the full analysis: pedigree, genotypes, allele frequencies, error
-##    rates, distance effects and numbers of unsampled parents
+## 2. the default analysis: pedigree, error rates, distance effects and
+##    numbers of unsampled parents, with the true genotypes summed out, in two
+##    chains run until they agree
 fit <- run_parentage(dat, seed = 1)
 print(summary(fit))
 
@@ -44,6 +45,11 @@ cat(sprintf("  both correct:               %5.1f%%\n", 100 * mean(ok_dam & ok_si
 sampled_both <- tr$dam_sampled & tr$sire_sampled
 cat(sprintf("  sampled parents found (offspring whose true parents were both sampled): %5.1f%%\n",
             100 * mean((ok_dam & ok_sire)[sampled_both])))
+# a sampled parent without genotypes is told from an unsampled one by its
+# covariates alone
+typed_both <- sampled_both & tr$dam %in% geno$id & tr$sire %in% geno$id
+cat(sprintf("  of those whose true parents were both genotyped:                        %5.1f%%\n",
+            100 * mean((ok_dam & ok_sire)[typed_both])))
 
 ## 4. parameters beside their true values
 pm <- colMeans(as.matrix(fit$samples))
