@@ -203,9 +203,9 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
 # (at least 0.005, so that no pair the error model allows is left out of the
 # proposal). The moves change a pair together with the true genotypes it
 # touches, which the Gibbs steps of pedigree and genotypes cannot do in one
-# step; they need both sampled, and codominant markers.
+# step; they need both sampled.
 joint_pair_weights <- function(data, st, est, per_locus) {
-  if (!est[["pedigree"]] || !est[["genotypes"]] || data$mtype != 1L) return(NULL)
+  if (!est[["pedigree"]] || !est[["genotypes"]]) return(NULL)
   w <- native_collapsed_pairs(collapsed_native_data(data), pmax(st$E1, 0.005),
                               pmax(st$E2, 0.005), per_locus)
   lapply(w, function(x) if (any(x > 0)) x else rep(1, length(x)))

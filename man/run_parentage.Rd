@@ -120,9 +120,9 @@ error rates directly. The joint model has none of these approximations.
 allele frequencies, the error rates, the coefficients and the unsampled
 numbers. A Gibbs step of the pedigree given the true genotypes cannot
 leave a wrong parent: the genotypes (the offspring's or the parent's) have
-been drawn to agree with it. With codominant markers and both pedigree and
-genotypes sampled, the pedigree therefore moves by one pair move per
-offspring and iteration instead: a pair proposed from the collapsed pair
+been drawn to agree with it. With both pedigree and genotypes sampled, the
+pedigree therefore moves by one pair move per offspring and iteration
+instead: a pair proposed from the collapsed pair
 likelihoods at the starting error rates, together with fresh genotypes for
 the offspring and for every sampled parent of its old and new pair (each
 parent's drawn with this offspring left out), accepted with the exact

@@ -1,7 +1,10 @@
 // The joint model's density at one locus as the Metropolis-Hastings moves of
 // the joint analysis read it (pair_move.h): Mendelian transmission, with
 // unsampled parents passing on alleles at population frequencies, and the
-// error model of every sample. Codominant markers.
+// error model of every sample. A genotype is two allele codes per locus for
+// codominant markers and the number of copies of the dominant allele (0, 1,
+// 2) for dominant ones; either way the genotypes of a locus are numbered by
+// slots.
 #ifndef DEREDOV_JOINT_DENSITY_H
 #define DEREDOV_JOINT_DENSITY_H
 
@@ -11,13 +14,14 @@
 // The joint chain's state as the moves read and write it.
 struct JointView {
   int nind = 0, nloci = 0, nsamp = 0;
+  int mtype = 1;                  // marker type (markers.h)
   const int* nall = nullptr;
   int** G = nullptr;              // true genotypes, two allele codes per locus
   int* const* Gobs = nullptr;     // observed samples
   const int* id = nullptr;        // individual of each sample
   const int* categories = nullptr;  // error category of each sample
   double* const* A = nullptr;     // allele frequencies per locus
-  double* const* E_mat = nullptr;  // per locus, 7 relation-class probabilities per category
+  double* const* E_mat = nullptr;  // per locus, the error table of every category
   int* dam = nullptr;             // pedigree of every individual (nind or more: unsampled)
   int* sire = nullptr;
 };
@@ -30,19 +34,31 @@ class JointDensity {
   void build_kids();
 
   bool sampled(int who) const { return who >= 0 && who < v_.nind; }
+
+  // Codes per locus of a genotype (2 codominant, 1 dominant), who's codes at
+  // locus l, the number of genotypes of locus l, the slot of a genotype's
+  // codes, and who's genotype set to slot k.
+  int codes() const { return codes_; }
+  int* genotype(int who, int l) const { return v_.G[who] + codes_ * l; }
+  int slots(int l) const;
+  int slot_of(const int* codes, int l) const;
+  void set_slot(int who, int l, int k) const;
   std::vector<int>& kids(int who) { return kids_[who]; }
   const std::vector<int>& kids(int who) const { return kids_[who]; }
 
   // Probability that `parent` passes on `allele` at locus l.
   double transmit(int parent, int l, int allele) const;
+  // Probability that a parent passes on the dominant allele at locus l.
+  double dominant_transmit(int parent, int l) const;
   // Probability of child's genotype at locus l given the two parents.
   double mendelian(int child, int l, int dam, int sire) const;
   // Probability of who's samples at locus l given its true genotype, under
-  // the locus's error table E_l (7 relation classes per category).
+  // the locus's error table E_l.
   double samples_lik(int who, int l, const double* E_l) const;
 
  private:
   JointView v_;
+  int codes_;
   std::vector<std::vector<int>> samples_;  // samples of each individual
   std::vector<std::vector<int>> kids_;     // offspring of each individual
 };

@@ -758,9 +758,10 @@ void propose_pairs(const McmcInputs& in, Chain& c) {
 }
 
 // The pair moves run when the caller gives weights and the run samples the
-// pedigree and codominant genotypes together.
+// pedigree and the genotypes together.
 void start_pair_moves(const McmcInputs& in, Chain& c) {
-  if (!in.pair_weights || !in.estP || !in.estG || in.mtype != marker::codominant) return;
+  if (!in.pair_weights || !in.estP || !in.estG) return;
+  if (in.mtype != marker::codominant && in.mtype != marker::dominant) return;
   if (static_cast<int>(in.pair_weights->size()) != in.noff)
     throw dr_error("pair weights are given for " + std::to_string(in.pair_weights->size()) +
                    " offspring, the data have " + std::to_string(in.noff));
@@ -769,6 +770,7 @@ void start_pair_moves(const McmcInputs& in, Chain& c) {
     c.pair_weights[i] = Matrix<double>(in.ndam[i] * in.nsire[i], 1, (*in.pair_weights)[i]);
   JointView v;
   v.nind = in.nind;
+  v.mtype = in.mtype;
   v.nloci = in.nloci;
   v.nsamp = in.nsamp;
   v.nall = in.nall;

@@ -16,8 +16,8 @@ double safe_log(double x) { return x > 0.0 ? std::log(x) : kMinusInf; }
 
 PairMove::PairMove(const JointView& v) : v_(v), d_(v), stamp_(v.nind, 0) {
   int most = 1;
-  for (int l = 0; l < v_.nloci; ++l) most = std::max(most, v_.nall[l]);
-  weights_.resize(static_cast<size_t>(most) * (most + 1) / 2);
+  for (int l = 0; l < v_.nloci; ++l) most = std::max(most, d_.slots(l));
+  weights_.resize(most);
 }
 
 void PairMove::start_sweep() { d_.build_kids(); }
@@ -57,27 +57,24 @@ double PairMove::offspring_weight(int o, int l, int dam, int sire) const {
 // set to each in turn and restored); returns their sum.
 template <class Weight>
 double PairMove::fill_weights(int who, int l, Weight weight) {
-  int* g = v_.G[who] + 2 * l;
-  const int keep0 = g[0], keep1 = g[1];
-  const int n = v_.nall[l];
+  int* g = d_.genotype(who, l);
+  const int keep0 = g[0], keep1 = d_.codes() == 2 ? g[1] : 0;
+  const int count = d_.slots(l);
   double total = 0.0;
-  int k = 0;
-  for (int a = 0; a < n; ++a) {
-    for (int b = a; b < n; ++b, ++k) {
-      g[0] = a;
-      g[1] = b;
-      weights_[k] = weight();
-      total += weights_[k];
-    }
+  for (int k = 0; k < count; ++k) {
+    d_.set_slot(who, l, k);
+    weights_[k] = weight();
+    total += weights_[k];
   }
   g[0] = keep0;
-  g[1] = keep1;
+  if (d_.codes() == 2) g[1] = keep1;
   return total;
 }
 
 // Draws a genotype slot from the filled weights and sets who's genotype to
 // it; returns the slot.
-int PairMove::draw_genotype(int who, int l, int count, double total) {
+int PairMove::draw_genotype(int who, int l, double total) {
+  const int count = d_.slots(l);
   const double u = rng::unif() * total;
   double acc = 0.0;
   int k = 0;
@@ -86,15 +83,21 @@ int PairMove::draw_genotype(int who, int l, int count, double total) {
     if (u < acc && weights_[k] > 0.0) break;
   }
   while (weights_[k] == 0.0) --k;  // u at the very top of the range
-  const int n = v_.nall[l];
-  int a = 0, c = k;
-  while (c >= n - a) {
-    c -= n - a;
-    ++a;
-  }
-  v_.G[who][2 * l] = a;
-  v_.G[who][2 * l + 1] = a + c;
+  d_.set_slot(who, l, k);
   return k;
+}
+
+// Copies who's codes at locus l to `to`, two places per individual.
+void PairMove::save_codes(int who, int l, int* to) const {
+  const int* g = d_.genotype(who, l);
+  to[0] = g[0];
+  to[1] = d_.codes() == 2 ? g[1] : 0;
+}
+
+void PairMove::put_codes(int who, int l, const int* from) {
+  int* g = d_.genotype(who, l);
+  g[0] = from[0];
+  if (d_.codes() == 2) g[1] = from[1];
 }
 
 void PairMove::add_kids(int who, int o) {
@@ -125,16 +128,10 @@ void PairMove::collect(int o, int d0, int s0, int d1, int s1) {
 // genotypes at locus l; the new genotypes are left in new_genotypes_ and the
 // old ones in place. Minus infinity when the move cannot be made.
 double PairMove::locus_log_ratio(int l, int o, int d0, int s0, int d1, int s1) {
-  const int n = v_.nall[l];
-  const int count = n * (n + 1) / 2;
   const int nx = static_cast<int>(involved_.size());
-  int old[10];  // X's (at most 4) and o's codes
-  for (int k = 0; k < nx; ++k) {
-    old[2 * k] = v_.G[involved_[k]][2 * l];
-    old[2 * k + 1] = v_.G[involved_[k]][2 * l + 1];
-  }
-  old[2 * nx] = v_.G[o][2 * l];
-  old[2 * nx + 1] = v_.G[o][2 * l + 1];
+  auto who_at = [&](int k) { return k < nx ? involved_[k] : o; };
+  int old[10];  // X's (at most 4) and o's codes, two places each
+  for (int k = 0; k <= nx; ++k) save_codes(who_at(k), l, old + 2 * k);
 
   const double before = log_terms(l, o, d0, s0);
   double forward = 0.0, reverse = 0.0;
@@ -143,38 +140,29 @@ double PairMove::locus_log_ratio(int l, int o, int d0, int s0, int d1, int s1) {
     const int x = involved_[k];
     const double total = fill_weights(x, l, [&] { return parent_weight(x, l, o); });
     possible = total > 0.0;
-    if (possible) forward += std::log(weights_[draw_genotype(x, l, count, total)] / total);
+    if (possible) forward += std::log(weights_[draw_genotype(x, l, total)] / total);
   }
   if (possible) {
     const double total = fill_weights(o, l, [&] { return offspring_weight(o, l, d1, s1); });
     possible = total > 0.0;
-    if (possible) forward += std::log(weights_[draw_genotype(o, l, count, total)] / total);
+    if (possible) forward += std::log(weights_[draw_genotype(o, l, total)] / total);
   }
   double after = kMinusInf;
   if (possible) {
     after = log_terms(l, o, d1, s1);
-    for (int k = 0; k <= nx; ++k) {
-      const int who = k < nx ? involved_[k] : o;
-      new_genotypes_[2 * k] = v_.G[who][2 * l];
-      new_genotypes_[2 * k + 1] = v_.G[who][2 * l + 1];
-    }
+    for (int k = 0; k <= nx; ++k) save_codes(who_at(k), l, new_genotypes_.data() + 2 * k);
     // the reverse draws, in the same order, from the new state back to the old
     for (int k = 0; k <= nx; ++k) {
-      const int who = k < nx ? involved_[k] : o;
+      const int who = who_at(k);
       const double total =
           k < nx ? fill_weights(who, l, [&] { return parent_weight(who, l, o); })
                  : fill_weights(o, l, [&] { return offspring_weight(o, l, d0, s0); });
-      const double w = weights_[genotype_slot(old[2 * k], old[2 * k + 1], n)];
+      const double w = weights_[d_.slot_of(old + 2 * k, l)];
       reverse += total > 0.0 ? safe_log(w / total) : kMinusInf;
-      v_.G[who][2 * l] = old[2 * k];
-      v_.G[who][2 * l + 1] = old[2 * k + 1];
+      put_codes(who, l, old + 2 * k);
     }
   }
-  for (int k = 0; k <= nx; ++k) {  // the old state stays in place
-    const int who = k < nx ? involved_[k] : o;
-    v_.G[who][2 * l] = old[2 * k];
-    v_.G[who][2 * l + 1] = old[2 * k + 1];
-  }
+  for (int k = 0; k <= nx; ++k) put_codes(who_at(k), l, old + 2 * k);  // the old state stays
   if (!possible || after == kMinusInf || reverse == kMinusInf) return kMinusInf;
   return after - before + reverse - forward;
 }
@@ -208,11 +196,7 @@ bool PairMove::try_move(int o, int dam, int sire, double log_proposal_ratio) {
   if (!(log_ratio >= std::log(u))) return false;
   for (int l = 0; l < v_.nloci; ++l) {
     const int* g = fresh_.data() + per_locus * l;
-    for (int k = 0; k <= nx; ++k) {
-      const int who = k < nx ? involved_[k] : o;
-      v_.G[who][2 * l] = g[2 * k];
-      v_.G[who][2 * l + 1] = g[2 * k + 1];
-    }
+    for (int k = 0; k <= nx; ++k) put_codes(k < nx ? involved_[k] : o, l, g + 2 * k);
   }
   move_child(o, d0, s0, dam, sire);
   return true;

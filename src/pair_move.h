@@ -23,8 +23,7 @@
 // the caller as log_proposal_ratio; for pairs drawn with probability
 // proportional to prior x W, log W(old) - log W(new)).
 //
-// Codominant markers only; unsampled parents pass on alleles at population
-// frequencies.
+// Unsampled parents pass on alleles at population frequencies.
 #ifndef DEREDOV_PAIR_MOVE_H
 #define DEREDOV_PAIR_MOVE_H
 
@@ -52,7 +51,7 @@ class PairMove {
   std::vector<int> stamp_;                 // marks for building others_
   int stamp_now_ = 0;
   std::vector<double> weights_;
-  std::vector<int> new_genotypes_;         // one locus: X then o, two codes each
+  std::vector<int> new_genotypes_;         // one locus: X then o, two places each
   std::vector<int> fresh_;                 // every locus of the move
 
   bool sampled(int who) const { return d_.sampled(who); }
@@ -65,7 +64,9 @@ class PairMove {
   double offspring_weight(int o, int l, int dam, int sire) const;
   template <class Weight>
   double fill_weights(int who, int l, Weight weight);
-  int draw_genotype(int who, int l, int total_count, double total);
+  int draw_genotype(int who, int l, double total);
+  void save_codes(int who, int l, int* to) const;
+  void put_codes(int who, int l, const int* from);
   void collect(int o, int d0, int s0, int d1, int s1);
   void add_kids(int who, int o);
   double locus_log_ratio(int l, int o, int d0, int s0, int d1, int s1);

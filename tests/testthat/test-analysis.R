@@ -134,8 +134,10 @@ test_that("dominant markers run end to end", {
                             n_unsampled_sires = 2, n_loci = 40, marker = "dominant",
                             E1 = 0.02, E2 = 0.02, seed = 5)
   dat <- prepare_data(sim$genotypes, sim$candidates, marker = "dominant")
-  fit <- run_parentage(dat, nitt = 800, burnin = 300, thin = 2, model = "joint", chains = 1,
-                       seed = 1)
+  # long enough that the most probable pairs are the posterior's rather than
+  # a short chain's (at 800 iterations they ranged over 0.60-0.70 by seed)
+  fit <- suppressWarnings(run_parentage(dat, nitt = 3000, burnin = 1000, thin = 4,
+                                        model = "joint", chains = 1, seed = 1))
   expect_gt(pair_accuracy(fit$parentage$dam, fit$parentage$sire, sim$pedigree), 0.6)
   gs <- genotype_summary(fit)
   expect_true(all(gs$genotype %in% c("0", "1", "2")))

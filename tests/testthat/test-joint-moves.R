@@ -2,7 +2,7 @@
 # problem, enumerated over every pedigree and every true genotype: two
 # offspring sharing a candidate dam, one offspring a candidate sire of the
 # other, a repeat sample in a second error category, a locus with three
-# alleles and one with two.
+# alleles and one with two; the same family with dominant markers.
 
 joint_problem <- function() {
   list(
@@ -17,6 +17,19 @@ joint_problem <- function() {
     # a dam covariate with its coefficient, one value per candidate position
     # (the unsampled slot's value given), or NULL
     dam_cov = NULL, beta = 0.8)
+}
+
+# The same family with dominant markers: one phenotype per locus (1 = the
+# dominant allele scored), true genotypes 0, 1, 2 copies of the dominant
+# allele, whose frequency is the second of each locus.
+dominant_problem <- function() {
+  p <- joint_problem()
+  p$mtype <- 2L
+  p$nall <- c(2L, 2L)
+  p$A <- list(c(0.6, 0.4), c(0.7, 0.3))
+  p$samples <- rbind(c(0, 0, 1, 0), c(0, 1, 1, 1), c(1, 0, -999, 1), c(2, 0, 0, 1),
+                     c(3, 0, 1, 1), c(4, 0, 1, 0), c(5, 1, 0, 1))
+  p
 }
 
 genotype_rows <- function(n) {
@@ -61,6 +74,7 @@ exact_joint <- function(p) {
 # Sum over every genotype configuration at locus l of the joint density, and
 # each individual's genotype marginal (unnormalised), for one pedigree.
 locus_weights <- function(p, l, dam, sire) {
+  if (identical(p$mtype, 2L)) return(dominant_locus_weights(p, l, dam, sire))
   gs <- genotype_rows(p$nall[l])
   ng <- nrow(gs)
   A <- p$A[[l]]
@@ -92,13 +106,46 @@ locus_weights <- function(p, l, dam, sire) {
   list(z = sum(w), marg = marg)
 }
 
+# The dominant version: phenotype 0 given 0, 1, 2 copies has probability
+# (1 - E2)^2, E1 (1 - E2), E1^2; an unsampled parent passes on the dominant
+# allele with its frequency, a sampled one with copies / 2.
+dominant_locus_weights <- function(p, l, dam, sire) {
+  q <- p$A[[l]][2]
+  table <- function(e1, e2) {
+    absent <- c((1 - e2)^2, e1 * (1 - e2), e1^2)
+    rbind(absent, 1 - absent)
+  }
+  tabs <- list(table(p$E1[1], p$E2[1]), table(p$E1[2], p$E2[2]))
+  lik <- matrix(1, 3, p$nind)
+  for (s in seq_len(nrow(p$samples))) {
+    o <- p$samples[s, 2 + l]
+    if (o == -999) next
+    i <- p$samples[s, 1] + 1
+    lik[, i] <- lik[, i] * tabs[[p$samples[s, 2] + 1]][o + 1, ]
+  }
+  K <- as.matrix(expand.grid(rep(list(1:3), p$nind)))
+  passes <- function(parent) if (parent < p$nind) (K[, parent + 1] - 1) / 2 else q
+  w <- rep(1, nrow(K))
+  for (i in seq_len(p$nind)) {
+    hd <- passes(dam[i])
+    hs <- passes(sire[i])
+    g <- K[, i] - 1
+    w <- w * ifelse(g == 0, (1 - hd) * (1 - hs),
+                    ifelse(g == 1, hd * (1 - hs) + (1 - hd) * hs, hd * hs)) * lik[K[, i], i]
+  }
+  marg <- t(vapply(seq_len(p$nind), function(i) vapply(1:3, function(k) sum(w[K[, i] == k]), 0),
+                   numeric(3)))
+  list(z = sum(w), marg = marg)
+}
+
 joint_chain <- function(p, weights, gibbs, nitt, seed, est = c("P", "G")) {
-  G <- matrix(0L, p$nind, 2 * length(p$nall))
+  mtype <- if (is.null(p$mtype)) 1L else p$mtype
+  G <- matrix(0L, p$nind, (if (mtype == 2L) 1 else 2) * length(p$nall))
   obs <- p$samples[, -(1:2), drop = FALSE]
   cov <- if (is.null(p$dam_cov)) list(npar = rep(0L, 6), X = list(), beta = numeric())
          else list(npar = c(0L, 1L, 0L, 0L, 0L, 0L), X = list(Ds = unlist(p$dam_cov)),
                    beta = p$beta)
-  args <- mcmc_setup(G, nall = p$nall, offid = p$offid, dams = p$dams, sires = p$sires,
+  args <- mcmc_setup(G, nall = p$nall, mtype = mtype, offid = p$offid, dams = p$dams, sires = p$sires,
                      Gobs = obs, id = p$samples[, 1], categories = p$samples[, 2], ncat = 2L,
                      A = unlist(p$A), est = est, E1 = p$E1, E2 = p$E2, int_E1 = diag(0.1, 2),
                      nusd = 1L, nuss = 1L, us = p$us, npar = cov$npar, X = cov$X,
@@ -133,6 +180,14 @@ test_that("pair moves alone, and beside the Gibbs step, reach the exact joint po
   p$dam_cov <- list(c(0.5, -1, 0.3), c(0.5, 0.3))
   exact <- exact_joint(p)
   expect_exact_joint(joint_chain(p, weights, gibbs = FALSE, nitt = 300000L, seed = 13), exact)
+})
+
+test_that("pair moves with dominant markers reach the exact joint posterior", {
+  p <- dominant_problem()
+  set.seed(4)
+  weights <- lapply(lengths(p$dams) * lengths(p$sires), function(n) runif(n, 0.05, 1))
+  expect_exact_joint(joint_chain(p, weights, gibbs = FALSE, nitt = 300000L, seed = 15),
+                     exact_joint(p))
 })
 
 test_that("with E1 estimated, the rate, the pedigree and the genotypes reach the exact joint posterior", {
