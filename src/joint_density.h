@@ -11,12 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "markers.h"
+
 // The joint chain's state as the moves read and write it.
 struct JointView {
   int nind = 0, nloci = 0, nsamp = 0;
-  int mtype = 1;                  // marker type (markers.h)
+  int mtype = marker::codominant;
   const int* nall = nullptr;
-  int** G = nullptr;              // true genotypes, two allele codes per locus
+  int** G = nullptr;              // true genotypes (codes() per locus)
   int* const* Gobs = nullptr;     // observed samples
   const int* id = nullptr;        // individual of each sample
   const int* categories = nullptr;  // error category of each sample
