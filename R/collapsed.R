@@ -187,14 +187,13 @@ collapsed_converged <- function(data, chains, criteria) {
   if (min(n) < criteria$min_samples) return(not_yet(criteria$min_samples - min(n)))
   pars <- lapply(chains, function(ch) cbind(ch$E1, ch$E2, ch$beta, ch$us))
   if (ncol(pars[[1]])) {
-    m <- coda::mcmc.list(lapply(pars, coda::mcmc))
-    keep <- apply(as.matrix(m), 2, stats::var) > 0
-    if (any(keep)) {
-      ess <- coda::effectiveSize(m[, keep, drop = FALSE])
+    m <- varying_samples(coda::mcmc.list(lapply(pars, coda::mcmc)))
+    if (!is.null(m)) {
+      ess <- coda::effectiveSize(m)
       if (any(ess < criteria$min_ess))
         return(not_yet(min(n) * (criteria$min_ess / max(min(ess), 1) - 1)))
       if (length(chains) > 1) {
-        rh <- tryCatch(coda::gelman.diag(m[, keep, drop = FALSE], autoburnin = FALSE,
+        rh <- tryCatch(coda::gelman.diag(m, autoburnin = FALSE,
                                          multivariate = FALSE)$psrf[, 1],
                        error = function(e) Inf)
         if (any(!is.finite(rh)) || any(rh > criteria$max_rhat)) return(not_yet())
@@ -485,9 +484,7 @@ longer_run_hint <- function(fit) {
 # parameters with fewer effective samples than the convergence criteria ask.
 warn_few_effective <- function(fit, min_ess) {
   if (is.null(fit$samples)) return(invisible(NULL))
-  varying <- apply(as.matrix(fit$samples), 2, stats::var) > 0
-  ess <- tryCatch(coda::effectiveSize(fit$samples[, varying, drop = FALSE]),
-                  error = function(e) NULL)
+  ess <- tryCatch(coda::effectiveSize(varying_samples(fit$samples)), error = function(e) NULL)
   low <- ess[is.finite(ess) & ess < min_ess]
   if (length(low))
     warning(sprintf("effective sample sizes below %g: %s; the estimates of these parameters are rough: %s",

@@ -225,15 +225,21 @@ genotype_summary <- function(fit) {
   out
 }
 
+# The parameters of posterior samples (coda::mcmc or mcmc.list) that vary,
+# NULL when none does: a fixed one has no effective sample size or scale
+# reduction.
+varying_samples <- function(s) {
+  keep <- apply(as.matrix(s), 2, stats::var) > 0
+  if (any(keep)) s[, keep, drop = FALSE] else NULL
+}
+
 #' @rdname parentage
 #' @export
 gelman_diag <- function(fit) {
   check_fit(fit)
   if (fit$nchain < 2) stop_arg("Gelman-Rubin diagnostics need at least 2 chains; this run has 1")
   if (is.null(fit$samples)) stop_arg("no parameter was estimated in this run")
-  varying <- apply(as.matrix(fit$samples), 2, stats::var) > 0
-  s <- fit$samples[, varying, drop = FALSE]
-  out <- coda::gelman.diag(s, autoburnin = FALSE, multivariate = FALSE)
+  out <- coda::gelman.diag(varying_samples(fit$samples), autoburnin = FALSE, multivariate = FALSE)
   # the pedigree has no scalar to diagnose: the chains' agreement on every
   # offspring's parents stands beside the parameters
   if (length(fit$chain_pairs) > 1) attr(out, "pedigree") <- warn_disagreement(fit)

@@ -11,21 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "genotype_common.h"
 #include "markers.h"
 
-// The joint chain's state as the moves read and write it.
-struct JointView {
-  int nind = 0, nloci = 0, nsamp = 0;
+// The joint chain's state as the moves read and write it: what a genotype
+// sweep reads (genotype_common.h) and the marker type.
+struct JointView : GenotypeData {
   int mtype = marker::codominant;
-  const int* nall = nullptr;
-  int** G = nullptr;              // true genotypes (codes() per locus)
-  int* const* Gobs = nullptr;     // observed samples
-  const int* id = nullptr;        // individual of each sample
-  const int* categories = nullptr;  // error category of each sample
-  double* const* A = nullptr;     // allele frequencies per locus
-  double* const* E_mat = nullptr;  // per locus, the error table of every category
-  int* dam = nullptr;             // pedigree of every individual (nind or more: unsampled)
-  int* sire = nullptr;
 };
 
 class JointDensity {

@@ -311,6 +311,26 @@ struct Chain {
         XDs(inputs.noff), XSs(inputs.noff), XDSs(inputs.noff), mergeN(inputs.nmerge),
         Dams_vec(inputs.noff), Sires_vec(inputs.noff), Dams(inputs.noff), Sires(inputs.noff) {}
 
+  // The true genotypes, the samples and the pedigree as the genotype sweeps
+  // and the pair moves read them.
+  GenotypeData genotype_data() const {
+    GenotypeData d;
+    d.nsamp = in.nsamp;
+    d.Gobs = Gobs;
+    d.id = in.id;
+    d.categories = in.categories;
+    d.nind = in.nind;
+    d.G = G;
+    d.dam = in.st_dam;
+    d.sire = in.st_sire;
+    d.nloci = in.nloci;
+    d.nall = in.nall;
+    d.maxall = in.maxall;
+    d.A = A;
+    d.E_mat = E_mat;
+    return d;
+  }
+
   void map_beta(const Matrix<double>& beta) {
     for (int j = 0; j < in.tot_par; ++j) beta_mapped[j] = beta[in.beta_map[j]];
   }
@@ -769,19 +789,8 @@ void start_pair_moves(const McmcInputs& in, Chain& c) {
   for (int i = 0; i < in.noff; ++i)
     c.pair_weights[i] = Matrix<double>(in.ndam[i] * in.nsire[i], 1, (*in.pair_weights)[i]);
   JointView v;
-  v.nind = in.nind;
+  static_cast<GenotypeData&>(v) = c.genotype_data();
   v.mtype = in.mtype;
-  v.nloci = in.nloci;
-  v.nsamp = in.nsamp;
-  v.nall = in.nall;
-  v.G = c.G;
-  v.Gobs = c.Gobs;
-  v.id = in.id;
-  v.categories = in.categories;
-  v.A = c.A;
-  v.E_mat = c.E_mat;
-  v.dam = in.st_dam;
-  v.sire = in.st_sire;
   c.pair_move.reset(new PairMove(v));
   c.proposed_dam.resize(in.nind);
   c.proposed_sire.resize(in.nind);
@@ -816,20 +825,7 @@ void pair_moves(const McmcInputs& in, Chain& c) {
 
 // Gibbs sweep of the true genotypes and the terms that depend on them.
 void sample_genotypes(const McmcInputs& in, Chain& c) {
-  GenotypeData d;
-  d.nsamp = in.nsamp;
-  d.Gobs = c.Gobs;
-  d.id = in.id;
-  d.categories = in.categories;
-  d.nind = in.nind;
-  d.G = c.G;
-  d.dam = in.st_dam;
-  d.sire = in.st_sire;
-  d.nloci = in.nloci;
-  d.nall = in.nall;
-  d.maxall = in.maxall;
-  d.A = c.A;
-  d.E_mat = c.E_mat;
+  const GenotypeData d = c.genotype_data();
   if (in.mtype == marker::codominant)
     sampG(d, in.estA);
   else if (in.mtype == marker::dominant)
