@@ -570,8 +570,8 @@ struct SampleWriter {
       postP += 1;
     } else {
       for (int i = 0; i < in.noff; ++i) {
-        const int d = c.Dams[i][in.st_dam[in.offid[i]]];
-        const int s = c.Sires[i][in.st_sire[in.offid[i]]];
+        const int d = candidate_position(c.Dams[i], in.st_dam[in.offid[i]]);
+        const int s = candidate_position(c.Sires[i], in.st_sire[in.offid[i]]);
         in.post_PP[pair_start[i] + d * in.nsire[i] + s] += 1;
       }
     }
@@ -649,6 +649,22 @@ void start_state(const McmcInputs& in, Chain& c) {
     }
 }
 
+// The starting pedigree of a run that reads it through the candidate lists:
+// every offspring's dam and sire must be among its candidates.
+void check_start_parents(const McmcInputs& in, const Chain& c) {
+  for (int i = 0; i < in.noff; ++i) {
+    const int o = in.offid[i];
+    if (candidate_position(c.Dams[i], in.st_dam[o]) < 0)
+      reject(format_message("offspring %d (individual %d) starts with dam %d, which is not among "
+                            "its candidate dams",
+                            i + 1, o + 1, in.st_dam[o]));
+    if (candidate_position(c.Sires[i], in.st_sire[o]) < 0)
+      reject(format_message("offspring %d (individual %d) starts with sire %d, which is not among "
+                            "its candidate sires",
+                            i + 1, o + 1, in.st_sire[o]));
+  }
+}
+
 // Genotypes, frequencies and candidate lists unpacked from the flat vectors.
 void unpack_inputs(const McmcInputs& in, Chain& c) {
   if (in.nloci != 0) {
@@ -658,6 +674,7 @@ void unpack_inputs(const McmcInputs& in, Chain& c) {
   if (in.nsamp != 0 && in.load_Gobs) read_G(in.GobsP, in.nsamp, in.nloci, c.Gobs, in.mtype);
   read_st(in.noff, in.ndam, in.damid, in.nsire, in.sireid, c.Dams.data(), c.Sires.data(),
           c.Dams_vec.data(), c.Sires_vec.data());
+  if (in.estP || in.nbeta > 0) check_start_parents(in, c);
 }
 
 // Genetic design matrix from the observed genotypes under the Cervus error

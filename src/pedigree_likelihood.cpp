@@ -8,6 +8,7 @@
 
 #include "errors.h"
 #include "pedigree_model.h"
+#include "unpack.h"
 
 using MATLIB::Matrix;
 
@@ -214,8 +215,8 @@ double LLP_B(const pedigree_model::ParentageModel& model, const int* dam, const 
                       i, "X_design_betaSus", "X_design_betaSs", Spred.data());
 
     const int offspring = model.cand.offid[i];
-    const int d = model.Dams[i][dam[offspring]];
-    const int s = model.Sires[i][sire[offspring]];
+    const int d = candidate_position(model.Dams[i], dam[offspring]);
+    const int s = candidate_position(model.Sires[i], sire[offspring]);
     if (d < 0 || d >= nd || s < 0 || s >= ns)
       throw dr_error("the parents of offspring " + std::to_string(i + 1) +
                      " are not among its candidates");
@@ -284,8 +285,8 @@ double LLG_P(int* offid, int noff, Matrix<double>* X_design_G, int* dam, int* si
              std::map<int, int>* Dams, std::map<int, int>* Sires) {
   double ll = 0.0;
   for (int i = 0; i < noff; ++i) {
-    const int d = Dams[i][dam[offid[i]]];
-    const int s = Sires[i][sire[offid[i]]];
+    const int d = candidate_position(Dams[i], dam[offid[i]]);
+    const int s = candidate_position(Sires[i], sire[offid[i]]);
     const long long k = static_cast<long long>(d) * nsire[i] + s;
     if (d < 0 || s < 0 || s >= nsire[i] || k >= X_design_G[i].size())
       throw dr_error("the parents of offspring " + std::to_string(i + 1) +

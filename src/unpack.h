@@ -15,6 +15,13 @@ void read_A(double* AP, int nloci, double** A, int* nall);
 
 // Candidate lists of every offspring: identifier vectors in list order and
 // maps from identifier to (last) position.
+// Position of candidate `id` in an offspring's candidate map, or -1 when it
+// is not a candidate (the map is never extended by the look-up).
+inline int candidate_position(const std::map<int, int>& positions, int id) {
+  const auto it = positions.find(id);
+  return it == positions.end() ? -1 : it->second;
+}
+
 void read_st(int noff, int* ndam, int* damid, int* nsire, int* sireid,
              std::map<int, int>* Dams, std::map<int, int>* Sires,
              MATLIB::Matrix<int>* Dams_vec, MATLIB::Matrix<int>* Sires_vec);

@@ -276,6 +276,11 @@ test_that("bad indices are refused with an error naming the argument, before any
     list(function(a) { a$nussP <- 1L; a$ussirecatP[2] <- 1L; a }, "ussirecat\\[2\\] = 1"),
     list(function(a) { a$nmergeP <- 1L; a$mergeVP <- 1L; a$mergeNP <- rep(1, 4); a }, "mergeV"),
     list(function(a) { a$st_damP[1] <- -2L; a }, "st_dam"),
+    # a start outside the candidate lists is refused, never replaced by the first candidate
+    list(function(a) { a$st_damP[5] <- 2L; a },
+         "offspring 1 \\(individual 5\\) starts with dam 2, which is not among its candidate dams"),
+    list(function(a) { a$st_sireP[6] <- 0L; a },
+         "offspring 2 \\(individual 6\\) starts with sire 0, which is not among its candidate sires"),
     list(function(a) { a$st_E2P <- 1.5; a }, "st_E2\\[1\\] = 1.5"))
   # estbeta with no coefficient is a caller error, not a run on an undefined value
   nobeta <- mcmc_family_setup(est = c("P", "beta"), nitt = 5L)
