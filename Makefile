@@ -27,4 +27,5 @@ check: deps
 	@cd /tmp && $(R) CMD build $(CURDIR) && _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual Deredov_*.tar.gz
 
 clean:
-	rm -rf $(LIB) src/*.o src/*.so src/matrixlib/*.o src/testing/*.o
+	rm -rf $(LIB) src/*.so
+	find src -name "*.o" -delete

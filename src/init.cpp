@@ -5,7 +5,7 @@
 #include <R_ext/Rdynload.h>
 #include <Rinternals.h>
 
-#include "entry_points.h"
+#include "r/entry_points.h"
 
 extern "C" {
 SEXP dr_call_MCMCped(SEXP);

@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-#include "../interrupt.h"
+#include "base/interrupt.h"
 #include "error.h"
 #include "matrix.h"
 

@@ -1,8 +1,8 @@
 // The test-only routines, registered for .Call like the rest: each takes a
 // named list matched to its argument table (names as the R wrappers in
 // native.R use them) and returns the list after the call.
-#include "test_shims.h"
-#include "../r_call.h"
+#include "testing/test_shims.h"
+#include "r/call.h"
 
 namespace {
 const NativeArg k_dr_test_matrix[] = {{"op", ""}, {"dims_a", ""}, {"a", ""},  {"dims_b", ""},

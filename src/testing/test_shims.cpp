@@ -4,13 +4,13 @@
 #include <map>
 #include <vector>
 
-#include "error_likelihood.h"
-#include "error_tables.h"
+#include "model/error_likelihood.h"
+#include "model/error_tables.h"
 #include "matrixlib/matrix.h"
-#include "r_boundary.h"
-#include "random_variates.h"
-#include "test_shims.h"
-#include "unpack.h"
+#include "r/boundary.h"
+#include "base/random_variates.h"
+#include "testing/test_shims.h"
+#include "model/unpack.h"
 
 using MATLIB::Matrix;
 

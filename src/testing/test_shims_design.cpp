@@ -9,15 +9,15 @@
 #include <map>
 #include <vector>
 
-#include "error_tables.h"
-#include "markers.h"
+#include "model/error_tables.h"
+#include "base/markers.h"
 #include "matrixlib/matrix.h"
-#include "mendelian_pairs.h"
-#include "observed_pairs.h"
-#include "pair_inputs.h"
-#include "r_boundary.h"
-#include "test_shims.h"
-#include "unpack.h"
+#include "pairs/mendelian_pairs.h"
+#include "pairs/observed_pairs.h"
+#include "pairs/pair_inputs.h"
+#include "r/boundary.h"
+#include "testing/test_shims.h"
+#include "model/unpack.h"
 
 using MATLIB::Matrix;
 

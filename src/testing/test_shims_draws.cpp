@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
-#include "r_boundary.h"
-#include "random_variates.h"
-#include "test_shims.h"
+#include "r/boundary.h"
+#include "base/random_variates.h"
+#include "testing/test_shims.h"
 
 // For each probability in turn, draws with Rf_rbinom(1, p) (method 0) or with
 // the inline Bernoulli draw (method 1), then one uniform, so that a draw that

@@ -3,13 +3,13 @@
 // calls them.
 #include <algorithm>
 
-#include "error_tables.h"
-#include "genotype_sampler_codominant.h"
-#include "genotype_sampler_dominant.h"
+#include "model/error_tables.h"
+#include "genotypes/genotype_sampler_codominant.h"
+#include "genotypes/genotype_sampler_dominant.h"
 #include "matrixlib/matrix.h"
-#include "r_boundary.h"
-#include "test_shims.h"
-#include "unpack.h"
+#include "r/boundary.h"
+#include "testing/test_shims.h"
+#include "model/unpack.h"
 
 using MATLIB::Matrix;
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "matrixlib/matrix.h"
-#include "pedigree_likelihood.h"
-#include "pedigree_sampler.h"
-#include "r_boundary.h"
-#include "random_variates.h"
-#include "test_shims.h"
-#include "unpack.h"
+#include "model/pedigree_likelihood.h"
+#include "model/pedigree_sampler.h"
+#include "r/boundary.h"
+#include "base/random_variates.h"
+#include "testing/test_shims.h"
+#include "model/unpack.h"
 
 using MATLIB::Matrix;
 

@@ -4,14 +4,14 @@
 #include <map>
 #include <vector>
 
-#include "error_tables.h"
+#include "model/error_tables.h"
 #include "matrixlib/matrix.h"
-#include "pair_inputs.h"
-#include "pair_scale.h"
-#include "r_boundary.h"
-#include "test_shims.h"
-#include "unpack.h"
-#include "validate.h"
+#include "pairs/pair_inputs.h"
+#include "pairs/pair_scale.h"
+#include "r/boundary.h"
+#include "testing/test_shims.h"
+#include "model/unpack.h"
+#include "base/validate.h"
 
 using MATLIB::Matrix;
 

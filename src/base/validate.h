@@ -1,0 +1,42 @@
+// Cheap checks of the index values an entry point is about to use, so that
+// inconsistent input becomes an R error naming the argument instead of a
+// read out of bounds. Lengths cannot be seen through .C; the .Call routines
+// check them before the entry point runs (r_call.h).
+#ifndef DEREDOV_VALIDATE_H
+#define DEREDOV_VALIDATE_H
+
+#include <string>
+
+#include "base/errors.h"
+
+// Every v[0..n-1] must lie in [lo, hi]; positions are reported 1-based.
+inline void check_range(const int* v, long long n, long long lo, long long hi, const char* name) {
+  for (long long k = 0; k < n; ++k) {
+    if (v[k] < lo || v[k] > hi)
+      throw dr_error(std::string("invalid ") + name + ": value " + std::to_string(v[k]) +
+                     " at position " + std::to_string(k + 1) + " is outside " +
+                     std::to_string(lo) + ".." + std::to_string(hi));
+  }
+}
+
+// A count that must be at least lo.
+inline void check_count(long long value, long long lo, const char* name) {
+  if (value < lo)
+    throw dr_error(std::string("invalid ") + name + ": " + std::to_string(value) +
+                   " (must be at least " + std::to_string(lo) + ")");
+}
+
+// Sum of n counts, each checked to be at least lo.
+inline long long checked_total(const int* v, long long n, long long lo, const char* name) {
+  long long total = 0;
+  for (long long k = 0; k < n; ++k) {
+    if (v[k] < lo)
+      throw dr_error(std::string("invalid ") + name + ": value " + std::to_string(v[k]) +
+                     " at position " + std::to_string(k + 1) + " (must be at least " +
+                     std::to_string(lo) + ")");
+    total += v[k];
+  }
+  return total;
+}
+
+#endif

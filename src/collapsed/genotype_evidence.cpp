@@ -1,0 +1,260 @@
+#include "collapsed/genotype_evidence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "model/error_tables.h"
+
+namespace {
+constexpr int kMissingAllele = -999;
+}  // namespace
+
+GenotypeEvidence::GenotypeEvidence(const MarkerData& m)
+    : m_(m), goff_(m.nloci), aoff_(m.nloci), poff_(m.nloci) {
+  int ngeno = 0, nalle = 0;
+  for (int l = 0; l < m_.nloci; ++l) {
+    const int K = m_.nall[l];
+    goff_[l] = ngeno;
+    aoff_[l] = nalle;
+    for (int a = 0; a < K; ++a)
+      for (int b = a; b < K; ++b) {
+        first_.push_back(a);
+        second_.push_back(b);
+      }
+    ngeno += K * (K + 1) / 2;
+    nalle += K;
+  }
+  read_patterns();
+  for (int l = 0; l < m_.nloci; ++l) all_loci_.push_back(l);
+  size_t nlik = 0, ntrans = 0;
+  for (size_t p = 0; p < pattern_samples_.size(); ++p) {
+    const int K = m_.nall[pattern_locus_[p]];
+    lik_off_.push_back(nlik);
+    trans_off_.push_back(ntrans);
+    nlik += K * (K + 1) / 2;
+    ntrans += K;
+  }
+  lik_.assign(nlik, 1.0);
+  trans_.assign(ntrans, 0.0);
+  logZ_.assign(pattern_samples_.size(), 0.0);
+  counted_.assign(pattern_samples_.size(), 0);
+}
+
+// Groups every individual's samples at every locus into patterns: the sorted
+// (category, observed genotype) pairs of its typed samples.
+void GenotypeEvidence::read_patterns() {
+  const int width = m_.mtype == 1 ? 2 * m_.nloci : m_.nloci;
+  std::vector<std::vector<int>> samples_of(m_.nind);
+  for (int s = 0; s < m_.nsamp; ++s) samples_of[m_.id[s]].push_back(s);
+  pattern_.assign(static_cast<size_t>(m_.nind) * m_.nloci, 0);
+  for (int l = 0; l < m_.nloci; ++l) {
+    const int K = m_.nall[l];
+    poff_[l] = static_cast<int>(pattern_samples_.size());
+    std::map<std::vector<std::pair<int, int>>, int> known;
+    std::vector<std::pair<int, int>> none;
+    known[none] = poff_[l];
+    pattern_samples_.push_back(none);
+    pattern_locus_.push_back(l);
+    for (int j = 0; j < m_.nind; ++j) {
+      std::vector<std::pair<int, int>> key;
+      for (int s : samples_of[j]) {
+        const int* obs = m_.Gobs + static_cast<size_t>(s) * width;
+        int code;
+        if (m_.mtype == 1) {
+          if (obs[2 * l] == kMissingAllele) continue;
+          const int a = std::min(obs[2 * l], obs[2 * l + 1]);
+          const int b = std::max(obs[2 * l], obs[2 * l + 1]);
+          code = a * K - a * (a - 1) / 2 + (b - a);  // genotype slot of (a, b)
+        } else {
+          if (obs[l] == kMissingAllele) continue;
+          code = obs[l];
+        }
+        key.emplace_back(m_.categories[s], code);
+      }
+      std::sort(key.begin(), key.end());
+      auto it = known.find(key);
+      if (it == known.end()) {
+        it = known.emplace(key, static_cast<int>(pattern_samples_.size())).first;
+        pattern_samples_.push_back(key);
+        pattern_locus_.push_back(l);
+      }
+      pattern_[static_cast<size_t>(j) * m_.nloci + l] = it->second;
+    }
+    npat_.push_back(static_cast<int>(pattern_samples_.size()) - poff_[l]);
+  }
+}
+
+void GenotypeEvidence::count_marginals(const std::vector<char>& counted) {
+  std::fill(counted_.begin(), counted_.end(), 0);
+  for (int j = 0; j < m_.nind; ++j)
+    if (counted[j])
+      for (int l = 0; l < m_.nloci; ++l) counted_[pattern(j, l)] += 1;
+}
+
+void GenotypeEvidence::build(double* const* E_mat) {
+  marginal_ = 0.0;
+  for (size_t p = 0; p < pattern_samples_.size(); ++p) {
+    summarise(static_cast<int>(p), E_mat);
+    if (counted_[p]) marginal_ += counted_[p] * logZ_[p];
+  }
+}
+
+// Likelihood of a pattern's samples for every genotype, its transmission
+// vector (Hardy-Weinberg genotype frequencies times that likelihood) and the
+// log of its marginal probability.
+void GenotypeEvidence::summarise(int p, double* const* E_mat) {
+  const int l = pattern_locus_[p];
+  const int K = m_.nall[l];
+  const int ng = K * (K + 1) / 2;
+  const double* A = m_.A + aoff_[l];
+  double* w = &lik_[lik_off_[p]];
+  double* t = &trans_[trans_off_[p]];
+  const auto& samples = pattern_samples_[p];
+  if (samples.empty()) {
+    std::fill(w, w + ng, 1.0);
+    std::copy(A, A + K, t);
+    logZ_[p] = 0.0;
+    return;
+  }
+  const int table_width = m_.mtype == 1 ? 7 : 6;
+  const int* fst = &first_[goff_[l]];
+  const int* snd = &second_[goff_[l]];
+  for (int g = 0; g < ng; ++g) {
+    double r = 1.0;
+    for (const auto& cs : samples) {
+      const double* table = E_mat[l] + cs.first * table_width;
+      r *= m_.mtype == 1
+               ? table[relation_class(fst[cs.second], snd[cs.second], fst[g], snd[g])]
+               : table[cs.second * 3 + fst[g] + snd[g]];
+    }
+    w[g] = r;
+  }
+  std::fill(t, t + K, 0.0);
+  double Z = 0.0;
+  for (int g = 0; g < ng; ++g) {
+    const int a = fst[g], b = snd[g];
+    const double q = (a == b ? A[a] * A[a] : 2.0 * A[a] * A[b]) * w[g];
+    Z += q;
+    t[a] += 0.5 * q;
+    t[b] += 0.5 * q;
+  }
+  logZ_[p] = std::log(Z);
+  if (Z > 0.0)
+    for (int a = 0; a < K; ++a) t[a] /= Z;
+}
+
+// Probability of an offspring pattern given the transmission vectors of a
+// dam and a sire pattern at locus l.
+double GenotypeEvidence::locus_pair_lik(int po, int pd, int ps, int l) const {
+  const int ng = m_.nall[l] * (m_.nall[l] + 1) / 2;
+  const double* w = &lik_[lik_off_[po]];
+  const double* td = &trans_[trans_off_[pd]];
+  const double* ts = &trans_[trans_off_[ps]];
+  const int* fst = &first_[goff_[l]];
+  const int* snd = &second_[goff_[l]];
+  double acc = 0.0;
+  for (int g = 0; g < ng; ++g) {
+    const int a = fst[g], b = snd[g];
+    acc += w[g] * (a == b ? td[a] * ts[a] : td[a] * ts[b] + td[b] * ts[a]);
+  }
+  return acc;
+}
+
+double GenotypeEvidence::pair_loglik(int offspring, int dam, int sire,
+                                     const std::vector<int>& loci) const {
+  double ll = 0.0, prod = 1.0;
+  int n = 0;
+  for (int l : loci) {
+    const int po = pattern(offspring, l);
+    if (po == poff_[l]) continue;  // not typed: a factor of 1
+    prod *= locus_pair_lik(po, pattern(dam, l), pattern(sire, l), l);
+    if (++n == kLociPerLog) {
+      ll += std::log(prod);
+      prod = 1.0;
+      n = 0;
+    }
+  }
+  return ll + std::log(prod);
+}
+
+double GenotypeEvidence::fill_pairs(int offspring, const int* dams, int nd, const int* sires,
+                                    int ns, double* out) {
+  const size_t npairs = static_cast<size_t>(nd) * ns;
+  // products kept as prod * 2^(-500 * shifts): every few loci a product that
+  // has fallen below 2^-500 is scaled back up, which costs a comparison where
+  // a logarithm would cost far more (four factors above 1e-39 each cannot
+  // take a product from 2^-500 to the bottom of the double range)
+  constexpr int kLociPerCheck = 4;
+  constexpr double kSmall = 0x1p-500, kScale = 0x1p500;
+  prod_.assign(npairs, 1.0);
+  shifts_.assign(npairs, 0);
+  sire_trans_.resize(ns);
+  int since_check = 0;
+  for (int l = 0; l < m_.nloci; ++l) {
+    const int po = pattern(offspring, l);
+    if (po == poff_[l]) continue;
+    const int K = m_.nall[l];
+    // the offspring's likelihood as a symmetric K x K table, then each dam's
+    // transmission vector through it
+    work_.resize(static_cast<size_t>(K) * K + static_cast<size_t>(nd) * K);
+    double* W = work_.data();
+    double* v = W + K * K;
+    const double* w = &lik_[lik_off_[po]];
+    const int ng = K * (K + 1) / 2;
+    for (int g = 0; g < ng; ++g) {
+      const int a = first_[goff_[l] + g], b = second_[goff_[l] + g];
+      W[a * K + b] = W[b * K + a] = w[g];
+    }
+    for (int d = 0; d < nd; ++d) {
+      const double* td = transmission(dams[d], l);
+      double* vd = v + static_cast<size_t>(d) * K;
+      for (int b = 0; b < K; ++b) {
+        double acc = 0.0;
+        for (int a = 0; a < K; ++a) acc += td[a] * W[a * K + b];
+        vd[b] = acc;
+      }
+    }
+    for (int s = 0; s < ns; ++s) sire_trans_[s] = transmission(sires[s], l);
+    for (int d = 0; d < nd; ++d) {
+      const double* vd = v + static_cast<size_t>(d) * K;
+      double* row = prod_.data() + static_cast<size_t>(d) * ns;
+      if (K == 2) {
+        const double v0 = vd[0], v1 = vd[1];
+        for (int s = 0; s < ns; ++s) {
+          const double* ts = sire_trans_[s];
+          row[s] *= v0 * ts[0] + v1 * ts[1];
+        }
+        continue;
+      }
+      for (int s = 0; s < ns; ++s) {
+        const double* ts = sire_trans_[s];
+        double acc = 0.0;
+        for (int b = 0; b < K; ++b) acc += vd[b] * ts[b];
+        row[s] *= acc;
+      }
+    }
+    if (++since_check == kLociPerCheck) {
+      since_check = 0;
+      for (size_t p = 0; p < npairs; ++p)
+        if (prod_[p] < kSmall && prod_[p] > 0.0) {
+          prod_[p] *= kScale;
+          shifts_[p] += 1;
+        }
+    }
+  }
+  double top = -std::numeric_limits<double>::infinity();
+  logacc_.resize(npairs);
+  const double shift_log = 500.0 * std::log(2.0);
+  for (size_t p = 0; p < npairs; ++p) {
+    logacc_[p] = std::log(prod_[p]) - shifts_[p] * shift_log;
+    top = std::max(top, logacc_[p]);
+  }
+  if (!std::isfinite(top)) {
+    std::fill(out, out + npairs, 0.0);
+    return top;
+  }
+  for (size_t p = 0; p < npairs; ++p) out[p] = std::exp(logacc_[p] - top);
+  return top;
+}

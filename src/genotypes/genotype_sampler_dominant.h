@@ -1,0 +1,11 @@
+// Gibbs sweep over the true genotypes of dominant markers.
+#ifndef DEREDOV_GENOTYPE_SAMPLER_DOMINANT_H
+#define DEREDOV_GENOTYPE_SAMPLER_DOMINANT_H
+
+#include "genotypes/genotype_common.h"
+
+// One sweep over every individual and locus; with estA the allele
+// frequencies are redrawn locus by locus.
+void sampDomG(const GenotypeData& d, bool estA);
+
+#endif

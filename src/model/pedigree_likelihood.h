@@ -1,0 +1,33 @@
+// Log-likelihoods of the pedigree: the multinomial-logit parentage model, the
+// use of unsampled parents, the genetic likelihood of the pedigree and the
+// coefficient prior.
+#ifndef DEREDOV_PEDIGREE_LIKELIHOOD_H
+#define DEREDOV_PEDIGREE_LIKELIHOOD_H
+
+#include <map>
+
+#include "matrixlib/matrix.h"
+#include "model/pedigree_model.h"
+
+// Multinomial-logit log-likelihood of the current pedigree (dam[id],
+// sire[id] the parents of every individual) at coefficients beta (mapped to
+// the model's positions) and unsampled numbers us; fills ratio.
+double LLP_B(const pedigree_model::ParentageModel& model, const int* dam, const int* sire,
+             const MATLIB::Matrix<double>& beta, const MATLIB::Matrix<double>& us,
+             MATLIB::Matrix<double>* ratio);
+
+// Log-likelihood of the pedigree's use of unsampled parents.
+double LLN_P(int* offid, int noff, int nind, int* ntdam, int* ntsire, int* dam, int* sire,
+             int nusd, int* usdamcat, int nuss, int* ussirecat, MATLIB::Matrix<double> us,
+             MATLIB::Matrix<double>* ratio);
+
+// Multivariate-normal log density from the inverse covariance and the log
+// determinant of the covariance.
+double lmvnormM(MATLIB::Matrix<double> beta, int nbeta, MATLIB::Matrix<double> mu,
+                double log_sum_ev, MATLIB::Matrix<double> inv_sigma);
+
+// Genetic log-likelihood of the current pedigree.
+double LLG_P(int* offid, int noff, MATLIB::Matrix<double>* X_design_G, int* dam, int* sire,
+             int* nsire, std::map<int, int>* Dams, std::map<int, int>* Sires);
+
+#endif

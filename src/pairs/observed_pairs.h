@@ -1,0 +1,11 @@
+// Pair likelihoods of observed genotypes under the Cervus error model.
+#ifndef DEREDOV_OBSERVED_PAIRS_H
+#define DEREDOV_OBSERVED_PAIRS_H
+
+#include "model/candidate_lists.h"
+#include "matrixlib/matrix.h"
+
+void calcX_Gcervus(MATLIB::Matrix<double>* X_design_G, const CandidateLists& cand, int** G,
+                   int nloci, double** A, double E_cervus, double** E_mat, int mtype);
+
+#endif

@@ -1,0 +1,185 @@
+// Argument checks of the .Call routines (see r_call.h).
+#include "r/call.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Index of `name` in the table, or -1.
+int table_index(const NativeArg* table, int n, const char* name, std::size_t len) {
+  for (int k = 0; k < n; ++k)
+    if (std::strlen(table[k].name) == len && std::strncmp(table[k].name, name, len) == 0) return k;
+  return -1;
+}
+
+// A whole-number copy of x as an integer vector, or an R error naming it. A
+// logical vector stays logical (its storage is int), as .C returns it.
+SEXP integer_copy(const char* routine, const char* name, SEXP x) {
+  if (TYPEOF(x) == INTSXP || TYPEOF(x) == LGLSXP) return Rf_duplicate(x);
+  if (TYPEOF(x) != REALSXP)
+    Rf_error("%s: argument '%s' must be an integer vector, not %s", routine, name,
+             Rf_type2char(TYPEOF(x)));
+  const double* v = REAL(x);
+  for (R_xlen_t i = 0; i < XLENGTH(x); ++i) {
+    if (std::isnan(v[i])) continue;  // NA stays NA
+    if (v[i] != std::trunc(v[i]) || std::fabs(v[i]) > 2147483647.0)
+      Rf_error("%s: argument '%s' must hold whole numbers; element %lld is %g", routine, name,
+               (long long)i + 1, v[i]);
+  }
+  return Rf_coerceVector(x, INTSXP);
+}
+
+SEXP double_copy(const char* routine, const char* name, SEXP x) {
+  if (TYPEOF(x) == REALSXP) return Rf_duplicate(x);
+  if (TYPEOF(x) == INTSXP || TYPEOF(x) == LGLSXP) return Rf_coerceVector(x, REALSXP);
+  Rf_error("%s: argument '%s' must be a numeric vector, not %s", routine, name,
+           Rf_type2char(TYPEOF(x)));
+}
+
+struct Rule {
+  const char* routine;
+  const char* arg;
+  const NativeArg* table;
+  int n;
+  SEXP args;
+};
+
+// The integer argument named by [s, s + len).
+SEXP rule_vector(const Rule& r, const char* s, std::size_t len) {
+  const int k = table_index(r.table, r.n, s, len);
+  if (k < 0 || TYPEOF(VECTOR_ELT(r.args, k)) != INTSXP)
+    Rf_error("%s: bad length rule for '%s'", r.routine, r.arg);
+  return VECTOR_ELT(r.args, k);
+}
+
+double element(const Rule& r, SEXP v, R_xlen_t i, const char* s, std::size_t len) {
+  if (i >= XLENGTH(v))
+    Rf_error("%s: '%.*s' must have at least %lld elements to size '%s'", r.routine, (int)len, s,
+             (long long)i + 1, r.arg);
+  const int x = INTEGER(v)[i];
+  return x == NA_INTEGER ? 0.0 : x;
+}
+
+// One term of a length rule, [s, e); ploidy(t) is 2 when the term t is 1
+// (codominant markers: two codes per locus) and 1 otherwise.
+double rule_term(const Rule& r, const char* s, const char* e) {
+  while (s < e && *s == ' ') ++s;
+  while (e > s && e[-1] == ' ') --e;
+  if (s == e) Rf_error("%s: bad length rule for '%s'", r.routine, r.arg);
+  if (*s >= '0' && *s <= '9') return std::atof(s);
+  const char* open = static_cast<const char*>(std::memchr(s, '(', e - s));
+  if (open && open - s == 6 && std::strncmp(s, "ploidy", 6) == 0)
+    return rule_term(r, open + 1, e - 1) == 1 ? 2.0 : 1.0;
+  if (open) {
+    const std::size_t fl = open - s;
+    const char* comma = static_cast<const char*>(std::memchr(open, ',', e - open));
+    const char* a_end = comma ? comma : e - 1;
+    const char* a = open + 1;
+    while (*a == ' ') ++a;
+    SEXP x = rule_vector(r, a, a_end - a);
+    double total = 0;
+    if (fl == 3 && std::strncmp(s, "len", 3) == 0) return static_cast<double>(XLENGTH(x));
+    if (fl == 3 && std::strncmp(s, "dot", 3) == 0 && comma) {
+      const char* b = comma + 1;
+      while (*b == ' ') ++b;
+      SEXP y = rule_vector(r, b, e - 1 - b);
+      for (R_xlen_t i = 0; i < XLENGTH(x); ++i)
+        total += element(r, x, i, a, a_end - a) * element(r, y, i, b, e - 1 - b);
+      return total;
+    }
+    for (R_xlen_t i = 0; i < XLENGTH(x); ++i) {
+      const double v = element(r, x, i, a, a_end - a);
+      if (fl == 3 && std::strncmp(s, "sum", 3) == 0)
+        total += v;
+      else if (fl == 3 && std::strncmp(s, "tri", 3) == 0)
+        total += v * (v + 1) / 2;
+      else
+        Rf_error("%s: bad length rule for '%s'", r.routine, r.arg);
+    }
+    return total;
+  }
+  const char* bracket = static_cast<const char*>(std::memchr(s, '[', e - s));
+  const std::size_t nl = bracket ? static_cast<std::size_t>(bracket - s) : e - s;
+  SEXP x = rule_vector(r, s, nl);
+  return element(r, x, bracket ? std::atol(bracket + 1) : 0, s, nl);
+}
+
+double rule_product(const Rule& r, const char* s, const char* e) {
+  double p = 1;
+  for (const char* t = s; t <= e; ++t) {
+    if (t == e || *t == '*') {
+      p *= rule_term(r, s, t);
+      s = t + 1;
+    }
+  }
+  return p;
+}
+
+double rule_value(const Rule& r, const char* rule) {
+  double total = 0;
+  const char* s = rule;
+  const char* end = rule + std::strlen(rule);
+  for (const char* t = s; t <= end; ++t) {
+    if (t == end || *t == '+') {
+      total += rule_product(r, s, t);
+      s = t + 1;
+    }
+  }
+  return total;
+}
+
+}  // namespace
+
+SEXP native_arguments(const char* routine, SEXP list, const NativeArg* table, int n,
+                      const SEXPTYPE* types) {
+  if (TYPEOF(list) != VECSXP) Rf_error("%s: the arguments must come in a named list", routine);
+  SEXP names = Rf_getAttrib(list, R_NamesSymbol);
+  const R_xlen_t given = XLENGTH(list);
+  if (given > 0 && names == R_NilValue) Rf_error("%s: the argument list has no names", routine);
+  for (R_xlen_t i = 0; i < given; ++i) {
+    const char* nm = CHAR(STRING_ELT(names, i));
+    if (table_index(table, n, nm, std::strlen(nm)) < 0)
+      Rf_error("%s: unknown argument '%s'", routine, nm);
+  }
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
+  SEXP out_names = PROTECT(Rf_allocVector(STRSXP, n));
+  for (int k = 0; k < n; ++k) {
+    SET_STRING_ELT(out_names, k, Rf_mkChar(table[k].name));
+    R_xlen_t found = -1;
+    for (R_xlen_t i = 0; i < given; ++i) {
+      if (std::strcmp(CHAR(STRING_ELT(names, i)), table[k].name) != 0) continue;
+      if (found >= 0) Rf_error("%s: argument '%s' is given twice", routine, table[k].name);
+      found = i;
+    }
+    if (found < 0) Rf_error("%s: argument '%s' is missing", routine, table[k].name);
+    SEXP x = VECTOR_ELT(list, found);
+    if (x == R_MissingArg) Rf_error("%s: argument '%s' is missing", routine, table[k].name);
+    SET_VECTOR_ELT(out, k,
+                   types[k] == INTSXP ? integer_copy(routine, table[k].name, x)
+                                      : double_copy(routine, table[k].name, x));
+  }
+  Rf_setAttrib(out, R_NamesSymbol, out_names);
+  for (int k = 0; k < n; ++k) {
+    const Rule r{routine, table[k].name, table, n, out};
+    SEXP x = VECTOR_ELT(out, k);
+    if (table[k].length[0]) {
+      const double need = rule_value(r, table[k].length);
+      const double have = static_cast<double>(XLENGTH(x));
+      if (have < need)
+        Rf_error("%s: argument '%s' has length %.0f; it must have at least %s = %.0f", routine,
+                 table[k].name, have, table[k].length, need);
+    }
+    if (table[k].at_most && TYPEOF(x) == INTSXP) {
+      const double most = rule_value(r, table[k].at_most);
+      for (R_xlen_t i = 0; i < XLENGTH(x); ++i)
+        if (INTEGER(x)[i] != NA_INTEGER && INTEGER(x)[i] > most)
+          Rf_error("%s: invalid %s: value %d at position %lld exceeds %s = %.0f", routine,
+                   table[k].name, INTEGER(x)[i], (long long)i + 1, table[k].at_most, most);
+    }
+  }
+  UNPROTECT(2);
+  return out;
+}
