@@ -23,8 +23,12 @@ bench: install
 	@R_LIBS=$(LIB) $(RSCRIPT) bench/run.R
 	@R_LIBS=$(LIB) $(RSCRIPT) bench/peers.R
 
+CHECK_DIR ?= /tmp/deredov-check
+CHECK_ARGS ?=
 check: deps
-	@cd /tmp && $(R) CMD build $(CURDIR) && _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual Deredov_*.tar.gz
+	@rm -rf $(CHECK_DIR) && mkdir -p $(CHECK_DIR)
+	@cd $(CHECK_DIR) && $(R) CMD build $(CURDIR) && \
+	  _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual $(CHECK_ARGS) Deredov_*.tar.gz
 
 clean:
 	rm -rf $(LIB) src/*.so

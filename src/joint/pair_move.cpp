@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/metropolis.h"
 #include "base/rng.h"
 
 namespace {
@@ -192,8 +193,7 @@ bool PairMove::try_move(int o, int dam, int sire, double log_proposal_ratio) {
     log_ratio += locus_log_ratio(l, o, d0, s0, dam, sire);
     std::copy(new_genotypes_.begin(), new_genotypes_.end(), fresh_.begin() + per_locus * l);
   }
-  const double u = rng::unif();
-  if (!(log_ratio >= std::log(u))) return false;
+  if (!mh_accept(log_ratio, 0.0)) return false;
   for (int l = 0; l < v_.nloci; ++l) {
     const int* g = fresh_.data() + per_locus * l;
     for (int k = 0; k <= nx; ++k) put_codes(k < nx ? involved_[k] : o, l, g + 2 * k);
