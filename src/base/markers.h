@@ -6,6 +6,8 @@
 #ifndef DEREDOV_MARKERS_H
 #define DEREDOV_MARKERS_H
 
+#include <utility>
+
 namespace marker {
 
 enum Type : int {
@@ -19,6 +21,17 @@ inline bool known_type(int mtype) { return mtype == codominant || mtype == domin
 // A missing genotype: for codominant markers in the first allele code of the
 // pair, for dominant markers the phenotype itself.
 constexpr int missing_allele = -999;
+
+// Number of unordered genotypes of a codominant locus with n alleles.
+inline int genotype_count(int n) { return n * (n + 1) / 2; }
+
+// Slot of the unordered genotype (a, b) among n alleles, in the order
+// (0,0), (0,1), ..., (0,n-1), (1,1), ...: every layout of genotype counts
+// and genotype tables numbers genotypes this way.
+inline int genotype_slot(int a, int b, int n) {
+  if (a > b) std::swap(a, b);
+  return a * n - a * (a - 1) / 2 + (b - a);
+}
 
 }  // namespace marker
 

@@ -18,12 +18,11 @@ void JointDensity::build_kids() {
 
 int JointDensity::slots(int l) const {
   if (codes_ == 1) return 3;
-  const int n = v_.nall[l];
-  return n * (n + 1) / 2;
+  return marker::genotype_count(v_.nall[l]);
 }
 
 int JointDensity::slot_of(const int* codes, int l) const {
-  return codes_ == 1 ? codes[0] : genotype_slot(codes[0], codes[1], v_.nall[l]);
+  return codes_ == 1 ? codes[0] : marker::genotype_slot(codes[0], codes[1], v_.nall[l]);
 }
 
 void JointDensity::set_slot(int who, int l, int k) const {

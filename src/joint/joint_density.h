@@ -57,11 +57,4 @@ class JointDensity {
   std::vector<std::vector<int>> kids_;     // offspring of each individual
 };
 
-// Slot of the unordered genotype (a, b) among n alleles, in the order
-// (0,0), (0,1), ..., (0,n-1), (1,1), ...
-inline int genotype_slot(int a, int b, int n) {
-  if (a > b) std::swap(a, b);
-  return a * n - a * (a - 1) / 2 + (b - a);
-}
-
 #endif

@@ -30,8 +30,7 @@ int genotype_slots(const McmcInputs& in, std::vector<int>& offG) {
   int tall = 0;
   for (int l = 0; l < in.nloci; ++l) {
     offG[l] = tall;
-    const int n = in.nall[l];
-    tall += static_cast<int>(n * 0.5 * n + n * 0.5);
+    tall += marker::genotype_count(in.nall[l]);
   }
   return tall;
 }
@@ -46,9 +45,7 @@ void count_genotypes(const McmcInputs& in, int** G, int* post_GP, const std::vec
     if (in.mtype == marker::codominant) {
       const int n = in.nall[l];
       for (int i = 0; i < in.nind; ++i) {
-        int a1 = G[i][2 * l], a2 = G[i][2 * l + 1];
-        if (a1 > a2) std::swap(a1, a2);
-        const int slot = static_cast<int>(a1 * (n - 0.5 * (a1 + 1)) + offG[l] + a2);
+        const int slot = offG[l] + marker::genotype_slot(G[i][2 * l], G[i][2 * l + 1], n);
         post_GP[slot * nind + i] += 1;
       }
     } else {

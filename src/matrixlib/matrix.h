@@ -274,23 +274,6 @@ Matrix<T> t(const Matrix<T>& m) {
 }
 
 template <class T>
-Matrix<T> operator!(const Matrix<T>& m) {
-  return t(m);
-}
-
-template <class T>
-Matrix<T> exp(Matrix<T> m) {
-  for (int k = 0; k < m.size(); ++k) m[k] = std::exp(m[k]);
-  return m;
-}
-
-template <class T>
-Matrix<T> log(Matrix<T> m) {
-  for (int k = 0; k < m.size(); ++k) m[k] = std::log(m[k]);
-  return m;
-}
-
-template <class T>
 Matrix<T> fabs(Matrix<T> m) {
   for (int k = 0; k < m.size(); ++k) m[k] = std::fabs(m[k]);
   return m;
@@ -303,64 +286,6 @@ Matrix<T> ones(const int& rows, const int& cols) {
                                              ") or column (" + std::to_string(cols) +
                                              ") dimension");
   return Matrix<T>(rows, cols, true, static_cast<T>(1));
-}
-
-template <class T>
-Matrix<T> sumc(const Matrix<T>& m) {
-  Matrix<T> r(1, m.cols(), false);
-  for (int j = 0; j < m.cols(); ++j) {
-    T acc = 0.0;
-    for (int i = 0; i < m.rows(); ++i) acc += m(i, j);
-    r[j] = acc;
-  }
-  return r;
-}
-
-template <class T>
-Matrix<T> meanc(const Matrix<T>& m) {
-  Matrix<T> r = sumc(m);
-  for (int j = 0; j < m.cols(); ++j) r[j] /= m.rows();
-  return r;
-}
-
-// Sample variance of each column (divisor rows - 1).
-template <class T>
-Matrix<T> varc(const Matrix<T>& m) {
-  Matrix<T> mean = meanc(m);
-  Matrix<T> r(1, m.cols(), false);
-  for (int j = 0; j < m.cols(); ++j) {
-    T acc = 0.0;
-    for (int i = 0; i < m.rows(); ++i) {
-      const T dev = mean[j] - m(i, j);
-      acc += dev * dev / (m.rows() - 1);
-    }
-    r[j] = acc;
-  }
-  return r;
-}
-
-template <class T>
-Matrix<T> maxc(const Matrix<T>& m) {
-  Matrix<T> r(1, m.cols(), false);
-  for (int j = 0; j < m.cols(); ++j) {
-    T best = m(0, j);
-    for (int i = 1; i < m.rows(); ++i)
-      if (m(i, j) > best) best = m(i, j);
-    r[j] = best;
-  }
-  return r;
-}
-
-template <class T>
-Matrix<T> cbind(const Matrix<T>& a, const Matrix<T>& b) {
-  if (a.rows() != b.rows())
-    MATLIB_THROW(matlib_conformation_error, "Matrices have different number of rows");
-  Matrix<T> r(a.rows(), a.cols() + b.cols(), false);
-  for (int i = 0; i < a.rows(); ++i) {
-    for (int j = 0; j < a.cols(); ++j) r(i, j) = a(i, j);
-    for (int j = 0; j < b.cols(); ++j) r(i, a.cols() + j) = b(i, j);
-  }
-  return r;
 }
 
 }  // namespace MATLIB

@@ -34,9 +34,7 @@ void matrix_to(const Matrix<double>& m, int* shape, double* out) {
 
 // Applies operation `op` to a (dims_a) and b (dims_b):
 // 1 +=, 2 -=, 3 *=, 4 /=, 5 free +, 6 free -, 7 free *, 8 transpose,
-// 9 sumc(a), 10 meanc(a), 11 varc(a), 12 maxc(a), 13 cbind(a, b),
-// 14 ones<double>(dims_a), 15 ones<int>(dims_a), 16 exp(a), 17 log(a),
-// 18 fabs(a), 19 unary -a, 20 scalar b[0] + a, 21 a - scalar b[0],
+// 14 ones<double>(dims_a), 15 ones<int>(dims_a), 18 fabs(a), 19 unary -a, 20 scalar b[0] + a, 21 a - scalar b[0],
 // 22 a / scalar b[0], 23 a = b (assignment), 24 int ones(dims_a) - 1.
 void dr_test_matrix(int* op, int* dims_a, double* a, int* dims_b, double* b,
                               int* shape, double* out) {
@@ -53,11 +51,6 @@ void dr_test_matrix(int* op, int* dims_a, double* a, int* dims_b, double* b,
       case 6: R = A - B; break;
       case 7: R = A * B; break;
       case 8: R = MATLIB::t(A); break;
-      case 9: R = MATLIB::sumc(A); break;
-      case 10: R = MATLIB::meanc(A); break;
-      case 11: R = MATLIB::varc(A); break;
-      case 12: R = MATLIB::maxc(A); break;
-      case 13: R = MATLIB::cbind(A, B); break;
       case 14: R = MATLIB::ones<double>(dims_a[0], dims_a[1]); break;
       case 15: {
         Matrix<int> I = MATLIB::ones<int>(dims_a[0], dims_a[1]);
@@ -65,8 +58,6 @@ void dr_test_matrix(int* op, int* dims_a, double* a, int* dims_b, double* b,
         for (int k = 0; k < I.size(); ++k) R[k] = I[k];
         break;
       }
-      case 16: R = MATLIB::exp(A); break;
-      case 17: R = MATLIB::log(A); break;
       case 18: R = MATLIB::fabs(A); break;
       case 19: R = -A; break;
       case 20: R = b[0] + A; break;

@@ -1,8 +1,7 @@
 # Runs one matrix-library operation through the test shim and returns the
 # result as an R matrix with its capacity attached.
 matlib_ops <- c("+=" = 1, "-=" = 2, "*=" = 3, "/=" = 4, "+" = 5, "-" = 6, "*" = 7, t = 8,
-                sumc = 9, meanc = 10, varc = 11, maxc = 12, cbind = 13, ones = 14,
-                ones_int = 15, exp = 16, log = 17, fabs = 18, neg = 19, scalar_plus = 20,
+                ones = 14, ones_int = 15, fabs = 18, neg = 19, scalar_plus = 20,
                 minus_scalar = 21, div_scalar = 22, assign = 23, ones_int_minus_1 = 24)
 
 matlib <- function(op, a, b = matrix(0, 1, 1)) {

@@ -145,8 +145,6 @@ mcmc_family_setup <- function(..., st_dam = NULL, st_sire = NULL) {
 
 # Pair likelihoods of every offspring under the Cervus error model, from the
 # fillXG entry point (dam-major per offspring, offspring concatenated).
-mcmc_have_fillXG <- function() is.loaded("fillXG")
-
 mcmc_fillXG <- function(G, nall, A, offid, dams, sires, E1, E2, mtype = 1L) {
   ndam <- lengths(dams)
   nsire <- lengths(sires)

@@ -1,7 +1,5 @@
 # Fixtures and independent references for the tests of the R interface.
 
-have_native <- function(name) is.loaded(name, PACKAGE = "Deredov")
-
 # A small hand-made data set: 2 dams, 2 sires (one ungenotyped), 3 offspring,
 # 2 loci with string and numeric labels, a repeat sample, rows out of order.
 rapi_genotypes <- function() {

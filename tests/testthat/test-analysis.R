@@ -1,6 +1,3 @@
-skip_if_not(have_native("MCMCped") && have_native("fillXG") && have_native("legalG"),
-            "the native sampler is not built")
-
 fit_small <- local({
   fit <- NULL
   function() {

@@ -2,8 +2,6 @@
 # over explicit genotype triples on tiny problems, and chains from starts far
 # apart that agree on a data set with errors the model does not know.
 
-skip_if_not(have_native("dr_collapsed_chunk"), "the collapsed engine is not built")
-
 # Two offspring (4, 5) sharing candidate dam 0; offspring 4 is also a
 # candidate sire of offspring 5; dam 1 has a repeat sample in the second
 # error category; individual 3 is nobody's candidate; offspring 5 is not

@@ -39,7 +39,6 @@ test_that("non-conformable operands raise the library's errors with their texts"
   err("+=", m32, t(m32), "Matrices are not addition conformable")
   err("-=", m32, t(m32), "Matrices are not subtraction conformable")
   err("/=", m32, t(m32), "Matrices are not division conformable")
-  err("cbind", m32, matrix(1, 2, 2), "Matrices have different number of rows")
 })
 
 test_that("ones() refuses a zero or negative dimension with the exact text", {
@@ -49,19 +48,10 @@ test_that("ones() refuses a zero or negative dimension with the exact text", {
   same_matrix(matlib("ones", matrix(0, 2, 3)), matrix(1, 2, 3))
 })
 
-test_that("column summaries, transpose, cbind and elementwise functions", {
+test_that("transpose and absolute values", {
   x <- matrix(c(1, 4, 2, 8, -3, 5), 3, 2)
-  same_matrix(matlib("sumc", x), matrix(colSums(x), 1))
-  same_matrix(matlib("meanc", x), matrix(colMeans(x), 1))
-  same_matrix(matlib("varc", x), matrix(apply(x, 2, var), 1))
-  same_matrix(matlib("maxc", x), matrix(apply(x, 2, max), 1))
   same_matrix(matlib("t", x), t(x))
-  same_matrix(matlib("cbind", x, m32), cbind(x, m32))
-  same_matrix(matlib("exp", x), exp(x))
-  same_matrix(matlib("log", abs(x)), log(abs(x)))
   same_matrix(matlib("fabs", x), abs(x))
-  # the variance of a single row divides by zero and yields NaN, not an error
-  expect_true(all(is.nan(matlib("varc", matrix(c(1, 2), 1)))))
 })
 
 test_that("raw arrays are read row by row", {

@@ -335,7 +335,6 @@ test_that("a long run can be interrupted: R error, generator state saved, R carr
 })
 
 test_that("with only the pedigree sampled, pair frequencies match the normalised weights", {
-  skip_if_not(mcmc_have_fillXG(), "fillXG is not built")
   f <- mcmc_family()
   Gdom <- rbind(c(0, 2, 1, 1), c(2, 0, 0, 1), c(1, 1, 2, 0), c(0, 0, 1, 2),
                 c(1, 2, 1, 0), c(2, 0, 1, 1))

@@ -1,5 +1,4 @@
 test_that("screening finds the true pairs and calibrates its confidence", {
-  skip_if_not(have_native("fillXG"), "fillXG is not built")
   sim <- simulate_parentage(n_offspring = 40, n_dams = 10, n_sires = 10, n_unsampled_dams = 2,
                             n_unsampled_sires = 2, n_loci = 15, E1 = 0.01, E2 = 0.01, seed = 21)
   dat <- prepare_data(sim$genotypes, sim$candidates, max_mismatch = Inf)
@@ -77,7 +76,6 @@ test_that("dominant pair likelihoods sum over true genotypes correctly", {
 })
 
 test_that("legal genotypes are complete and follow the pedigree", {
-  skip_if_not(have_native("legalG"), "legalG is not built")
   sim <- simulate_parentage(n_offspring = 30, n_dams = 6, n_sires = 6, n_loci = 5,
                             E1 = 0.05, E2 = 0.05, missing = 0.2, ungenotyped = 0.3, seed = 8)
   dat <- prepare_data(sim$genotypes, sim$candidates, population = sim$population)
@@ -102,7 +100,6 @@ test_that("legal genotypes are complete and follow the pedigree", {
 })
 
 test_that("an ungenotyped candidate ties with the unsampled parent, which wins", {
-  skip_if_not(have_native("fillXG"), "fillXG is not built")
   dat <- prepare_data(rapi_genotypes(), rapi_candidates(), population = rapi_population())
   scr <- screen_pairs(dat, n_sim = 0)
   lik <- attr(scr, "likelihoods")[["o2"]]
