@@ -153,9 +153,6 @@ dr_test_lln_p <- function(noff, nind, offid, ntdam, ntsire, dam, sire, nusd, usd
 dr_test_lmvnorm <- function(beta, nbeta, mu, log_sum_ev, inv_sigma, out)
   .Call(C_call_dr_test_lmvnorm, as.list(environment()))
 
-dr_test_llg_p <- function(noff, offid, ndam, damid, nsire, sireid, XG, dam, sire, out)
-  .Call(C_call_dr_test_llg_p, as.list(environment()))
-
 dr_test_sampp <- function(noff, offid, st_dam, st_sire, ndam, damid, nsire, sireid, ntdam, ntsire,
                            npar, DSuu, Dus, Sus, DSus, Ds, Ss, DSs, beta, nbeta, us, nus, nusd,
                            usdamcat, nuss, ussirecat, nmerge, mergeV, mergeUS, mergeN, XG, ncalls,

@@ -34,7 +34,6 @@ SEXP call_dr_test_sample_genotypes(SEXP);
 SEXP call_dr_test_llp_b(SEXP);
 SEXP call_dr_test_lln_p(SEXP);
 SEXP call_dr_test_lmvnorm(SEXP);
-SEXP call_dr_test_llg_p(SEXP);
 SEXP call_dr_test_sampp(SEXP);
 SEXP call_dr_test_rmultinomM(SEXP);
 SEXP call_dr_test_pair_scale(SEXP);
@@ -85,7 +84,6 @@ const R_CallMethodDef call_methods[] = {
     {"call_dr_test_llp_b", routine(&call_dr_test_llp_b), 1},
     {"call_dr_test_lln_p", routine(&call_dr_test_lln_p), 1},
     {"call_dr_test_lmvnorm", routine(&call_dr_test_lmvnorm), 1},
-    {"call_dr_test_llg_p", routine(&call_dr_test_llg_p), 1},
     {"call_dr_test_sampp", routine(&call_dr_test_sampp), 1},
     {"call_dr_test_rmultinomM", routine(&call_dr_test_rmultinomM), 1},
     {"call_dr_test_pair_scale", routine(&call_dr_test_pair_scale), 1},

@@ -280,18 +280,3 @@ double lmvnormM(Matrix<double> beta, int nbeta, Matrix<double> mu, double log_su
   const Matrix<double> q = MATLIB::t(dev) * inv_sigma * dev;
   return -(c + q[0]) / 2;
 }
-
-double LLG_P(int* offid, int noff, Matrix<double>* X_design_G, int* dam, int* sire, int* nsire,
-             std::map<int, int>* Dams, std::map<int, int>* Sires) {
-  double ll = 0.0;
-  for (int i = 0; i < noff; ++i) {
-    const int d = candidate_position(Dams[i], dam[offid[i]]);
-    const int s = candidate_position(Sires[i], sire[offid[i]]);
-    const long long k = static_cast<long long>(d) * nsire[i] + s;
-    if (d < 0 || s < 0 || s >= nsire[i] || k >= X_design_G[i].size())
-      throw dr_error("the parents of offspring " + std::to_string(i + 1) +
-                     " are not among its candidates");
-    ll += std::log(X_design_G[i][static_cast<int>(k)]);
-  }
-  return ll;
-}

@@ -1,6 +1,5 @@
 // Log-likelihoods of the pedigree: the multinomial-logit parentage model, the
-// use of unsampled parents, the genetic likelihood of the pedigree and the
-// coefficient prior.
+// use of unsampled parents and the coefficient prior.
 #ifndef DEREDOV_PEDIGREE_LIKELIHOOD_H
 #define DEREDOV_PEDIGREE_LIKELIHOOD_H
 
@@ -26,8 +25,5 @@ double LLN_P(int* offid, int noff, int nind, int* ntdam, int* ntsire, int* dam, 
 double lmvnormM(MATLIB::Matrix<double> beta, int nbeta, MATLIB::Matrix<double> mu,
                 double log_sum_ev, MATLIB::Matrix<double> inv_sigma);
 
-// Genetic log-likelihood of the current pedigree.
-double LLG_P(int* offid, int noff, MATLIB::Matrix<double>* X_design_G, int* dam, int* sire,
-             int* nsire, std::map<int, int>* Dams, std::map<int, int>* Sires);
 
 #endif

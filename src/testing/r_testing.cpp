@@ -59,9 +59,6 @@ const NativeArg k_dr_test_lln_p[] = {
     {"ussirecat", ""}, {"us", ""},   {"nus", ""},   {"ratio", ""},    {"ll", ""}};
 const NativeArg k_dr_test_lmvnorm[] = {{"beta", ""},       {"nbeta", ""},     {"mu", ""},
                                        {"log_sum_ev", ""}, {"inv_sigma", ""}, {"out", ""}};
-const NativeArg k_dr_test_llg_p[] = {{"noff", ""},  {"offid", ""},  {"ndam", ""}, {"damid", ""},
-                                     {"nsire", ""}, {"sireid", ""}, {"XG", ""},   {"dam", ""},
-                                     {"sire", ""},  {"out", ""}};
 const NativeArg k_dr_test_sampp[] = {
     {"noff", ""},      {"offid", ""},  {"st_dam", ""}, {"st_sire", ""},  {"ndam", ""},
     {"damid", ""},     {"nsire", ""},  {"sireid", ""}, {"ntdam", ""},    {"ntsire", ""},
@@ -158,10 +155,6 @@ extern "C" SEXP call_dr_test_lln_p(SEXP args) {
 
 extern "C" SEXP call_dr_test_lmvnorm(SEXP args) {
   return native_call("dr_test_lmvnorm", &dr_test_lmvnorm, k_dr_test_lmvnorm, args);
-}
-
-extern "C" SEXP call_dr_test_llg_p(SEXP args) {
-  return native_call("dr_test_llg_p", &dr_test_llg_p, k_dr_test_llg_p, args);
 }
 
 extern "C" SEXP call_dr_test_sampp(SEXP args) {

@@ -30,7 +30,6 @@ void dr_test_llp_b(int*, int*, int*, int*, int*, int*, int*, int*, int*, int*, i
 void dr_test_lln_p(int*, int*, int*, int*, int*, int*, int*, int*, int*, int*, int*, double*, int*,
                    double*, double*);
 void dr_test_lmvnorm(double*, int*, double*, double*, double*, double*);
-void dr_test_llg_p(int*, int*, int*, int*, int*, int*, double*, int*, int*, double*);
 void dr_test_sampp(int*, int*, int*, int*, int*, int*, int*, int*, int*, int*, int*, int*, double*,
                    double*, double*, double*, double*, double*, double*, int*, double*, int*, int*,
                    int*, int*, int*, int*, int*, int*, double*, double*, int*, int*, int*, double*);

@@ -113,24 +113,6 @@ void dr_test_lmvnorm(double* beta, int* nbeta, double* mu, double* log_sum_ev,
   });
 }
 
-// Genetic log-likelihood; XG concatenates every offspring's ndam*nsire values.
-void dr_test_llg_p(int* noff, int* offid, int* ndam, int* damid, int* nsire,
-                             int* sireid, double* XG, int* dam, int* sire, double* out) {
-  guarded_entry([&] {
-    const int n = noff[0];
-    std::vector<std::map<int, int>> Dams(n), Sires(n);
-    std::vector<Matrix<int>> Dvec(n), Svec(n);
-    read_st(n, ndam, damid, nsire, sireid, Dams.data(), Sires.data(), Dvec.data(), Svec.data());
-    std::vector<Matrix<double>> X;
-    long long pos = 0;
-    for (int i = 0; i < n; ++i) {
-      X.push_back(column(XG + pos, ndam[i] * nsire[i]));
-      pos += static_cast<long long>(ndam[i]) * nsire[i];
-    }
-    out[0] = LLG_P(offid, n, X.data(), dam, sire, nsire, Dams.data(), Sires.data());
-  });
-}
-
 // Runs the pedigree sampler ncalls times in one random stream and records
 // the drawn dam and sire of every offspring (call-major); seconds receives
 // the time spent inside the sampler.

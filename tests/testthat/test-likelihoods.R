@@ -202,19 +202,3 @@ test_that("lmvnormM is the multivariate-normal log density", {
   expect_equal(lmvnorm(x, m, S), want, tolerance = 1e-12)
 })
 
-# ---- LLG_P -------------------------------------------------------------------
-
-test_that("LLG_P sums the log genetic likelihoods of the current pairs", {
-  llg <- function(p) {
-    dr_test_llg_p(as.integer(p$noff), as.integer(p$offid), as.integer(p$ndam),
-       as.integer(p$damid), as.integer(p$nsire), as.integer(p$sireid), as.double(p$XG),
-       as.integer(p$dam), as.integer(p$sire), out = double(1))$out
-  }
-  XG <- c(0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 1, 0.25)
-  p <- ped_problem(offid = c(10L, 11L), dams = list(c(1L, 2L, 90L), c(5L, 90L)),
-                   sires = list(c(3L, 91L), 91L), dam = c(2L, 90L), sire = c(91L, 91L),
-                   XG = XG)
-  expect_equal(llg(p), log(0.4) + log(0.25), tolerance = 1e-14)
-  p$XG <- rep(1, 8)
-  expect_identical(llg(p), 0)
-})
