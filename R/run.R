@@ -297,7 +297,6 @@ mcmc_call_args <- function(data, st, G, est, nitt, burnin, thin, ncatnloci, per_
   nbeta <- data$nbeta
   tall <- genotype_slot_count(data$nall)
   rowmaj <- function(m) as.vector(t(m))
-  pE <- function(p) if (is.null(p)) c(999, 999) else as.vector(p)
   flags <- c(est[["pedigree"]], est[["genotypes"]], est[["freqs"]], est[["E1"]], est[["E2"]],
              est[["beta"]], est[["us"]], per_locus)
   nP <- sum(data$ndam * data$nsire)
@@ -322,11 +321,12 @@ mcmc_call_args <- function(data, st, G, est, nitt, burnin, thin, ncatnloci, per_
     post_beta = double(max(1, nstore * nbeta)), post_us = double(max(1, nstore * nus)),
     post_G = integer(max(1, if (writeG) data$nind * tall else 0)),
     post_P = integer(max(1, nP)),
-    prior_E1 = pE(priors$E1), prior_E2 = pE(priors$E2),
-    prior_beta_mu = if (is.null(priors$beta)) 999 else priors$beta$mean,
+    prior_E1 = prior_for_sampler(priors$E1, rep(prior_off_code, 2)),
+    prior_E2 = prior_for_sampler(priors$E2, rep(prior_off_code, 2)),
+    prior_beta_mu = prior_for_sampler(priors$beta$mean),
     prior_beta_invsigma = if (is.null(priors$beta)) 0 else rowmaj(priors$beta$invsigma),
     log_det = if (is.null(priors$beta)) 0 else priors$beta$log_det,
-    prior_us_mu = if (is.null(priors$us)) 999 else priors$us$meanlog,
+    prior_us_mu = prior_for_sampler(priors$us$meanlog),
     prior_us_sigma = if (is.null(priors$us)) 1 else priors$us$sdlog,
     int_E1 = rowmaj(prop$E1), int_E2 = rowmaj(prop$E2), int_beta = rowmaj(prop$beta),
     int_us = rowmaj(prop$us),

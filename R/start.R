@@ -1,5 +1,13 @@
 # Starting values of a chain (from the data or the user) and the priors.
 
+# No prior is NULL in the R layer and for the collapsed engine. The
+# documented sampler reads a first element of 999 (truncated) as "no prior":
+# prior_for_sampler() makes that code in the one place it is needed, and a
+# user's prior whose first value would read as the code is refused.
+prior_off_code <- 999
+is_prior_off_code <- function(x) trunc(x) == prior_off_code
+prior_for_sampler <- function(p, off = prior_off_code) if (is.null(p)) off else as.vector(p)
+
 check_priors <- function(priors, data, ncatnloci) {
   known <- c("E1", "E2", "beta", "us")
   bad <- setdiff(names(priors), known)
@@ -15,7 +23,7 @@ check_priors <- function(priors, data, ncatnloci) {
       stop_arg("'priors$%s' must be two positive beta shapes (or a %d x 2 matrix), got %s", nm,
                ncatnloci, show_value(p))
     p <- matrix(as.numeric(p), ncatnloci, 2)
-    if (p[1, 1] >= 999 && p[1, 1] < 1000)
+    if (is_prior_off_code(p[1, 1]))
       stop_arg("'priors$%s' first shape %g is reserved; use NA to switch the prior off", nm, p[1, 1])
     p
   }
@@ -35,13 +43,13 @@ check_priors <- function(priors, data, ncatnloci) {
       stop_arg("'priors$beta$var' must be a number, %d variances or a symmetric %d x %d matrix", nb, nb, nb)
     ev <- eigen(V, symmetric = TRUE, only.values = TRUE)$values
     if (any(ev <= 0)) stop_arg("'priors$beta$var' must be positive definite")
-    if (mu[1] >= 999 && mu[1] < 1000)
+    if (is_prior_off_code(mu[1]))
       stop_arg("'priors$beta$mean' first value %g is reserved; use NA to switch the prior off", mu[1])
     # the prior is stated in the covariates' units, the model's are sd units
     sc <- beta_scale_of(data)
     mu <- beta_to_model(data, mu)
     V <- V * outer(sc, sc)
-    if (mu[1] >= 999 && mu[1] < 1000)
+    if (is_prior_off_code(mu[1]))
       stop_arg("'priors$beta$mean' is reserved in the model's units (%g); shift it slightly", mu[1])
     out$beta <- list(mean = mu, invsigma = solve(V), log_det = sum(log(ev)) + 2 * sum(log(sc)))
   }
@@ -58,7 +66,7 @@ check_priors <- function(priors, data, ncatnloci) {
       stop_arg("'priors$us$meanlog' must be finite numbers, got %s", show_value(u$meanlog))
     if (!is.numeric(sl) || any(!is.finite(sl)) || any(sl <= 0))
       stop_arg("'priors$us$sdlog' must be positive numbers, got %s", show_value(u$sdlog))
-    if (ml[1] >= 999 && ml[1] < 1000)
+    if (is_prior_off_code(ml[1]))
       stop_arg("'priors$us$meanlog' first value %g is reserved; use NA to switch the prior off", ml[1])
     out$us <- list(meanlog = ml, sdlog = sl)
   }
