@@ -493,7 +493,8 @@ warn_few_effective <- function(fit, min_ess) {
   invisible(ess)
 }
 
-# Continues every chain of a collapsed run for `more` stored iterations.
+# Continues every chain of a collapsed run for `more` stored iterations, on
+# the engine and cores the run used.
 extend_run <- function(fit, more, verbose, seed) {
   if (is.null(fit$engine_state))
     stop_arg("only a run of the collapsed model can be extended; run the joint model again with a larger 'nitt'")
@@ -522,7 +523,7 @@ extend_run <- function(fit, more, verbose, seed) {
     step <- min(len - done, max(thin, 2000L %/% thin * thin))
     out <- collapsed_round(runs, function(ch)
       collapsed_chunk(ch, nd, es$reference, ns, step, thin, settings$store_pedigrees),
-      "parallel", length(runs))
+      settings$engine %||% "parallel", settings$cores %||% length(runs))
     bad <- vapply(out, function(o) inherits(o, "condition"), TRUE)
     if (any(bad)) stop(paste(vapply(out[bad], chain_failure, ""), collapse = "\n"), call. = FALSE)
     runs <- Map(absorb_chunk, runs, out, MoreArgs = list(keep = TRUE))

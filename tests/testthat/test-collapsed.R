@@ -229,6 +229,14 @@ test_that("chains from the most likely pairs and from every parent unsampled agr
   more <- run_parentage(fit, more = 400, seed = 2)
   expect_equal(more$nstore, fit$nstore + 2 * 400 %/% fit$settings$thin)
   expect_equal(more$settings$nitt, fit$settings$nitt + 400)
+  # and on the run's own engine
+  fit$settings$engine <- "future"
+  if (requireNamespace("future.apply", quietly = TRUE)) {
+    future::plan("sequential")
+    expect_equal(run_parentage(fit, more = 100, seed = 2)$nstore, fit$nstore + 200)
+  } else {
+    expect_error(run_parentage(fit, more = 100), "future.apply")
+  }
 })
 
 test_that("the collapsed model refuses what it does not sample", {
