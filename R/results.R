@@ -312,6 +312,7 @@ param_table <- function(fit) {
 }
 
 #' @rdname run_parentage
+#' @order 2
 #' @param x,object a \code{"deredov_fit"} object.
 #' @param ... unused.
 #' @export
@@ -335,6 +336,7 @@ print.deredov_fit <- function(x, ...) {
 }
 
 #' @rdname run_parentage
+#' @order 3
 #' @export
 summary.deredov_fit <- function(object, ...) {
   p <- object$parentage
@@ -357,6 +359,7 @@ summary.deredov_fit <- function(object, ...) {
 }
 
 #' @rdname run_parentage
+#' @order 4
 #' @method print summary.deredov_fit
 #' @export
 print.summary.deredov_fit <- function(x, ...) {

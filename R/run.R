@@ -191,6 +191,7 @@
 #' summary(fit)
 #' head(chain_agreement(fit))
 #' fit <- run_parentage(fit, more = 500)
+#' @order 1
 #' @export
 run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimate = NULL,
                           model = NULL, start = list(), priors = list(), per_locus = FALSE,
