@@ -4,7 +4,7 @@ R ?= R
 RSCRIPT ?= Rscript
 LIB := $(CURDIR)/.lib
 
-.PHONY: deps install test demo bench check clean
+.PHONY: deps install docs test demo bench check clean
 
 deps:
 	@$(RSCRIPT) tools/install-deps.R
@@ -12,6 +12,11 @@ deps:
 install: deps
 	@mkdir -p $(LIB)
 	@$(R) CMD INSTALL --preclean --no-test-load --library=$(LIB) . >$(LIB)/install.log 2>&1 || (cat $(LIB)/install.log; exit 1)
+
+# man/ and NAMESPACE are generated from the roxygen comments in R/; the
+# package is loaded as installed in ./.lib, so nothing is compiled into src/.
+docs: install
+	@R_LIBS=$(LIB) $(RSCRIPT) -e 'roxygen2::roxygenise(load_code = roxygen2::load_installed)'
 
 test: install
 	@R_LIBS=$(LIB) $(RSCRIPT) tools/run-tests.R

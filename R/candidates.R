@@ -2,42 +2,42 @@
 
 #' Build candidate parents from a population table
 #'
+#' @description
 #' Lists, for every offspring, the individuals of the population that can be
 #' its dam or its sire: of the right sex, not the offspring itself, born at
 #' least \code{min_age} before it (when birth years are known), alive at its
 #' birth (when death years are known). Known parents (a mother or father
-#' column, or the \code{known_parents} table) are the only sampled candidate
-#' of their role. Optionally adds the distance between offspring and
-#' candidate as a covariate column, and marks candidates with more than
-#' \code{max_mismatch} mismatching loci, or listed in \code{exclude}, as
-#' excluded.
+#' column, or the \code{known_parents} table) are the only sampled candidate of
+#' their role. Optionally adds the distance between offspring and candidate as
+#' a covariate column, and marks candidates with more than \code{max_mismatch}
+#' mismatching loci, or listed in \code{exclude}, as excluded.
 #'
-#' Ids are compared after trimming surrounding spaces; an empty id
-#' (\code{""}) is missing. Missing values in the \code{birth} or
-#' \code{death} columns never exclude a candidate; an individual whose sex
-#' is missing or not one of the codes in \code{female}, \code{male} and
-#' \code{hermaphrodite} (compared without regard to case) is not a
-#' candidate, and unrecognised codes are reported.
+#' @details
+#' Ids are compared after trimming surrounding spaces; an empty id (\code{""})
+#' is missing. Missing values in the \code{birth} or \code{death} columns never
+#' exclude a candidate; an individual whose sex is missing or not one of the
+#' codes in \code{female}, \code{male} and \code{hermaphrodite} (compared
+#' without regard to case) is not a candidate, and unrecognised codes are
+#' reported in a warning. When no code matches at all, the error lists the
+#' codes found.
 #'
 #' @section Known parents:
 #' A known parent is the offspring's only sampled candidate of that role,
-#' whatever the sex, birth and death rules say (a warning names the
-#' offspring and the parent when those rules disagree with the record), and
-#' mismatch screening never drops it: a parent recorded in the field is
-#' kept. The unsampled parent stays a possibility in the analysis, so a
-#' record that the genotypes contradict shows up as a high probability that
-#' the parent was not sampled. A known parent who is not in the population
-#' table is not a sampled individual: the offspring then has no sampled
-#' candidate of that role (a warning says so) and the analysis gives it the
-#' unsampled parent.
+#' whatever the sex, birth and death rules say (a warning names the offspring
+#' and the parent when those rules disagree with the record), and mismatch
+#' screening never drops it: a parent recorded in the field is kept. The
+#' unsampled parent stays a possibility in the analysis, so a record that the
+#' genotypes contradict shows up as a high probability that the parent was not
+#' sampled. A known parent who is not in the population table is not a sampled
+#' individual: the offspring then has no sampled candidate of that role (a
+#' warning says so) and the analysis gives it the unsampled parent.
 #'
 #' @section Offspring as parents:
-#' An offspring is a candidate parent of another offspring only when the
-#' birth years of both are known and show it is at least \code{min_age}
-#' (and more than 0) older: without them two offspring could each be listed
-#' as a parent of the other, which would make an individual its own
-#' ancestor. A warning names the offspring left out of each other's lists
-#' for that reason.
+#' An offspring is a candidate parent of another offspring only when the birth
+#' years of both are known and show it is at least \code{min_age} (and more
+#' than 0) older: without them two offspring could each be listed as a parent
+#' of the other, which would make an individual its own ancestor. A warning
+#' names the offspring left out of each other's lists for that reason.
 #'
 #' @param population a data frame with one row per individual.
 #' @param offspring ids of the offspring.
@@ -55,8 +55,9 @@
 #'   other evidence). They are marked \code{excluded = TRUE} and still count
 #'   as sampled potential parents (see \code{\link{prepare_data}}).
 #' @param female,male the codes of the two sexes in the sex column (any of
-#'   several; case is ignored); \code{hermaphrodite} (optional) codes for
-#'   individuals that can be either parent.
+#'   several; case is ignored).
+#' @param hermaphrodite optional codes of individuals that can be either
+#'   parent.
 #' @param min_age minimum age of a parent at the offspring's birth, in the
 #'   units of the birth column.
 #' @param coords optional names of two coordinate columns; adds a
@@ -65,17 +66,19 @@
 #' @param genotypes,max_mismatch optional genotype table and maximum number
 #'   of mismatching loci: candidates with more mismatches get
 #'   \code{excluded = TRUE} (they stay in the table because they still count
-#'   as sampled potential parents; see \code{\link{prepare_data}}). Screening
-#'   one candidate at a time needs codominant markers: with dominant markers
-#'   one parent alone never excludes a candidate, as a dominant allele of
-#'   the offspring may come from the other parent.
+#'   as sampled potential parents; see \code{\link{prepare_data}}).
+#'   Screening one candidate at a time needs codominant markers: with
+#'   dominant markers one parent alone never excludes a candidate, as a
+#'   dominant allele of the offspring may come from the other parent, and
+#'   \code{max_mismatch} is refused.
 #' @param marker,na_codes passed to \code{\link{read_genotypes}} when
 #'   \code{genotypes} is a table.
-#' @return A data frame with columns \code{offspring}, \code{candidate},
-#'   \code{role}, \code{known} (a recorded parent) and, as requested,
-#'   \code{distance}, \code{mismatches} and \code{excluded}. Its attribute
-#'   \code{"offspring"} lists every offspring, those without any candidate
-#'   included, for \code{\link{prepare_data}}.
+#' @return A data frame with columns \code{offspring}, \code{candidate}, \code{role},
+#'   \code{known} (a recorded parent) and, as requested, \code{distance},
+#'   \code{mismatches} and \code{excluded}. Its attribute \code{"offspring"}
+#'   lists every offspring, those without any candidate included (a warning
+#'   names them), for \code{\link{prepare_data}}.
+#' @seealso \code{\link{prepare_data}}
 #' @examples
 #' pop <- data.frame(id = c("m1", "m2", "f1", "f2", "o1", "o2"),
 #'                   sex = c("M", "M", "F", "F", "F", "M"),

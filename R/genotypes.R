@@ -4,41 +4,51 @@
 
 #' Read a genotype table
 #'
-#' Maps allele labels of any type (numbers, strings, factors) to integer
-#' codes locus by locus, counts the alleles of every locus and estimates
-#' starting allele frequencies. Rows with the same id are repeat samples of
-#' one individual.
+#' @description
+#' Maps allele labels of any type (numbers, strings, factors) to integer codes
+#' locus by locus, counts the alleles of every locus and estimates starting
+#' allele frequencies. Rows with the same id are repeat samples of one
+#' individual.
+#'
+#' @details
+#' Alleles are coded in sorted order of their labels. A codominant genotype
+#' with one missing allele is treated as missing. Allele frequencies are
+#' estimated from counts with every individual weighted once whatever its
+#' number of samples, plus a pseudo-count of 0.5 per allele; the frequency of
+#' a dominant allele comes from the share of absent phenotypes under
+#' Hardy-Weinberg proportions. A codominant locus with fewer than two observed
+#' alleles is refused (it carries no information; drop it).
 #'
 #' @section Column layouts:
 #' Codominant genotypes come as two columns per locus (the format most
 #' microsatellite programs use) or as one column per locus whose cells hold
 #' both alleles, \code{"152/156"} or \code{"152 156"}. The two columns of a
-#' locus are found by their names: \code{A.1}/\code{A.2}, \code{A_1}/
-#' \code{A_2}, \code{Aa}/\code{Ab}, \code{A_a}/\code{A_b}, or \code{A}/
-#' \code{A.1} as \code{read.csv} names a repeated header. A column that pairs
-#' with no neighbour (an extra \code{plate} or \code{well} column, say) is
-#' an error rather than half of a false locus: drop it with \code{loci}, or
-#' give \code{pairing = "position"} to pair the columns in their order. A
-#' table of 0/1/2 allele counts (SNP dosages, one column per SNP) is
-#' refused here: it is not a table of allele pairs. \code{print()} says how
-#' the columns were read.
+#' locus are found by their names: \code{A.1}/\code{A.2}, \code{A_1}/\code{A_2},
+#' \code{Aa}/\code{Ab}, \code{A_a}/\code{A_b}, or \code{A}/\code{A.1} as
+#' \code{read.csv} names a repeated header. A column that pairs with no
+#' neighbour (an extra \code{plate} or \code{well} column, say) is an error
+#' rather than half of a false locus: drop it with \code{loci}, or give
+#' \code{pairing = "position"} to pair the columns in their order (a matrix
+#' without column names is always read in order). A table of 0/1/2 allele
+#' counts (SNP dosages, one column per SNP) is refused here: it is not a
+#' table of allele pairs. \code{print()} says how the columns were read.
 #'
 #' @section Missing values:
-#' \code{NA}, empty strings and the values in \code{na_codes} are missing.
-#' A genotype with one missing allele is missing as a whole. Ids and text
-#' labels are trimmed of surrounding spaces (\code{"f1 "} is \code{"f1"}).
-#' Several programs write 0 (or -9) for a missing allele: when 0 or a
-#' negative number appears among the positive allele sizes of a locus, a
-#' warning names the loci; give \code{na_codes = 0} if 0 means missing.
+#' \code{NA}, empty strings and the values in \code{na_codes} are missing. A
+#' genotype with one missing allele is missing as a whole. Ids and text labels
+#' are trimmed of surrounding spaces (\code{"f1 "} is \code{"f1"}). Several
+#' programs write 0 (or -9) for a missing allele: when 0 or a negative number
+#' appears among the positive allele sizes of a locus, a warning names the
+#' loci; give \code{na_codes = 0} if 0 means missing.
 #'
 #' @param data a data frame or matrix: an id column, an optional
 #'   error-category column, then the locus columns (see Column layouts); for
 #'   dominant markers one column per locus (0 = absent, 1 = present).
 #' @param id name or position of the id column (default: a column called
 #'   \code{"id"}, else the first column).
-#' @param category optional name or position of an error-category column;
-#'   by default a column called \code{"category"} is used when present.
-#'   Samples in different categories get their own error rates.
+#' @param category optional name or position of an error-category column; by
+#'   default a column called \code{"category"} is used when present. Samples
+#'   in different categories get their own error rates.
 #' @param loci optional names or positions of the locus columns; by default
 #'   every other column.
 #' @param marker \code{"codominant"} or \code{"dominant"}.
@@ -49,13 +59,14 @@
 #'   two). Columns of \code{"152/156"} cells are single-column loci either
 #'   way.
 #' @return An object of class \code{"deredov_genotypes"}: a list with
-#'   \code{sample_id} (id of every sample), \code{ids} (distinct ids in order
-#'   of appearance), \code{codes} (integer matrix, one row per sample, -999 =
+#'   \code{sample_id} (id of every sample), \code{ids} (distinct ids in order of
+#'   appearance), \code{codes} (integer matrix, one row per sample, -999 =
 #'   missing), \code{category} (1-based category of every sample),
-#'   \code{category_levels}, \code{marker}, \code{loci}, \code{alleles}
-#'   (labels of every locus, in code order), \code{nall}, \code{freqs}
-#'   (starting frequencies, one vector per locus) and \code{layout} (a data
-#'   frame: the columns each locus was read from and how).
+#'   \code{category_levels}, \code{marker}, \code{loci}, \code{alleles} (labels
+#'   of every locus, in code order), \code{nall}, \code{freqs} (starting
+#'   frequencies, one vector per locus) and \code{layout} (a data frame: the
+#'   columns each locus was read from and how).
+#' @seealso \code{\link{prepare_data}}
 #' @examples
 #' geno <- data.frame(id = c("a", "b", "c", "a"),
 #'                    L1.1 = c(120, 122, NA, 120), L1.2 = c(124, 122, NA, 120),
@@ -375,6 +386,9 @@ new_genotypes <- function(ids, loci, category = NULL, category_levels = NULL,
             class = "deredov_genotypes")
 }
 
+#' @rdname read_genotypes
+#' @param x a \code{"deredov_genotypes"} object.
+#' @param ... unused.
 #' @export
 print.deredov_genotypes <- function(x, ...) {
   miss <- if (x$marker == "dominant") mean(x$codes == missing_allele)

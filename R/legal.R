@@ -3,11 +3,11 @@
 
 #' Legal starting genotypes for a pedigree
 #'
-#' Fills missing genotypes and repairs genotypes that are incompatible with
-#' a pedigree, so that every offspring can have inherited its alleles from
-#' its parents. Used for the starting state of \code{\link{run_parentage}};
-#' also useful on its own to impute a complete, Mendelian-consistent data
-#' set.
+#' @description
+#' Fills missing genotypes and repairs genotypes that are incompatible with a
+#' pedigree, so that every offspring can have inherited its alleles from its
+#' parents. \code{\link{run_parentage}} uses it for its starting state; it is
+#' also useful on its own to impute a complete, Mendelian-consistent data set.
 #'
 #' @param data a \code{"deredov_data"} object.
 #' @param pedigree a data frame with columns \code{offspring}, \code{dam},
@@ -16,10 +16,10 @@
 #' @param freqs optional allele frequencies (default: the estimates of
 #'   \code{data}).
 #' @param seed optional random seed (the caller's random state is restored).
-#' @return A list with \code{genotypes} (a data frame: id and the legal
-#'   genotypes, with the labels of the data), \code{codes} (the integer
-#'   codes, one row per individual) and \code{legal} (\code{TRUE} when no
-#'   genotype had to be filled in or repaired).
+#' @return A list with \code{genotypes} (a data frame: id and the legal genotypes, with
+#'   the labels of the data), \code{codes} (the integer codes, one row per
+#'   individual) and \code{legal} (\code{TRUE} when no genotype had to be filled
+#'   in or repaired).
 #' @examples
 #' sim <- simulate_parentage(n_offspring = 10, n_dams = 5, n_sires = 5,
 #'                           n_loci = 4, seed = 2)
@@ -27,6 +27,7 @@
 #' ped <- sim$pedigree[sim$pedigree$dam_sampled & sim$pedigree$sire_sampled, 1:3]
 #' lg <- legal_genotypes(dat, ped, seed = 1)
 #' lg$legal
+#' head(lg$genotypes)
 #' @export
 legal_genotypes <- function(data, pedigree, freqs = NULL, seed = NULL) {
   check_data(data)

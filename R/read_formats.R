@@ -5,27 +5,36 @@
 
 #' Read SNP dosages (0, 1, 2 copies of an allele)
 #'
+#' @description
 #' Reads a matrix of SNP dosages, one row per individual and one column per
 #' SNP, each value the number of copies (0, 1 or 2) of the counted allele, as
-#' used by sequoia and many genotyping pipelines.
+#' used by sequoia and many genotyping pipelines, into the same object as
+#' \code{\link{read_genotypes}}.
 #'
-#' @param x a numeric matrix or data frame of dosages. Ids are taken from the
+#' @details
+#' A dosage of 0 is read as other/other, 1 as other/counted and 2 as
+#' counted/counted. Values other than 0, 1, 2 and the missing codes are an
+#' error (round imputed, fractional dosages first). Rows with the same id are
+#' repeat samples of one individual.
+#'
+#' @param x a numeric matrix or data frame of dosages. Ids come from the
 #'   column named by \code{id} when given, else from the row names.
 #' @param id optional name or position of an id column of \code{x}.
 #' @param missing values meaning "not typed" besides \code{NA} (default
-#'   \code{-9}; any negative value is also read as missing, as in sequoia).
-#' @param alleles allele labels: a vector of two labels (the other allele,
-#'   then the counted allele) for every SNP, or a matrix or data frame with
-#'   one row per SNP and two columns (other, counted). Default
-#'   \code{c("A", "B")}.
+#'   \code{-9}); any negative value is also read as missing, as in sequoia.
+#' @param alleles allele labels: two labels (the other allele, then the
+#'   counted allele) used for every SNP, or a matrix or data frame with one
+#'   row per SNP and two columns (other, counted), for example the
+#'   \code{REF} and \code{ALT} alleles of the SNPs.
 #' @return An object of class \code{"deredov_genotypes"}, as from
 #'   \code{\link{read_genotypes}}. SNPs with fewer than two alleles observed
-#'   are dropped with a warning.
+#'   cannot inform parentage and are dropped with a warning.
 #' @seealso \code{\link{genotype_formats}} for every input format.
 #' @examples
 #' dos <- matrix(c(0, 1, 2, -9,  1, 1, 0, 2), nrow = 4,
 #'               dimnames = list(c("a", "b", "c", "d"), c("snp1", "snp2")))
 #' g <- read_dosage(dos)
+#' g
 #' g$alleles
 #' @export
 read_dosage <- function(x, id = NULL, missing = -9, alleles = c("A", "B")) {
@@ -67,31 +76,41 @@ read_dosage <- function(x, id = NULL, missing = -9, alleles = c("A", "B")) {
 
 #' Read PLINK text genotype files
 #'
-#' \code{read_plink_ped} reads a \code{.ped} file (six columns: family id,
-#' individual id, father, mother, sex, phenotype; then two allele columns per
-#' SNP, \code{0} = missing) with the SNP names of its \code{.map} file
-#' (chromosome, SNP id, genetic distance, position). \code{read_plink_raw}
-#' reads the additive table written by \code{plink --recode A}: the same six
-#' columns, then one column per SNP named \code{<SNP>_<allele>} holding the
-#' count of that allele (\code{NA} = missing). With \code{--recode A
-#' include-alt} the names also carry the other allele
-#' (\code{<SNP>_<allele>(/<other>)}); otherwise the other allele is labelled
-#' \code{"non-<allele>"}. Dominance columns (\code{_HET}, from
-#' \code{--recode AD}) are ignored.
+#' @description
+#' \code{read_plink_ped} reads a \code{.ped} file with the SNP names of its
+#' \code{.map} file; \code{read_plink_raw} reads the additive table written by
+#' \code{plink --recode A}. Both give the same object as
+#' \code{\link{read_genotypes}}.
+#'
+#' @details
+#' A \code{.ped} file has six columns (family id, individual id, father,
+#' mother, sex, phenotype), then two allele columns per SNP (\code{0} =
+#' missing; a genotype with one allele missing is read as missing, with a
+#' warning). Files written with \code{--compound-genotypes} (one column per
+#' SNP, such as \code{AG}) are recognised from the number of columns. The
+#' \code{.map} file has the columns chromosome, SNP id, genetic distance
+#' (optional) and position.
+#'
+#' A \code{.raw} file has a header line, the same six columns, then one
+#' column per SNP named \code{<SNP>_<allele>} holding the count (0, 1, 2) of
+#' that allele, \code{NA} for missing. With \code{--recode A include-alt} the
+#' names also carry the other allele (\code{<SNP>_<allele>(/<other>)});
+#' otherwise the other allele is labelled \code{"non-<allele>"}. Dominance
+#' columns (\code{_HET}, from \code{--recode AD}) are ignored.
 #'
 #' @param ped,raw path of the file (or a connection).
 #' @param map path of the \code{.map} file; by default the \code{.ped} path
-#'   with the extension \code{.map}. When it does not exist the SNPs are named
-#'   \code{SNP1}, \code{SNP2}, ...
-#' @param family use \code{"<family>_<individual>"} as the id (for files whose
-#'   individual ids repeat across families). Otherwise the individual id is
-#'   used, and rows with the same id are read as repeat samples of one
+#'   with the extension \code{.map}. Without one the SNPs are named
+#'   \code{SNP1}, \code{SNP2}, \ldots
+#' @param family use \code{"<family>_<individual>"} as the id, for files
+#'   whose individual ids repeat across families. Otherwise the individual
+#'   id is used, and rows with the same id are read as repeat samples of one
 #'   individual (with a warning when their family ids differ).
 #' @param missing allele code meaning "missing" in a \code{.ped} file.
 #' @return An object of class \code{"deredov_genotypes"}, as from
-#'   \code{\link{read_genotypes}}. SNPs with fewer than two alleles observed
-#'   are dropped with a warning.
-#' @seealso \code{\link{genotype_formats}}.
+#'   \code{\link{read_genotypes}}. SNPs with fewer than two alleles observed are
+#'   dropped with a warning.
+#' @seealso \code{\link{genotype_formats}}
 #' @examples
 #' ped <- tempfile(fileext = ".ped")
 #' writeLines(c("fam1 a 0 0 2 -9 A C G G",
@@ -99,7 +118,13 @@ read_dosage <- function(x, id = NULL, missing = -9, alleles = c("A", "B")) {
 #'              "fam1 c 0 0 2 -9 A A 0 0"), ped)
 #' writeLines(c("1 snp1 0 1000", "1 snp2 0 2000"), sub("ped$", "map", ped))
 #' read_plink_ped(ped)$alleles
-#' @name read_plink
+#'
+#' raw <- tempfile(fileext = ".raw")
+#' writeLines(c("FID IID PAT MAT SEX PHENOTYPE snp1_C(/A) snp2_T(/G)",
+#'              "fam1 a 0 0 2 -9 1 0",
+#'              "fam1 b 0 0 1 -9 2 1",
+#'              "fam1 c 0 0 2 -9 0 NA"), raw)
+#' read_plink_raw(raw)$alleles
 #' @export
 read_plink_ped <- function(ped, map = NULL, family = FALSE, missing = "0") {
   check_flag(family, "family")
@@ -153,7 +178,7 @@ read_plink_ped <- function(ped, map = NULL, family = FALSE, missing = "0") {
   allele_genotypes(ids, a1, a2, as.character(snps))
 }
 
-#' @rdname read_plink
+#' @rdname read_plink_ped
 #' @export
 read_plink_raw <- function(raw, family = FALSE) {
   check_flag(family, "family")
@@ -190,30 +215,38 @@ read_plink_raw <- function(raw, family = FALSE) {
 
 #' Read genotype calls from a VCF file
 #'
+#' @description
 #' Reads the \code{GT} field of every sample at every site of a VCF file
-#' (plain or compressed with gzip or bgzip). Alleles are labelled by their
-#' sequence (\code{REF} and the \code{ALT} alleles), so biallelic and
-#' multiallelic sites are read alike; phased (\code{|}) and unphased
-#' (\code{/}) calls are the same genotype. Missing calls (\code{./.},
-#' \code{.}) and haploid calls (one allele, as on sex chromosomes of the
-#' heterogametic sex) are read as missing; calls of more than two alleles are
-#' an error. Sites are named by their \code{ID}, or \code{CHROM:POS} where it
-#' is \code{.}.
+#' (plain, or compressed with gzip or bgzip) into the same object as
+#' \code{\link{read_genotypes}}.
+#'
+#' @details
+#' Alleles are labelled by their sequence (\code{REF} and the \code{ALT}
+#' alleles), so biallelic and multiallelic sites (SNPs, indels,
+#' microsatellites called from sequence) are read alike. Phased (\code{|}) and
+#' unphased (\code{/}) calls are the same genotype. Missing calls (\code{./.},
+#' \code{.}, or a call with one allele missing) and haploid calls (one allele,
+#' as on the sex chromosomes of the heterogametic sex) are read as missing,
+#' the latter with a warning; calls of more than two alleles are an error.
+#' Sites are named by their \code{ID}, or \code{CHROM:POS} where the
+#' \code{ID} is \code{.}. The file is read whole into memory: for large
+#' sequencing panels, thin the sites first (for example with bcftools).
 #'
 #' @param file path of the VCF file (or a connection).
-#' @param pass_only read only sites whose \code{FILTER} is \code{PASS} or
-#'   \code{.}.
+#' @param pass_only read only the sites whose \code{FILTER} is \code{PASS}
+#'   or \code{.}.
 #' @return An object of class \code{"deredov_genotypes"}, as from
-#'   \code{\link{read_genotypes}}. Sites with fewer than two alleles
-#'   observed are dropped with a warning.
-#' @seealso \code{\link{genotype_formats}}.
+#'   \code{\link{read_genotypes}}. Sites with fewer than two alleles observed
+#'   are dropped with a warning.
+#' @seealso \code{\link{genotype_formats}}
 #' @examples
 #' vcf <- tempfile(fileext = ".vcf")
 #' writeLines(c("##fileformat=VCFv4.2",
 #'              "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ta\tb\tc",
 #'              "1\t1000\tsnp1\tA\tC\t.\tPASS\t.\tGT\t0/1\t1/1\t0|0",
 #'              "1\t2000\tms1\tAT\tA,ATT\t.\tPASS\t.\tGT:DP\t0/2:9\t1/2:7\t./.:0"), vcf)
-#' read_vcf(vcf)$alleles
+#' g <- read_vcf(vcf)
+#' g$alleles
 #' @export
 read_vcf <- function(file, pass_only = FALSE) {
   check_flag(pass_only, "pass_only")

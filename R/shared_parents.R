@@ -1,18 +1,21 @@
 #' Posterior probabilities that offspring share a parent
 #'
+#' @description
 #' From the pedigrees stored by \code{run_parentage(store_pedigrees = TRUE)},
-#' the posterior probability that two offspring have the same genotyped (or
-#' otherwise sampled) dam, the same sampled sire, and both: full and half
-#' siblings through a sampled parent. Two offspring whose parent is the
-#' unsampled slot are not counted as sharing it, since the slot stands for
-#' any of many unsampled parents.
+#' the posterior probability that two offspring have the same sampled dam,
+#' the same sampled sire, and both (full siblings through sampled parents).
+#'
+#' @details
+#' Two offspring whose parent is the unsampled slot are not counted as
+#' sharing it, since the slot stands for any of many unsampled parents.
 #'
 #' @param fit a \code{"deredov_fit"} run with \code{store_pedigrees = TRUE}.
-#' @param min_prob report pairs whose probability of sharing a dam or a
-#'   sire is at least this.
-#' @return A data frame with \code{offspring1}, \code{offspring2},
-#'   \code{p_same_dam}, \code{p_same_sire} and \code{p_full_sibs}, in
-#'   decreasing order of the largest of the three.
+#' @param min_prob report pairs whose probability of sharing a dam or a sire
+#'   is at least this.
+#' @return A data frame with \code{offspring1}, \code{offspring2}, \code{p_same_dam},
+#'   \code{p_same_sire} and \code{p_full_sibs}, in decreasing order of the
+#'   larger of the first two probabilities.
+#' @seealso \code{\link{run_parentage}}
 #' @examples
 #' sim <- simulate_parentage(n_offspring = 20, n_dams = 5, n_sires = 5,
 #'                           n_loci = 8, seed = 4)
