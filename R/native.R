@@ -14,10 +14,11 @@ dr_fillXG <- function(nind, noff, ndam, nsire, nloci, nall, maxall, npar, offid,
                       X, A, E1, E2, G, mtype)
   .Call(C_dr_call_fillXG, as.list(environment()))
 
-# Log-likelihoods of every pair of observed codominant genotypes under the
-# Cervus error model, over panels of any size.
+# Log-likelihoods of every pair of observed genotypes, over panels of any
+# size: codominant under the Cervus error model, dominant summed over the
+# true genotypes.
 dr_pair_loglik <- function(nind, noff, ndam, nsire, nloci, nall, maxall, offid, damid, sireid,
-                           A, E1, E2, G, loglik)
+                           A, E1, E2, G, mtype, loglik)
   .Call(C_dr_call_pair_loglik, as.list(environment()))
 
 # Genotypes made complete and consistent with a pedigree.

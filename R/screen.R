@@ -11,15 +11,13 @@ native_pair_loglik <- function(dat, E1, E2, freqs = dat$A, G = consensus_genotyp
                                nsire = dat$nsire, damid = dat$damid, sireid = dat$sireid) {
   noff <- length(offid)
   npair <- ndam * nsire
-  if (dat$mtype != 1L)
-    return(dominant_pair_loglik(dat, E1, E2, freqs, G, nind, offid, ndam, nsire, damid, sireid))
   nall <- as.integer(dat$nall)
   out <- dr_pair_loglik(nind = as.integer(nind), noff = as.integer(noff),
            ndam = as.integer(ndam), nsire = as.integer(nsire), nloci = as.integer(dat$nloci),
            nall = nall, maxall = max(nall), offid = as.integer(offid),
            damid = as.integer(damid), sireid = as.integer(sireid), A = as.double(freqs),
            E1 = as.double(E1), E2 = as.double(E2), G = as.integer(t(G)),
-           loglik = double(sum(npair)))$loglik
+           mtype = as.integer(dat$mtype), loglik = double(sum(npair)))$loglik
   pe <- cumsum(npair)
   lapply(seq_len(noff), function(i)
     matrix(out[(pe[i] - npair[i] + 1):pe[i]], ndam[i], nsire[i], byrow = TRUE))
@@ -27,52 +25,6 @@ native_pair_loglik <- function(dat, E1, E2, freqs = dat$A, G = consensus_genotyp
 
 # The likelihoods themselves (0 where they underflow).
 native_pair_lik <- function(...) lapply(native_pair_loglik(...), exp)
-
-# Dominant markers: the likelihood of the offspring's phenotype given the
-# parents' phenotypes, summing over true genotypes (0, 1, 2 copies of the
-# dominant allele) with Hardy-Weinberg priors, Mendelian transmission and
-# the error model. An untyped or unsampled parent transmits the dominant
-# allele with its population frequency. (The native Cervus-style dominant
-# factor scores pairs with and without typed parents on different scales,
-# so it cannot rank them against each other.)
-dominant_pair_loglik <- function(dat, E1, E2, freqs, G, nind, offid, ndam, nsire, damid, sireid) {
-  ends <- cumsum(dat$nall)
-  q <- freqs[ends]                           # frequency of the dominant allele
-  # P(phenotype 1 | copies 0, 1, 2)
-  p1 <- c(E2 * (2 - E2), E1 * (E2 - 1) + 1, 1 - E1 * E1)
-  nl <- dat$nloci
-  # probability that each individual transmits the dominant allele, per locus
-  trans <- matrix(rep(q, each = nind + 1L), nind + 1L, nl)
-  for (l in seq_len(nl)) {
-    prior <- c((1 - q[l])^2, 2 * q[l] * (1 - q[l]), q[l]^2)
-    ph <- G[, l]
-    for (v in 0:1) {
-      lik <- if (v == 1) p1 else 1 - p1
-      post <- prior * lik / sum(prior * lik)
-      trans[which(ph == v), l] <- sum(post * c(0, 0.5, 1))
-    }
-  }
-  tr_row <- function(ids) pmin(ids, nind) + 1L
-  npair <- ndam * nsire
-  dstart <- cumsum(ndam) - ndam
-  sstart <- cumsum(nsire) - nsire
-  lapply(seq_along(offid), function(i) {
-    di <- tr_row(damid[dstart[i] + seq_len(ndam[i])])
-    si <- tr_row(sireid[sstart[i] + seq_len(nsire[i])])
-    out <- matrix(0, ndam[i], nsire[i])
-    og <- G[offid[i] + 1L, ]
-    for (l in which(og != missing_allele)) {
-      td <- trans[di, l]
-      ts <- trans[si, l]
-      pr <- if (og[l] == 1L) p1 else 1 - p1
-      out <- out + log(outer(1 - td, 1 - ts) * pr[1] +
-                         (outer(td, 1 - ts) + outer(1 - td, ts)) * pr[2] + outer(td, ts) * pr[3])
-    }
-    out
-  })
-}
-
-dominant_pair_lik <- function(...) lapply(dominant_pair_loglik(...), exp)
 
 # Log-likelihood of each offspring's genotype with both parents unknown.
 null_loglik <- function(dat, E1, E2, freqs, G, nind, offid) {

@@ -3,9 +3,11 @@
 // and their logarithms over panels of any size, for the scores.
 #include <climits>
 #include <memory>
+#include <vector>
 
 #include "model/error_tables.h"
 #include "base/markers.h"
+#include "pairs/dominant_pairs.h"
 #include "pairs/observed_pairs.h"
 #include "pairs/pair_inputs.h"
 #include "pairs/pair_scale.h"
@@ -114,21 +116,30 @@ extern "C" SEXP dr_call_fillXG(SEXP args) {
 
 namespace {
 
-// Log-likelihoods of every pair of observed codominant genotypes, into
-// loglik (offspring after offspring, dam-major); arguments as for fillXG.
+// Log-likelihoods of every pair of observed genotypes, into loglik
+// (offspring after offspring, dam-major); arguments as for fillXG. Codominant
+// pairs under the Cervus error model, dominant ones by summing over the true
+// genotypes (pairs/dominant_pairs.h).
 void pair_loglik(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nlociP, int* nallP,
                  int* maxallP, int* offidP, int* damidP, int* sireidP, double* AP, double* E1P,
-                 double* E2P, int* GP, double* loglik) {
+                 double* E2P, int* GP, int* mtypeP, double* loglik) {
   guarded_entry([&] {
     const int nind = nindP[0], noff = noffP[0], nloci = nlociP[0], maxall = maxallP[0];
+    const int mtype = mtypeP[0];
     const double E2 = E2P[0];
     const std::unique_ptr<PairInputs> in =
         cervus_inputs(nind, noff, ndamP, nsireP, nloci, nallP, maxall, offidP, damidP, sireidP,
-                      AP, E1P[0], E2, GP, marker::codominant);
-    cervus_pair_loglik(CandidateLists{noff, offidP, ndamP, nsireP, nind, in->Dams_vec.data(),
-                                      in->Sires_vec.data()},
-                       in->G.rows(), nloci, in->A.rows(), E2 * (2 - E2), in->E_mat.rows(), in->X,
-                       loglik);
+                      AP, E1P[0], E2, GP, mtype);
+    const CandidateLists cand{noff, offidP, ndamP, nsireP, nind, in->Dams_vec.data(),
+                              in->Sires_vec.data()};
+    if (mtype == marker::dominant) {
+      std::vector<double> q(nloci);
+      for (int l = 0; l < nloci; ++l) q[l] = in->A.rows()[l][nallP[l] - 1];
+      dominant_pair_loglik(cand, in->G.rows(), nloci, q.data(), E1P[0], E2, loglik);
+      return;
+    }
+    cervus_pair_loglik(cand, in->G.rows(), nloci, in->A.rows(), E2 * (2 - E2), in->E_mat.rows(),
+                       in->X, loglik);
   });
 }
 
@@ -137,7 +148,8 @@ const NativeArg kPairLoglikArgs[] = {
     {"nsire", "noff"},      {"nloci", "1"},            {"nall", "nloci", "maxall"},
     {"maxall", "1"},        {"offid", "noff"},         {"damid", "sum(ndam)"},
     {"sireid", "sum(nsire)"}, {"A", "sum(nall)"},      {"E1", "1"},
-    {"E2", "1"},            {"G", "nind * nloci * 2"}, {"loglik", "dot(ndam, nsire)"}};
+    {"E2", "1"},            {"G", "nind * nloci * ploidy(mtype)"},
+    {"mtype", "1"},         {"loglik", "dot(ndam, nsire)"}};
 }  // namespace
 
 extern "C" SEXP dr_call_pair_loglik(SEXP args) {

@@ -42,7 +42,7 @@ test_that("the delta threshold is the smallest value above which the level holds
   expect_equal(Deredov:::confidence_label(c(3, 1, 0), c("80%" = 0.5, "95%" = 2)), c("95%", "80%", ""))
 })
 
-test_that("dominant pair likelihoods sum over true genotypes correctly", {
+test_that("native dominant pair likelihoods sum over true genotypes correctly", {
   # one locus: brute-force sum over parents' and offspring's true genotypes
   q <- 0.3
   E1 <- 0.1
@@ -68,7 +68,7 @@ test_that("dominant pair likelihoods sum over true genotypes correctly", {
   G <- matrix(c(1L, 0L, 1L, 0L), ncol = 1)          # individuals 0..3
   for (o in 0:1) {
     G[4, 1] <- o
-    lik <- Deredov:::dominant_pair_lik(dat, E1, E2, c(1 - q, q), G, 4L, 3L, 3L, 3L,
+    lik <- Deredov:::native_pair_lik(dat, E1, E2, c(1 - q, q), G, 4L, 3L, 3L, 3L,
                                        c(0L, 1L, 4L), c(2L, 1L, 4L))[[1]]
     ref <- outer(c(1, 0, NA), c(1, 0, NA), Vectorize(function(d, s) brute(o, d, s)))
     expect_equal(lik, ref, tolerance = 1e-12)
