@@ -81,7 +81,7 @@ start_rates_at_mode <- function(data, st, start, est, per_locus) {
                 E_ref1 = as.double(st$E1), E_ref2 = as.double(st$E2),
                 beta = as.double(st$beta), us = as.double(st$us))
   # away from 0, where a random-walk proposal would be reflected at once
-  mode <- native_collapsed_rate_mode(collapsed_native_data(data), state, per_locus, fit,
+  mode <- dr_collapsed_rate_mode(collapsed_native_data(data), state, per_locus, fit,
                                      c(1e-4, 0.5))
   if (fit[1]) st$E1[] <- mode[1]
   if (fit[2]) st$E2[] <- mode[2]
@@ -115,7 +115,7 @@ collapsed_chunk <- function(chain, nd, reference, settings, nitt, thin, store_pe
   s$nitt <- as.integer(nitt)
   s$thin <- as.integer(thin)
   s$store_pedigrees <- store_pedigrees
-  out <- native_collapsed_chunk(nd, chain$state, s, reference)
+  out <- dr_collapsed_chunk(nd, chain$state, s, reference)
   out$seed <- get(".Random.seed", envir = globalenv())
   out
 }
@@ -232,7 +232,7 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
     !rates_moved(st$E2, first_reference$E2)
   if (reuse) E_ref <- first_reference[c("E1", "E2")]
   reference <- if (reuse) first_reference$pairs
-               else native_collapsed_pairs(nd, E_ref$E1, E_ref$E2, settings$per_locus)
+               else dr_collapsed_pairs(nd, E_ref$E1, E_ref$E2, settings$per_locus)
 
   seeds <- chain_streams(chains)
   kinds <- start_kinds(chains)
@@ -323,7 +323,7 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
       # chains' own spread, which the pedigree step's correction absorbs)
       if (rates_moved(E1, E_ref$E1) || rates_moved(E2, E_ref$E2)) {
         E_ref <<- list(E1 = E1, E2 = E2)
-        reference <<- native_collapsed_pairs(nd, E1, E2, settings$per_locus)
+        reference <<- dr_collapsed_pairs(nd, E1, E2, settings$per_locus)
       }
     }
   }

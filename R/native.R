@@ -7,23 +7,23 @@
 
 # Mismatch counts of every offspring with each of its candidates.
 dr_mismatches <- function(nind, noff, ndam, nsire, nloci, offid, damid, sireid, mmD, mmS, G)
-  .Call(C_dr_call_mismatches, as.list(environment()))
+  .Call(C_dr_mismatches, as.list(environment()))
 
 # Pair likelihoods of observed genotypes under the Cervus error model.
 dr_fillXG <- function(nind, noff, ndam, nsire, nloci, nall, maxall, npar, offid, damid, sireid,
                       X, A, E1, E2, G, mtype)
-  .Call(C_dr_call_fillXG, as.list(environment()))
+  .Call(C_dr_fillXG, as.list(environment()))
 
 # Log-likelihoods of every pair of observed genotypes, over panels of any
 # size: codominant under the Cervus error model, dominant summed over the
 # true genotypes.
 dr_pair_loglik <- function(nind, noff, ndam, nsire, nloci, nall, maxall, offid, damid, sireid,
                            A, E1, E2, G, mtype, loglik)
-  .Call(C_dr_call_pair_loglik, as.list(environment()))
+  .Call(C_dr_pair_loglik, as.list(environment()))
 
 # Genotypes made complete and consistent with a pedigree.
 dr_legalG <- function(nind, dam, sire, nloci, nall, maxall, A, G, legal, mtype)
-  .Call(C_dr_call_legalG, as.list(environment()))
+  .Call(C_dr_legalG, as.list(environment()))
 
 # The sampler's 65 arguments in the entry point's order, "i" integer and "d"
 # double; the names carry the entry point's P suffix in the argument list.
@@ -59,23 +59,23 @@ mcmc_native_args <- function(...) {
 }
 
 # One run of the sampler on a list from mcmc_native_args().
-dr_MCMCped <- function(args) .Call(C_dr_call_MCMCped, args)
+dr_MCMCped <- function(args) .Call(C_dr_MCMCped, args)
 
 # The collapsed analysis: reference pair weights of every offspring, one
 # chunk of a chain, and the composite log-likelihood of a state. These take
 # the data, state and settings as named lists (see R/collapsed.R).
-native_collapsed_pairs <- function(nd, E1, E2, per_locus)
+dr_collapsed_pairs <- function(nd, E1, E2, per_locus)
   .Call(C_dr_collapsed_pairs, nd, as.double(E1), as.double(E2), per_locus)
 
-native_collapsed_chunk <- function(nd, state, settings, reference)
+dr_collapsed_chunk <- function(nd, state, settings, reference)
   .Call(C_dr_collapsed_chunk, nd, state, settings, reference)
 
-native_collapsed_loglik <- function(nd, state, per_locus)
+dr_collapsed_loglik <- function(nd, state, per_locus)
   .Call(C_dr_collapsed_loglik, nd, state, per_locus)
 
 # Error rates (one E1, one E2) that maximise the composite likelihood of the
 # state's pedigree, searched in `range` for the rates `fit` marks.
-native_collapsed_rate_mode <- function(nd, state, per_locus, fit, range)
+dr_collapsed_rate_mode <- function(nd, state, per_locus, fit, range)
   .Call(C_dr_collapsed_rate_mode, nd, state, per_locus, as.logical(fit), as.double(range))
 
 # The documented entry points through .C, exactly as outside callers reach
@@ -89,85 +89,85 @@ dr_dotC <- function(name = c("MCMCped", "fillXG", "mismatches", "legalG"), ...)
 # arguments after the call, outputs filled in.
 
 dr_test_matrix <- function(op, dims_a, a, dims_b, b, shape, out)
-  .Call(C_call_dr_test_matrix, as.list(environment()))
+  .Call(C_dr_test_matrix, as.list(environment()))
 
 dr_test_matrix_capacity <- function(n0, sizes, nsizes, capacities)
-  .Call(C_call_dr_test_matrix_capacity, as.list(environment()))
+  .Call(C_dr_test_matrix_capacity, as.list(environment()))
 
 dr_test_read_GA <- function(GP, nsamp, nloci, mtype, G, AP, nall, maxall, A)
-  .Call(C_call_dr_test_read_GA, as.list(environment()))
+  .Call(C_dr_test_read_GA, as.list(environment()))
 
 dr_test_read_st <- function(noff, ndam, damid, vec, map)
-  .Call(C_call_dr_test_read_st, as.list(environment()))
+  .Call(C_dr_test_read_st, as.list(environment()))
 
 dr_test_read_X_beta <- function(noff, nd, ns, npar, Dus, Sus, DSus, Ds, Ss, DSs, out)
-  .Call(C_call_dr_test_read_X_beta, as.list(environment()))
+  .Call(C_dr_test_read_X_beta, as.list(environment()))
 
 dr_test_rmultinom <- function(prob, n, ndraws, out)
-  .Call(C_call_dr_test_rmultinom, as.list(environment()))
+  .Call(C_dr_test_rmultinom, as.list(environment()))
 
 dr_test_rdirichlet <- function(count, K, freq)
-  .Call(C_call_dr_test_rdirichlet, as.list(environment()))
+  .Call(C_dr_test_rdirichlet, as.list(environment()))
 
 dr_test_rmvnorm <- function(mean, chol, K, out)
-  .Call(C_call_dr_test_rmvnorm, as.list(environment()))
+  .Call(C_dr_test_rmvnorm, as.list(environment()))
 
 dr_test_error_mat <- function(E1, E2, nE, ncat, nall, nloci, LogL, perlocus, mtype, out)
-  .Call(C_call_dr_test_error_mat, as.list(environment()))
+  .Call(C_dr_test_error_mat, as.list(environment()))
 
 dr_test_lle_g <- function(GobsP, GP, nsamp, nind, nloci, id, categories, LEP, ncat, mtype, out)
-  .Call(C_call_dr_test_lle_g, as.list(environment()))
+  .Call(C_dr_test_lle_g, as.list(environment()))
 
 dr_test_design <- function(which, plain, reps, nindP, noffP, ndamP, nsireP, nlociP, nallP, maxallP,
                             offidP, damidP, sireidP, AP, E1P, E2P, GP, mtypeP, X, seconds)
-  .Call(C_call_dr_test_design, as.list(environment()))
+  .Call(C_dr_test_design, as.list(environment()))
 
 dr_bench_stream_pass <- function(n, passes, x, seconds)
-  .Call(C_call_dr_bench_stream_pass, as.list(environment()))
+  .Call(C_dr_bench_stream_pass, as.list(environment()))
 
 dr_test_bernoulli <- function(method, prob, n, out, next_u)
-  .Call(C_call_dr_test_bernoulli, as.list(environment()))
+  .Call(C_dr_test_bernoulli, as.list(environment()))
 
 dr_test_categorical <- function(method, w, n, ndraws, out, next_u)
-  .Call(C_call_dr_test_categorical, as.list(environment()))
+  .Call(C_dr_test_categorical, as.list(environment()))
 
 dr_bench_read_pass <- function(n, passes, x, seconds, sum)
-  .Call(C_call_dr_bench_read_pass, as.list(environment()))
+  .Call(C_dr_bench_read_pass, as.list(environment()))
 
 dr_bench_uniform_pass <- function(n, seconds, sum)
-  .Call(C_call_dr_bench_uniform_pass, as.list(environment()))
+  .Call(C_dr_bench_uniform_pass, as.list(environment()))
 
 dr_test_sample_genotypes <- function(mtype, nind, nsamp, nloci, nall, GobsP, GP, AP, id,
                                       categories, ncat, E1, E2, nE, perlocus, dam, sire, estA,
                                       nsweep, ntarget, targets, draws, G, A, reset)
-  .Call(C_call_dr_test_sample_genotypes, as.list(environment()))
+  .Call(C_dr_test_sample_genotypes, as.list(environment()))
 
 dr_test_llp_b <- function(noff, nind, offid, dam, sire, ndam, damid, nsire, sireid, ntdam, ntsire,
                            npar, DSuu, Dus, Sus, DSus, Ds, Ss, DSs, beta, nbeta, us, nus, nusd,
                            usdamcat, nuss, ussirecat, nmerge, mergeV, mergeUS, mergeN, ratio, ll)
-  .Call(C_call_dr_test_llp_b, as.list(environment()))
+  .Call(C_dr_test_llp_b, as.list(environment()))
 
 dr_test_lln_p <- function(noff, nind, offid, ntdam, ntsire, dam, sire, nusd, usdamcat, nuss,
                            ussirecat, us, nus, ratio, ll)
-  .Call(C_call_dr_test_lln_p, as.list(environment()))
+  .Call(C_dr_test_lln_p, as.list(environment()))
 
 dr_test_lmvnorm <- function(beta, nbeta, mu, log_sum_ev, inv_sigma, out)
-  .Call(C_call_dr_test_lmvnorm, as.list(environment()))
+  .Call(C_dr_test_lmvnorm, as.list(environment()))
 
 dr_test_sampp <- function(noff, offid, st_dam, st_sire, ndam, damid, nsire, sireid, ntdam, ntsire,
                            npar, DSuu, Dus, Sus, DSus, Ds, Ss, DSs, beta, nbeta, us, nus, nusd,
                            usdamcat, nuss, ussirecat, nmerge, mergeV, mergeUS, mergeN, XG, ncalls,
                            dam, sire, seconds)
-  .Call(C_call_dr_test_sampp, as.list(environment()))
+  .Call(C_dr_test_sampp, as.list(environment()))
 
 dr_test_rmultinomM <- function(prob, n, ndraws, out)
-  .Call(C_call_dr_test_rmultinomM, as.list(environment()))
+  .Call(C_dr_test_rmultinomM, as.list(environment()))
 
 dr_test_pair_scale <- function(nindP, noffP, ndamP, nsireP, nlociP, nallP, maxallP, offidP, damidP,
                                 sireidP, AP, E1P, E2P, GP, mtypeP, cervusP, floorP, X, e)
-  .Call(C_call_dr_test_pair_scale, as.list(environment()))
+  .Call(C_dr_test_pair_scale, as.list(environment()))
 
 # The joint analysis: MCMCped's run (arguments from mcmc_native_args) with
 # pair moves proposed from `weights` (one vector per offspring, dam-major);
 # `gibbs` keeps the pedigree Gibbs step beside them (the tests compare both).
-dr_joint <- function(args, weights, gibbs = TRUE) .Call(C_dr_call_joint, args, weights, gibbs)
+dr_joint <- function(args, weights, gibbs = TRUE) .Call(C_dr_joint, args, weights, gibbs)

@@ -246,7 +246,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
   # likelihoods, which then serve as its first reference weights
   first_reference <- NULL
   pair_loglik <- if (collapsed) function(E1, E2) {
-    first_reference <<- list(E1 = E1, E2 = E2, pairs = native_collapsed_pairs(
+    first_reference <<- list(E1 = E1, E2 = E2, pairs = dr_collapsed_pairs(
       collapsed_native_data(data), E1, E2, per_locus))
     Map(function(w, nd, ns) log(as.vector(matrix(w, nd, ns, byrow = TRUE))),
         first_reference$pairs, data$ndam, data$nsire)
@@ -326,7 +326,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
 # step; they need both sampled.
 joint_pair_weights <- function(data, st, est, per_locus) {
   if (!est[["pedigree"]] || !est[["genotypes"]]) return(NULL)
-  w <- native_collapsed_pairs(collapsed_native_data(data), pmax(st$E1, 0.005),
+  w <- dr_collapsed_pairs(collapsed_native_data(data), pmax(st$E1, 0.005),
                               pmax(st$E2, 0.005), per_locus)
   lapply(w, function(x) if (any(x > 0)) x else rep(1, length(x)))
 }

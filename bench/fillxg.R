@@ -58,10 +58,10 @@ cat(sprintf("%d offspring x %d x %d pairs x %d loci = %.3g pair-loci (best of se
             noff, ncand + 1L, ncand + 1L, nloci, pair_loci))
 row <- function(what, s) cat(sprintf("  %-44s %8.2f ns/pair-locus  %8.1f ms\n", what, ns(s), s * 1e3))
 row("fillXG entry point (unpack + build + copy)", fill_xg)
-row("calcX_Gcervus", cervus)
-row("calcX_Gcervus, pair-by-pair reference", cervus_plain)
-row("calcX_G", mendel)
-row("calcX_G, pair-by-pair reference", mendel_plain)
+row("observed_pair_rows", cervus)
+row("observed_pair_rows, pair-by-pair reference", cervus_plain)
+row("mendelian_pair_rows", mendel)
+row("mendelian_pair_rows, pair-by-pair reference", mendel_plain)
 row("streaming multiply over the same memory", stream)
-cat(sprintf("  speed-up over the reference: calcX_Gcervus %.1fx, calcX_G %.1fx\n",
+cat(sprintf("  speed-up over the reference: observed_pair_rows %.1fx, mendelian_pair_rows %.1fx\n",
             cervus_plain / cervus, mendel_plain / mendel))

@@ -56,7 +56,7 @@ npairs <- sum(lengths(sc$dams) * lengths(sc$sires))
 stream <- function(passes = 20L) {
   Deredov:::dr_bench_stream_pass(as.integer(npairs), passes, runif(npairs), seconds = 0)$seconds / passes
 }
-# calcX_G alone on the same genotypes and candidates (the genotype step
+# mendelian_pair_rows alone on the same genotypes and candidates (the genotype step
 # rebuilds it when the pedigree is estimated too).
 design <- function(reps = 20L) {
   Deredov:::dr_test_design(0L, 0L, reps, nrow(sc$G), length(sc$offid), lengths(sc$dams),
@@ -70,12 +70,12 @@ nitt <- 60L
 ref <- min(replicate(3, stream()))
 full <- per_iteration(all_est, nitt)
 parts <- c(
-  "pedigree draw (sampP)"                  = per_iteration("P", nitt),
-  "genotypes + frequencies (sampG)"        = per_iteration(c("G", "A"), nitt),
-  "design matrix (calcX_G)"                = min(replicate(3, design())),
-  "error rates (E1, E2: Error_Mat, LLE_G)" = per_iteration(c("E1", "E2"), nitt),
-  "beta (LLP_B per proposal)"              = per_iteration("beta", nitt),
-  "us (LLN_P per proposal)"                = per_iteration("US", nitt))
+  "pedigree draw (sample_pairs)"                  = per_iteration("P", nitt),
+  "genotypes + frequencies (sweep_codominant_genotypes)"        = per_iteration(c("G", "A"), nitt),
+  "design matrix (mendelian_pair_rows)"                = min(replicate(3, design())),
+  "error rates (E1, E2: fill_error_tables, error_loglik)" = per_iteration(c("E1", "E2"), nitt),
+  "beta (parentage_loglik per proposal)"              = per_iteration("beta", nitt),
+  "us (unsampled_loglik per proposal)"                = per_iteration("US", nitt))
 parts <- c(parts, "refreshes after new draws (remainder)" = full - sum(parts))
 cat(sprintf("scenario (simulate_parentage): %d individuals, %d offspring, %d loci, %d candidate pairs\n",
             nrow(sc$G), length(sc$offid), length(sc$nall), npairs))

@@ -105,7 +105,7 @@ per_iteration <- function(sc, est, nitt, store = TRUE, min_time = 0.3, writeG = 
   max(full - base, 0) / nitt
 }
 
-# The design matrix calcX_G rebuilt `reps` times from the true genotypes:
+# The design matrix mendelian_pair_rows rebuilt `reps` times from the true genotypes:
 # seconds per rebuild, and the matrix.
 design <- function(nat, G, reps = 5L) {
   runs <- lapply(seq_len(REPS), function(i) {
@@ -233,9 +233,9 @@ mcmc_scenario <- function(sc, nitt) {
 
   add(sc$label, "full iteration", full * 1e3, "ms/iteration", "design rebuild",
       dm$seconds * 1e3, "<= 4", full <= 4 * dm$seconds)
-  add(sc$label, "design matrix (calcX_G)", ns_(dm$seconds / (npairs * L)), "ns/pair-locus",
+  add(sc$label, "design matrix (mendelian_pair_rows)", ns_(dm$seconds / (npairs * L)), "ns/pair-locus",
       "1 multiply/pair-locus", ns_(ref_mult), "<= 2", dm$seconds / (npairs * L) <= 2 * ref_mult)
-  add(sc$label, "pedigree sampler (sampP, as in the iteration)", ns_(spm$seconds / npairs),
+  add(sc$label, "pedigree sampler (sample_pairs, as in the iteration)", ns_(spm$seconds / npairs),
       "ns/pair", "1 read/pair", ns_(ref_read_pair), "<= 5",
       spm$seconds / npairs <= 5 * ref_read_pair)
   add(sc$label, "  its uniforms alone (fixed draw order)", ns_(spm$uniforms * unif / npairs),

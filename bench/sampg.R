@@ -1,5 +1,5 @@
 # Genotype-sampler benchmark: nanoseconds per individual-locus of one sweep
-# of sampG (codominant) and sampDomG (dominant) on a random pedigree, beside
+# of sweep_codominant_genotypes (codominant) and sweep_dominant_genotypes (dominant) on a random pedigree, beside
 # a plain streaming pass over the genotype arrays as a reference.
 #
 #   make install && R_LIBS=$PWD/.lib Rscript bench/sampg.R
@@ -78,7 +78,7 @@ time_sweeps <- function(mtype) {
   bern <- 1e9 * tb / 1e6
   cat(sprintf(paste("%-9s %7.1f ns per individual-locus | streaming pass %5.2f ns (x%.0f)",
                     "| Bernoulli draw %5.1f ns (x%.1f)\n"),
-              if (mtype == 1) "sampG" else "sampDomG", ns, ref, ns / ref, bern, ns / bern))
+              if (mtype == 1) "sweep_codominant_genotypes" else "sweep_dominant_genotypes", ns, ref, ns / ref, bern, ns / bern))
 }
 
 cat(sprintf("%d individuals (%d offspring), %d loci, %d alleles, %d sweeps, estA on\n",

@@ -60,5 +60,5 @@ cat(sprintf("pedigree sampler, %d offspring x %d x %d pairs, %d draws per scenar
 cat(sprintf("  reference: streaming sum over the pairs      %8.2f us/offspring\n", stream))
 cat(sprintf("  reference: R log + exp over the pairs        %8.2f us/offspring\n", logexp))
 for (n in names(timing))
-  cat(sprintf("  sampP, %-36s %8.2f us/offspring (%.1fx log+exp)\n", n, timing[[n]],
+  cat(sprintf("  sample_pairs, %-36s %8.2f us/offspring (%.1fx log+exp)\n", n, timing[[n]],
               timing[[n]] / logexp))

@@ -81,6 +81,6 @@ inline int categorical(const double* w, int n) {
 void rdirichlet(double* count, int K, double* freq);
 
 // One draw from N(beta, t(cholD) * cholD).
-MATLIB::Matrix<double> rmvnormM(MATLIB::Matrix<double> beta, MATLIB::Matrix<double> cholD, int K);
+MATLIB::Matrix<double> draw_mvnorm(MATLIB::Matrix<double> beta, MATLIB::Matrix<double> cholD, int K);
 
 #endif

@@ -47,7 +47,7 @@ class ErrorTables {
       : m_(m), ncat_(ncat), per_locus_(per_locus),
         rows_(m.nloci, static_cast<long long>(ncat) * error_table_width(m.mtype), "E_mat") {}
   double* const* fill(const std::vector<double>& E1, const std::vector<double>& E2) {
-    Error_Mat(column(E1), column(E2), rows_.rows(), ncat_, const_cast<int*>(m_.nall), m_.nloci,
+    fill_error_tables(column(E1), column(E2), rows_.rows(), ncat_, const_cast<int*>(m_.nall), m_.nloci,
               false, per_locus_, m_.mtype);
     return rows_.rows();
   }
@@ -95,7 +95,7 @@ class CollapsedChain {
     DSuu_[1] = (md_.npar[2] > 1 || (md_.npar[4] > 0 && md_.nuss > 0)) ? 1 : 0;
     const std::vector<char> counted = not_offspring(markers, model);
     for (GenotypeEvidence* ev : {cur_.get(), work_.get(), ref_.get()}) ev->count_marginals(counted);
-    read_st(md_.noff, const_cast<int*>(md_.ndam), const_cast<int*>(md_.damid),
+    read_candidate_lists(md_.noff, const_cast<int*>(md_.ndam), const_cast<int*>(md_.damid),
             const_cast<int*>(md_.nsire), const_cast<int*>(md_.sireid), Dams_.data(),
             Sires_.data(), Dams_vec_.data(), Sires_vec_.data());
     pos_.resize(md_.noff);
@@ -103,7 +103,7 @@ class CollapsedChain {
     for (int i = 0; i < md_.noff; ++i)
       pos_[i] = position_of(i, s_.dam[md_.offid[i]], s_.sire[md_.offid[i]]);
     if (md_.nbeta > 0)
-      read_X_beta(md_.noff, const_cast<int*>(md_.ntdam), const_cast<int*>(md_.ntsire),
+      read_covariate_blocks(md_.noff, const_cast<int*>(md_.ntdam), const_cast<int*>(md_.ntsire),
                   const_cast<int*>(md_.npar), const_cast<double*>(md_.X[0]),
                   const_cast<double*>(md_.X[1]), const_cast<double*>(md_.X[2]),
                   const_cast<double*>(md_.X[3]), const_cast<double*>(md_.X[4]),
@@ -236,16 +236,16 @@ class CollapsedChain {
   double parentage_ll(const std::vector<double>& beta, const std::vector<double>& us,
                       Matrix<double>* ratio) {
     map_beta(beta);
-    double ll = LLP_B(parentage_model(), s_.dam.data(), s_.sire.data(), beta_mapped_,
+    double ll = parentage_loglik(parentage_model(), s_.dam.data(), s_.sire.data(), beta_mapped_,
                       column(us), ratio);
     if (!st_.prior_beta_mu.empty())
-      ll += lmvnormM(column(beta), md_.nbeta, column(st_.prior_beta_mu), st_.prior_beta_logdet,
+      ll += mvnorm_log_density(column(beta), md_.nbeta, column(st_.prior_beta_mu), st_.prior_beta_logdet,
                      square(st_.prior_beta_invsigma, md_.nbeta));
     return ll;
   }
 
   double unsampled_target(const std::vector<double>& us, Matrix<double>* ratio) {
-    double ll = LLN_P(const_cast<int*>(md_.offid), md_.noff, md_.nind,
+    double ll = unsampled_loglik(const_cast<int*>(md_.offid), md_.noff, md_.nind,
                       const_cast<int*>(md_.ntdam), const_cast<int*>(md_.ntsire), s_.dam.data(),
                       s_.sire.data(), md_.nusd, const_cast<int*>(md_.usdamcat), md_.nuss,
                       const_cast<int*>(md_.ussirecat), column(us), ratio);
@@ -274,7 +274,7 @@ class CollapsedChain {
       draw_pairs();
     } else {
       map_beta(s_.beta);
-      sampP(parentage_model(), X_G_.data(), s_.dam.data(), s_.sire.data(), beta_mapped_,
+      sample_pairs(parentage_model(), X_G_.data(), s_.dam.data(), s_.sire.data(), beta_mapped_,
             column(s_.us));
     }
     for (int i = 0; i < noff; ++i) {
@@ -339,7 +339,7 @@ class CollapsedChain {
     const std::vector<double>& cur = first ? s_.E1 : s_.E2;
     const std::vector<double>& factor = first ? st_.prop_E1 : st_.prop_E2;
     const std::vector<double> prop =
-        values(MATLIB::fabs(rmvnormM(column(cur), square(factor, ncn_), ncn_)));
+        values(MATLIB::fabs(draw_mvnorm(column(cur), square(factor, ncn_), ncn_)));
     return first ? try_rates(prop, s_.E2) : try_rates(s_.E1, prop);
   }
 
@@ -348,14 +348,14 @@ class CollapsedChain {
     std::vector<double> cur(s_.E1);
     cur.insert(cur.end(), s_.E2.begin(), s_.E2.end());
     const std::vector<double> prop =
-        values(MATLIB::fabs(rmvnormM(column(cur), square(st_.prop_E, 2 * ncn_), 2 * ncn_)));
+        values(MATLIB::fabs(draw_mvnorm(column(cur), square(st_.prop_E, 2 * ncn_), 2 * ncn_)));
     return try_rates(std::vector<double>(prop.begin(), prop.begin() + ncn_),
                      std::vector<double>(prop.begin() + ncn_, prop.end()));
   }
 
   int update_beta() {
     std::vector<double> prop =
-        values(rmvnormM(column(s_.beta), square(st_.prop_beta, md_.nbeta), md_.nbeta));
+        values(draw_mvnorm(column(s_.beta), square(st_.prop_beta, md_.nbeta), md_.nbeta));
     Matrix<double> ratio[2];
     for (int r = 0; r < 2; ++r) ratio[r] = ratio_[r];
     const double ll = parentage_ll(prop, s_.us, ratio);
@@ -370,7 +370,7 @@ class CollapsedChain {
   int update_us() {
     const int nus = static_cast<int>(s_.us.size());
     std::vector<double> prop =
-        values(MATLIB::fabs(rmvnormM(column(s_.us), square(st_.prop_us, nus), nus)));
+        values(MATLIB::fabs(draw_mvnorm(column(s_.us), square(st_.prop_us, nus), nus)));
     const double ll = unsampled_target(prop, ratio_);
     if (!mh_accept(ll, ll_US_)) return 0;
     s_.us = prop;

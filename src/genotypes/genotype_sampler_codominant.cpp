@@ -128,7 +128,7 @@ void update_individual(CodominantLocus& loc, int ind_) {
 
 }  // namespace
 
-void sampG(const GenotypeData& d, bool estA) {
+void sweep_codominant_genotypes(const GenotypeData& d, bool estA) {
   const OffspringLists kids(d.dam, d.sire, d.nind);
   int width = d.maxall;
   for (int l = 0; l < d.nloci; ++l) width = std::max(width, d.nall[l]);

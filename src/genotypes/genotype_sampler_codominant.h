@@ -6,6 +6,6 @@
 
 // One sweep over every individual and locus; with estA the allele
 // frequencies are redrawn locus by locus.
-void sampG(const GenotypeData& d, bool estA);
+void sweep_codominant_genotypes(const GenotypeData& d, bool estA);
 
 #endif

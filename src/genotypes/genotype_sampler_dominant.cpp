@@ -147,7 +147,7 @@ void count_base_alleles(int t, ParentSide ps, double& c0, double& c1) {
 
 }  // namespace
 
-void sampDomG(const GenotypeData& d, bool estA) {
+void sweep_dominant_genotypes(const GenotypeData& d, bool estA) {
   const OffspringLists kids(d.dam, d.sire, d.nind);
   const int maxobs = largest_sample_group(d.id, d.nsamp);
   std::vector<int> obs = sized_vector<int>(maxobs, "observations");

@@ -6,6 +6,6 @@
 
 // One sweep over every individual and locus; with estA the allele
 // frequencies are redrawn locus by locus.
-void sampDomG(const GenotypeData& d, bool estA);
+void sweep_dominant_genotypes(const GenotypeData& d, bool estA);
 
 #endif

@@ -320,7 +320,7 @@ void legal_genotypes(int nind, int* damP, int* sireP, int nloci, int* nallP, dou
                                   nind, nloci));
   const long long width = (mtype == marker::codominant) ? 2LL * nloci : nloci;
   RowArray<int> G(nind, width, "G");
-  read_G(st_GP, nind, nloci, G.rows(), mtype);
+  read_genotype_rows(st_GP, nind, nloci, G.rows(), mtype);
 
   if (marker::known_type(mtype)) {
     // Frequency rows as wide as the widest locus, so that a maxall smaller
@@ -329,7 +329,7 @@ void legal_genotypes(int nind, int* damP, int* sireP, int nloci, int* nallP, dou
     for (int l = 0; l < nloci; ++l)
       if (nallP[l] > widest) widest = nallP[l];
     RowArray<double> A(nloci, widest, "A");
-    read_A(st_AP, nloci, A.rows(), nallP);
+    read_frequency_rows(st_AP, nloci, A.rows(), nallP);
     check_input(nind, nloci, nallP, damP, sireP, G.rows(), A.rows(), mtype);
 
     int** g = G.rows();

@@ -104,16 +104,16 @@ struct Chain {
   }
 
   double parentage_ll(const Matrix<double>& us, Matrix<double>* ratio) {
-    return LLP_B(parentage_model(), in.st_dam, in.st_sire, beta_mapped, us, ratio);
+    return parentage_loglik(parentage_model(), in.st_dam, in.st_sire, beta_mapped, us, ratio);
   }
 
   double beta_prior(const Matrix<double>& beta) const {
-    return lmvnormM(beta, in.nbeta, prior_beta_mu, log_det, prior_beta_invsigma);
+    return mvnorm_log_density(beta, in.nbeta, prior_beta_mu, log_det, prior_beta_invsigma);
   }
 
   // Unsampled-parent log-likelihood plus its log-normal prior.
   double unsampled_target(const Matrix<double>& us, Matrix<double>* ratio) {
-    double ll = LLN_P(in.offid, in.noff, in.nind, in.ntdam, in.ntsire, in.st_dam, in.st_sire,
+    double ll = unsampled_loglik(in.offid, in.noff, in.nind, in.ntdam, in.ntsire, in.st_dam, in.st_sire,
                       in.nusd, in.usdamcat, in.nuss, in.ussirecat, us, ratio);
     if (est_pus)
       for (int c = 0; c < in.nus; ++c)
@@ -132,15 +132,15 @@ struct Chain {
   }
 
   double error_ll() const {
-    return LLE_G(Gobs, G, in.nloci, in.id, in.nsamp, in.categories, LE_mat, in.mtype);
+    return error_loglik(Gobs, G, in.nloci, in.id, in.nsamp, in.categories, LE_mat, in.mtype);
   }
 
   void error_tables(double** table, bool log_scale) {
-    Error_Mat(E1_0, E2_0, table, in.ncat, in.nall, in.nloci, log_scale, in.perlocus, in.mtype);
+    fill_error_tables(E1_0, E2_0, table, in.ncat, in.nall, in.nloci, log_scale, in.perlocus, in.mtype);
   }
 
   void design_matrix_mendelian() {
-    // calcX_G, with the rows kept on a power-of-two scale
+    // mendelian_pair_rows, with the rows kept on a power-of-two scale
     pair_scale.build_mendelian(X_design_G.data(), in.offid, in.noff, in.ndam, in.nsire, in.nind,
                                Dams_vec.data(), Sires_vec.data(), G, in.nloci, A, in.mtype);
   }

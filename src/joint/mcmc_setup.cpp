@@ -89,11 +89,11 @@ static void check_start_parents(const McmcInputs& in, const Chain& c) {
 // Genotypes, frequencies and candidate lists unpacked from the flat vectors.
 void unpack_inputs(const McmcInputs& in, Chain& c) {
   if (in.nloci != 0) {
-    read_G(in.st_GP, in.nind, in.nloci, c.G, in.mtype);
-    read_A(in.st_AP, in.nloci, c.A, in.nall);
+    read_genotype_rows(in.st_GP, in.nind, in.nloci, c.G, in.mtype);
+    read_frequency_rows(in.st_AP, in.nloci, c.A, in.nall);
   }
-  if (in.nsamp != 0 && in.load_Gobs) read_G(in.GobsP, in.nsamp, in.nloci, c.Gobs, in.mtype);
-  read_st(in.noff, in.ndam, in.damid, in.nsire, in.sireid, c.Dams.data(), c.Sires.data(),
+  if (in.nsamp != 0 && in.load_Gobs) read_genotype_rows(in.GobsP, in.nsamp, in.nloci, c.Gobs, in.mtype);
+  read_candidate_lists(in.noff, in.ndam, in.damid, in.nsire, in.sireid, c.Dams.data(), c.Sires.data(),
           c.Dams_vec.data(), c.Sires_vec.data());
   if (in.estP || in.nbeta > 0) check_start_parents(in, c);
 }
@@ -114,7 +114,7 @@ static void design_matrix_cervus(const McmcInputs& in, Chain& c) {
       for (int l = 0; l < in.nloci; ++l) phen.rows()[i][l] = c.G[i][l] == 2 ? 1 : c.G[i][l];
     Gx = phen.rows();
   }
-  calcX_Gcervus(c.X_design_G.data(),
+  observed_pair_rows(c.X_design_G.data(),
                 CandidateLists{in.noff, in.offid, in.ndam, in.nsire, in.nind, c.Dams_vec.data(),
                                c.Sires_vec.data()},
                 Gx, in.nloci, c.A, E_cervus, c.E_mat, in.mtype);
@@ -126,7 +126,7 @@ static void design_matrix_cervus(const McmcInputs& in, Chain& c) {
 // The starting log-likelihoods and design matrix.
 void start_likelihoods(const McmcInputs& in, Chain& c) {
   if (in.nbeta > 0) {
-    read_X_beta(in.noff, in.ntdam, in.ntsire, in.npar, in.XDusP, in.XSusP, in.XDSusP, in.XDsP,
+    read_covariate_blocks(in.noff, in.ntdam, in.ntsire, in.npar, in.XDusP, in.XSusP, in.XDSusP, in.XDsP,
                 in.XSsP, in.XDSsP, c.XDus.data(), c.XSus.data(), c.XDSus.data(), c.XDs.data(),
                 c.XSs.data(), c.XDSs.data());
     if (in.tot_par > 0) c.map_beta(c.beta_0);

@@ -25,7 +25,7 @@ void update_error_rate(Chain& c, bool first) {
   Matrix<double>& cur = first ? c.E1_1 : c.E2_1;
   Matrix<double>& work = first ? c.E1_0 : c.E2_0;
   const Matrix<double>& factor = first ? c.int_E1 : c.int_E2;
-  work = MATLIB::fabs(rmvnormM(cur, factor, c.in.ncatnloci));
+  work = MATLIB::fabs(draw_mvnorm(cur, factor, c.in.ncatnloci));
   c.error_tables(c.LE_mat, true);
   double llE_1 = c.error_ll() + c.error_prior(c.E1_0, c.E2_0);
   // A rate above 1 makes some error probabilities negative or above 1 even
@@ -48,7 +48,7 @@ void update_error_rate(Chain& c, bool first) {
 // unsampled-parent term reads.
 void update_beta(Chain& c) {
   const McmcInputs& in = c.in;
-  c.beta_0 = rmvnormM(c.beta_1, c.int_beta, in.nbeta);
+  c.beta_0 = draw_mvnorm(c.beta_1, c.int_beta, in.nbeta);
   c.map_beta(c.beta_0);
   double llB_1 = c.parentage_ll(c.us_0, c.ratio_0);
   if (c.est_pbeta) llB_1 += c.beta_prior(c.beta_0);
@@ -69,7 +69,7 @@ void update_beta(Chain& c) {
 // Random-walk update of the unsampled-parent numbers, reflected at 0. The
 // parentage log-likelihood is not part of this target.
 void update_us(Chain& c) {
-  c.us_0 = MATLIB::fabs(rmvnormM(c.us_1, c.int_us, c.in.nus));
+  c.us_0 = MATLIB::fabs(draw_mvnorm(c.us_1, c.int_us, c.in.nus));
   double llUS_1 = c.unsampled_target(c.us_0, c.ratio_1);
   if (!mh_accept(llUS_1, c.llUS_0)) {
     c.us_0 = c.us_1;
@@ -84,7 +84,7 @@ void update_us(Chain& c) {
 // times the pair's weight in X, into dam and sire.
 static void draw_pedigree(const McmcInputs& in, Chain& c, Matrix<double>* X, int* dam, int* sire) {
   c.map_beta(c.beta_1);
-  sampP(c.parentage_model(), X, dam, sire, c.beta_mapped, c.us_1);
+  sample_pairs(c.parentage_model(), X, dam, sire, c.beta_mapped, c.us_1);
 }
 
 // The parentage terms that follow a change of the pedigree.
@@ -185,9 +185,9 @@ void pair_moves(const McmcInputs& in, Chain& c) {
 void sample_genotypes(const McmcInputs& in, Chain& c) {
   const GenotypeData d = c.genotype_data();
   if (in.mtype == marker::codominant)
-    sampG(d, in.estA);
+    sweep_codominant_genotypes(d, in.estA);
   else if (in.mtype == marker::dominant)
-    sampDomG(d, in.estA);
+    sweep_dominant_genotypes(d, in.estA);
   // the pair likelihoods given the true genotypes serve only the pedigree's
   // Gibbs step
   if (in.estP && (!c.pair_move || in.gibbs_pedigree)) c.design_matrix_mendelian();

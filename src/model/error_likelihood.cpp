@@ -3,7 +3,7 @@
 #include "model/error_tables.h"
 #include "base/markers.h"
 
-double LLE_G(int** Gobs, int** G, int nloci, int* id, int nsamp, int* categories,
+double error_loglik(int** Gobs, int** G, int nloci, int* id, int nsamp, int* categories,
              double** LE_mat, int mtype) {
   double ll = 0.0;
   if (mtype == marker::codominant) {

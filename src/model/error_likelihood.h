@@ -4,7 +4,7 @@
 #define DEREDOV_ERROR_LIKELIHOOD_H
 
 // Log-likelihood of the observed genotypes given the true ones.
-double LLE_G(int** Gobs, int** G, int nloci, int* id, int nsamp, int* categories,
+double error_loglik(int** Gobs, int** G, int nloci, int* id, int nsamp, int* categories,
              double** LE_mat, int mtype);
 
 #endif

@@ -32,7 +32,7 @@ void dominant_table(double e1, double e2, bool LogL, double* out) {
 
 }  // namespace
 
-void Error_Mat(MATLIB::Matrix<double> E1, MATLIB::Matrix<double> E2, double** E_mat, int ncat,
+void fill_error_tables(MATLIB::Matrix<double> E1, MATLIB::Matrix<double> E2, double** E_mat, int ncat,
                int* nall, int nloci, bool LogL, bool perlocus, int mtype) {
   if (!marker::known_type(mtype)) return;
   const int width = error_table_width(mtype);

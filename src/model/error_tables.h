@@ -8,7 +8,7 @@
 // Fills, per locus and category, the codominant relation-class table
 // (7 entries, mtype 1) or the dominant phenotype-by-genotype table
 // (6 entries, mtype 2); logarithms when LogL. Other mtypes write nothing.
-void Error_Mat(MATLIB::Matrix<double> E1, MATLIB::Matrix<double> E2, double** E_mat, int ncat,
+void fill_error_tables(MATLIB::Matrix<double> E1, MATLIB::Matrix<double> E2, double** E_mat, int ncat,
                int* nall, int nloci, bool LogL, bool perlocus, int mtype);
 
 // Number of table entries per category and locus for a marker type.

@@ -172,7 +172,7 @@ double joint_contribution(const pedigree_model::ParentageModel& m, int i, const 
 
 }  // namespace
 
-double LLP_B(const pedigree_model::ParentageModel& model, const int* dam, const int* sire,
+double parentage_loglik(const pedigree_model::ParentageModel& model, const int* dam, const int* sire,
              const Matrix<double>& beta, const Matrix<double>& us, Matrix<double>* ratio) {
   using namespace pedigree_model;
   const CovariateCounts& cov = model.cov;
@@ -243,7 +243,7 @@ double LLP_B(const pedigree_model::ParentageModel& model, const int* dam, const 
   return total;
 }
 
-double LLN_P(int* offid, int noff, int nind, int* ntdam, int* ntsire, int* dam, int* sire,
+double unsampled_loglik(int* offid, int noff, int nind, int* ntdam, int* ntsire, int* dam, int* sire,
              int nusd, int* usdamcat, int nuss, int* ussirecat, Matrix<double> us,
              Matrix<double>* ratio) {
   using pedigree_model::unsampled_count;
@@ -273,7 +273,7 @@ double LLN_P(int* offid, int noff, int nind, int* ntdam, int* ntsire, int* dam, 
   return ll;
 }
 
-double lmvnormM(Matrix<double> beta, int nbeta, Matrix<double> mu, double log_sum_ev,
+double mvnorm_log_density(Matrix<double> beta, int nbeta, Matrix<double> mu, double log_sum_ev,
                 Matrix<double> inv_sigma) {
   const double c = nbeta * 1.8378770664093453 + log_sum_ev;  // log(2 pi) per dimension
   const Matrix<double> dev = beta - mu;

@@ -33,7 +33,7 @@
 //   ratio       per offspring, for dams (ratio[0]) and sires (ratio[1]): mean
 //               weight of the sampled candidates over the unsampled slot's
 //               weight, written by the separate models and read by the
-//               unsampled-parent likelihood (LLN_P)
+//               unsampled-parent likelihood (unsampled_loglik)
 //   nmerge, mergeV, mergeUS, mergeN
 //               population merging: coefficient mergeV[m] (a dam or sire
 //               coefficient) is offset by log(n2 / n1), the two population

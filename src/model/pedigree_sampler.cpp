@@ -333,7 +333,7 @@ int draw_pair(const pedigree_model::ParentageModel& m, int i, const Matrix<doubl
 
 }  // namespace
 
-void sampP(const pedigree_model::ParentageModel& model, Matrix<double>* X_design_G, int* dam,
+void sample_pairs(const pedigree_model::ParentageModel& model, Matrix<double>* X_design_G, int* dam,
            int* sire, const Matrix<double>& beta, const Matrix<double>& us) {
   using namespace pedigree_model;
   const CovariateCounts& cov = model.cov;

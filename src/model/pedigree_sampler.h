@@ -9,7 +9,7 @@
 // each candidate pair (X_design_G[i], dam-major) times the parentage model
 // at coefficients beta and unsampled numbers us; writes dam[offid[i]] and
 // sire[offid[i]].
-void sampP(const pedigree_model::ParentageModel& model, MATLIB::Matrix<double>* X_design_G,
+void sample_pairs(const pedigree_model::ParentageModel& model, MATLIB::Matrix<double>* X_design_G,
            int* dam, int* sire, const MATLIB::Matrix<double>& beta,
            const MATLIB::Matrix<double>& us);
 

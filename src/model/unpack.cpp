@@ -5,7 +5,7 @@
 
 using MATLIB::Matrix;
 
-void read_G(int* GP, int nsamp, int nloci, int** G, int mtype) {
+void read_genotype_rows(int* GP, int nsamp, int nloci, int** G, int mtype) {
   const int w = (mtype == marker::codominant) ? 2 * nloci : nloci;
   for (int i = 0; i < nsamp; ++i) {
     const int* src = GP + static_cast<long long>(i) * w;
@@ -14,7 +14,7 @@ void read_G(int* GP, int nsamp, int nloci, int** G, int mtype) {
   }
 }
 
-void read_A(double* AP, int nloci, double** A, int* nall) {
+void read_frequency_rows(double* AP, int nloci, double** A, int* nall) {
   long long off = 0;
   for (int l = 0; l < nloci; ++l) {
     for (int a = 0; a < nall[l]; ++a) A[l][a] = AP[off + a];
@@ -44,7 +44,7 @@ void read_block(int r, int np, const double* P, long long& cnt, Matrix<double>& 
 
 }  // namespace
 
-void read_st(int noff, int* ndam, int* damid, int* nsire, int* sireid, std::map<int, int>* Dams,
+void read_candidate_lists(int noff, int* ndam, int* damid, int* nsire, int* sireid, std::map<int, int>* Dams,
              std::map<int, int>* Sires, Matrix<int>* Dams_vec, Matrix<int>* Sires_vec) {
   long long d_cum_st = 0, s_cum_st = 0;
   for (int i = 0; i < noff; ++i) {
@@ -55,7 +55,7 @@ void read_st(int noff, int* ndam, int* damid, int* nsire, int* sireid, std::map<
   }
 }
 
-void read_X_beta(int noff, int* ndam, int* nsire, int* npar, double* X_design_betaDusP,
+void read_covariate_blocks(int noff, int* ndam, int* nsire, int* npar, double* X_design_betaDusP,
                  double* X_design_betaSusP, double* X_design_betaDSusP, double* X_design_betaDsP,
                  double* X_design_betaSsP, double* X_design_betaDSsP,
                  Matrix<double>* X_design_betaDus, Matrix<double>* X_design_betaSus,

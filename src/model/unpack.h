@@ -8,10 +8,10 @@
 
 // Genotype rows, individual-major: 2*nloci allele codes per row when
 // mtype == 1, otherwise nloci codes.
-void read_G(int* GP, int nsamp, int nloci, int** G, int mtype);
+void read_genotype_rows(int* GP, int nsamp, int nloci, int** G, int mtype);
 
 // Allele frequencies: the loci's lists concatenated in locus order.
-void read_A(double* AP, int nloci, double** A, int* nall);
+void read_frequency_rows(double* AP, int nloci, double** A, int* nall);
 
 // Candidate lists of every offspring: identifier vectors in list order and
 // maps from identifier to (last) position.
@@ -22,13 +22,13 @@ inline int candidate_position(const std::map<int, int>& positions, int id) {
   return it == positions.end() ? -1 : it->second;
 }
 
-void read_st(int noff, int* ndam, int* damid, int* nsire, int* sireid,
+void read_candidate_lists(int noff, int* ndam, int* damid, int* nsire, int* sireid,
              std::map<int, int>* Dams, std::map<int, int>* Sires,
              MATLIB::Matrix<int>* Dams_vec, MATLIB::Matrix<int>* Sires_vec);
 
 // Covariate matrices of every offspring; ndam / nsire are the per-offspring
 // row counts of the dam and sire blocks (pairs: their product).
-void read_X_beta(int noff, int* ndam, int* nsire, int* npar,
+void read_covariate_blocks(int noff, int* ndam, int* nsire, int* npar,
                  double* X_design_betaDusP, double* X_design_betaSusP,
                  double* X_design_betaDSusP, double* X_design_betaDsP,
                  double* X_design_betaSsP, double* X_design_betaDSsP,

@@ -107,7 +107,7 @@ void dominant_locus(PairFiller& pf, int nd, int ns, const int* dams,
 
 }  // namespace
 
-void calcX_G(Matrix<double>* X_design_G, const CandidateLists& cand, int** G, int nloci,
+void mendelian_pair_rows(Matrix<double>* X_design_G, const CandidateLists& cand, int** G, int nloci,
              double** A, int mtype) {
   reset_to_ones(X_design_G, cand.noff, cand.ndam, cand.nsire);
   if (!marker::known_type(mtype)) return;

@@ -5,7 +5,7 @@
 #include "model/candidate_lists.h"
 #include "matrixlib/matrix.h"
 
-void calcX_G(MATLIB::Matrix<double>* X_design_G, const CandidateLists& cand, int** G, int nloci,
+void mendelian_pair_rows(MATLIB::Matrix<double>* X_design_G, const CandidateLists& cand, int** G, int nloci,
              double** A, int mtype);
 
 #endif

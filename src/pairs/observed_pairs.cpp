@@ -4,8 +4,8 @@
 //
 // Codominant markers: a genotype is wrong with probability E_cervus and then
 // a random draw from the population. Dominant markers: the phenotype error
-// tables of Error_Mat, summed over the true phenotype classes of offspring and
-// parents. The work is organised per offspring and locus as in calcX_G (see
+// tables of fill_error_tables, summed over the true phenotype classes of offspring and
+// parents. The work is organised per offspring and locus as in mendelian_pair_rows (see
 // pair_tables.h); each row receives its factors in locus order.
 #include "pairs/observed_pairs.h"
 
@@ -163,7 +163,7 @@ void dominant_locus(PairFiller& pf, int nd, int ns, const int* dams,
 
 }  // namespace
 
-void calcX_Gcervus(Matrix<double>* X_design_G, const CandidateLists& cand, int** G, int nloci,
+void observed_pair_rows(Matrix<double>* X_design_G, const CandidateLists& cand, int** G, int nloci,
                    double** A, double E_cervus, double** E_mat, int mtype) {
   reset_to_ones(X_design_G, cand.noff, cand.ndam, cand.nsire);
   if (!marker::known_type(mtype)) return;

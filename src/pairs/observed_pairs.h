@@ -5,7 +5,7 @@
 #include "model/candidate_lists.h"
 #include "matrixlib/matrix.h"
 
-void calcX_Gcervus(MATLIB::Matrix<double>* X_design_G, const CandidateLists& cand, int** G,
+void observed_pair_rows(MATLIB::Matrix<double>* X_design_G, const CandidateLists& cand, int** G,
                    int nloci, double** A, double E_cervus, double** E_mat, int mtype);
 
 #endif

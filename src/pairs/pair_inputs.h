@@ -32,9 +32,9 @@ struct PairInputs {
         Sires_vec(noff),
         Dams(noff),
         Sires(noff) {
-    read_G(GP, nind, nloci, G.rows(), mtype);
-    read_A(AP, nloci, A.rows(), nall);
-    read_st(noff, ndam, damid, nsire, sireid, Dams.data(), Sires.data(), Dams_vec.data(),
+    read_genotype_rows(GP, nind, nloci, G.rows(), mtype);
+    read_frequency_rows(AP, nloci, A.rows(), nall);
+    read_candidate_lists(noff, ndam, damid, nsire, sireid, Dams.data(), Sires.data(), Dams_vec.data(),
             Sires_vec.data());
   }
 };

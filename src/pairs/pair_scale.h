@@ -47,27 +47,27 @@ inline void shift_rows(int** G, int nind, int step, int l, std::vector<int*>& ou
 
 class PairScale {
  public:
-  // Rows built by calcX_G over all loci.
+  // Rows built by mendelian_pair_rows over all loci.
   void mendelian(MATLIB::Matrix<double>* X, int* offid, int noff, int* ndam, int* nsire,
                  int nind, MATLIB::Matrix<int>* Dams_vec, MATLIB::Matrix<int>* Sires_vec,
                  int** G, int nloci, double** A, int mtype, double floor = kPairScaleFloor) {
     rescale(X, offid, noff, ndam, nsire, nind, Dams_vec, Sires_vec, G, nloci, mtype, floor,
             [&](int n, int** Gl, int l) {
-              calcX_G(factor_.data(),
+              mendelian_pair_rows(factor_.data(),
                       CandidateLists{n, sub_offid_.data(), sub_ndam_.data(), sub_nsire_.data(),
                                      nind, sub_dams_.data(), sub_sires_.data()},
                       Gl, 1, A + l, mtype);
             });
   }
 
-  // Rows built by calcX_Gcervus over all loci.
+  // Rows built by observed_pair_rows over all loci.
   void cervus(MATLIB::Matrix<double>* X, int* offid, int noff, int* ndam, int* nsire, int nind,
               MATLIB::Matrix<int>* Dams_vec, MATLIB::Matrix<int>* Sires_vec, int** G, int nloci,
               double** A, double E_cervus, double** E_mat, int mtype,
               double floor = kPairScaleFloor) {
     rescale(X, offid, noff, ndam, nsire, nind, Dams_vec, Sires_vec, G, nloci, mtype, floor,
             [&](int n, int** Gl, int l) {
-              calcX_Gcervus(
+              observed_pair_rows(
                   factor_.data(),
                   CandidateLists{n, sub_offid_.data(), sub_ndam_.data(), sub_nsire_.data(), nind,
                                  sub_dams_.data(), sub_sires_.data()},
@@ -75,7 +75,7 @@ class PairScale {
             });
   }
 
-  // Builds the rows with calcX_G and keeps them on scale. When the last
+  // Builds the rows with mendelian_pair_rows and keeps them on scale. When the last
   // build had to rescale every offspring, as with panels of many loci, the
   // plain build over all loci is skipped and every offspring is built locus
   // by locus at once; rows that never fall below the floor come out exactly
@@ -86,7 +86,7 @@ class PairScale {
                        int** G, int nloci, double** A, int mtype, double floor = kPairScaleFloor) {
     const bool direct = all_rescaled_ && noff > 0 && marker::known_type(mtype);
     if (!direct)
-      calcX_G(X, CandidateLists{noff, offid, ndam, nsire, nind, Dams_vec, Sires_vec}, G, nloci, A,
+      mendelian_pair_rows(X, CandidateLists{noff, offid, ndam, nsire, nind, Dams_vec, Sires_vec}, G, nloci, A,
               mtype);
     skip_scan_ = direct;
     mendelian(X, offid, noff, ndam, nsire, nind, Dams_vec, Sires_vec, G, nloci, A, mtype, floor);
@@ -198,7 +198,7 @@ inline void cervus_pair_loglik(const CandidateLists& cand, int** G, int nloci, d
   std::vector<int*> rows;
   const auto build = [&](int l, int n) {
     shift_rows(G, cand.nind, 2, l, rows);
-    calcX_Gcervus(X.data(), cand, rows.data(), n, A + l, E_cervus, E_mat + l,
+    observed_pair_rows(X.data(), cand, rows.data(), n, A + l, E_cervus, E_mat + l,
                   marker::codominant);
   };
   const auto add_logs = [&]() {

@@ -289,7 +289,7 @@ void copy_out(const std::vector<double>& v, SEXP x) { std::copy(v.begin(), v.end
 }  // namespace
 
 // Reference pair weights: list of one numeric vector per offspring.
-extern "C" SEXP dr_collapsed_pairs(SEXP data, SEXP E1s, SEXP E2s, SEXP per_locus_s) {
+extern "C" SEXP dr_call_collapsed_pairs(SEXP data, SEXP E1s, SEXP E2s, SEXP per_locus_s) {
   const int noff = need_count(data, "noff");
   const int* ndam = INTEGER(need(data, "ndam", INTSXP, noff));
   const int* nsire = INTEGER(need(data, "nsire", INTSXP, noff));
@@ -320,7 +320,7 @@ extern "C" SEXP dr_collapsed_pairs(SEXP data, SEXP E1s, SEXP E2s, SEXP per_locus
 
 // One chunk of the chain: the new state, the stored samples, pair counts and
 // acceptance counts.
-extern "C" SEXP dr_collapsed_chunk(SEXP data, SEXP state, SEXP settings, SEXP reference) {
+extern "C" SEXP dr_call_collapsed_chunk(SEXP data, SEXP state, SEXP settings, SEXP reference) {
   const int noff = need_count(data, "noff");
   const int nind = need_count(data, "nind");
   const int nloci = need_count(data, "nloci");
@@ -398,7 +398,7 @@ extern "C" SEXP dr_collapsed_chunk(SEXP data, SEXP state, SEXP settings, SEXP re
 }
 
 // Composite log-likelihood of the state's pedigree at its error rates.
-extern "C" SEXP dr_collapsed_loglik(SEXP data, SEXP state, SEXP per_locus_s) {
+extern "C" SEXP dr_call_collapsed_loglik(SEXP data, SEXP state, SEXP per_locus_s) {
   SEXP out = PROTECT(Rf_allocVector(REALSXP, 1));
   guarded_entry([&] {
     MarkerData m = read_markers(data);
@@ -415,7 +415,7 @@ extern "C" SEXP dr_collapsed_loglik(SEXP data, SEXP state, SEXP per_locus_s) {
 // Error rates that maximise the composite likelihood of the state's
 // pedigree: c(E1, E2); `fit` says which of the two are searched, in the
 // interval `range`.
-extern "C" SEXP dr_collapsed_rate_mode(SEXP data, SEXP state, SEXP per_locus_s, SEXP fit,
+extern "C" SEXP dr_call_collapsed_rate_mode(SEXP data, SEXP state, SEXP per_locus_s, SEXP fit,
                                        SEXP range) {
   SEXP out = PROTECT(Rf_allocVector(REALSXP, 2));
   guarded_entry([&] {

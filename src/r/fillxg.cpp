@@ -21,7 +21,7 @@ namespace {
 
 // Rejects input that would make the computation read outside its arrays:
 // sizes, offspring and candidate identifiers, allele counts and genotype
-// codes. Zero candidate counts are left to read_st, which raises the matrix
+// codes. Zero candidate counts are left to read_candidate_lists, which raises the matrix
 // library's dimension error.
 void check_fillxg_input(int nind, int noff, const int* ndam, const int* nsire, int nloci,
                         const int* nall, int maxall, const int* offid, const int* damid,
@@ -68,7 +68,7 @@ std::unique_ptr<PairInputs> cervus_inputs(int nind, int noff, int* ndam, int* ns
                      mtype);
   std::unique_ptr<PairInputs> in(new PairInputs(nind, noff, nloci, maxall, mtype, G, A, nall,
                                                 ndam, damid, nsire, sireid));
-  Error_Mat(Matrix<double>(E1), Matrix<double>(E2), in->E_mat.rows(), 1, nall, nloci, false,
+  fill_error_tables(Matrix<double>(E1), Matrix<double>(E2), in->E_mat.rows(), 1, nall, nloci, false,
             false, mtype);
   return in;
 }
@@ -87,7 +87,7 @@ DR_EXPORT void fillXG(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nloc
     const std::unique_ptr<PairInputs> in =
         cervus_inputs(nind, noff, ndamP, nsireP, nloci, nallP, maxall, offidP, damidP, sireidP,
                       AP, E1P[0], E2, GP, mtype);
-    calcX_Gcervus(in->X.data(),
+    observed_pair_rows(in->X.data(),
                   CandidateLists{noff, offidP, ndamP, nsireP, nind, in->Dams_vec.data(),
                                  in->Sires_vec.data()},
                   in->G.rows(), nloci, in->A.rows(), E2 * (2 - E2), in->E_mat.rows(), mtype);

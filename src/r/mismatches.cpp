@@ -27,8 +27,8 @@ DR_EXPORT void mismatches(int* nindP, int* noffP, int* ndamP, int* nsireP, int* 
     RowArray<int> G(nind, 2LL * nloci, "G");
     std::vector<Matrix<int>> mmD(noff), mmS(noff), Dams_vec(noff), Sires_vec(noff);
     std::vector<std::map<int, int>> Dams(noff), Sires(noff);
-    read_G(st_GP, nind, nloci, G.rows(), 1);
-    read_st(noff, ndamP, damidP, nsireP, sireidP, Dams.data(), Sires.data(), Dams_vec.data(),
+    read_genotype_rows(st_GP, nind, nloci, G.rows(), 1);
+    read_candidate_lists(noff, ndamP, damidP, nsireP, sireidP, Dams.data(), Sires.data(), Dams_vec.data(),
             Sires_vec.data());
     count_mismatches(
         mmD.data(), mmS.data(),

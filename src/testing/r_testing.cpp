@@ -75,96 +75,96 @@ const NativeArg k_dr_test_pair_scale[] = {
     {"cervusP", ""}, {"floorP", ""},  {"X", ""},      {"e", ""}};
 }  // namespace
 
-extern "C" SEXP call_dr_test_matrix(SEXP args) {
+extern "C" SEXP dr_call_test_matrix(SEXP args) {
   return native_call("dr_test_matrix", &dr_test_matrix, k_dr_test_matrix, args);
 }
 
-extern "C" SEXP call_dr_test_matrix_capacity(SEXP args) {
+extern "C" SEXP dr_call_test_matrix_capacity(SEXP args) {
   return native_call("dr_test_matrix_capacity", &dr_test_matrix_capacity, k_dr_test_matrix_capacity,
                      args);
 }
 
-extern "C" SEXP call_dr_test_read_GA(SEXP args) {
+extern "C" SEXP dr_call_test_read_GA(SEXP args) {
   return native_call("dr_test_read_GA", &dr_test_read_GA, k_dr_test_read_GA, args);
 }
 
-extern "C" SEXP call_dr_test_read_st(SEXP args) {
+extern "C" SEXP dr_call_test_read_st(SEXP args) {
   return native_call("dr_test_read_st", &dr_test_read_st, k_dr_test_read_st, args);
 }
 
-extern "C" SEXP call_dr_test_read_X_beta(SEXP args) {
+extern "C" SEXP dr_call_test_read_X_beta(SEXP args) {
   return native_call("dr_test_read_X_beta", &dr_test_read_X_beta, k_dr_test_read_X_beta, args);
 }
 
-extern "C" SEXP call_dr_test_rmultinom(SEXP args) {
+extern "C" SEXP dr_call_test_rmultinom(SEXP args) {
   return native_call("dr_test_rmultinom", &dr_test_rmultinom, k_dr_test_rmultinom, args);
 }
 
-extern "C" SEXP call_dr_test_rdirichlet(SEXP args) {
+extern "C" SEXP dr_call_test_rdirichlet(SEXP args) {
   return native_call("dr_test_rdirichlet", &dr_test_rdirichlet, k_dr_test_rdirichlet, args);
 }
 
-extern "C" SEXP call_dr_test_rmvnorm(SEXP args) {
+extern "C" SEXP dr_call_test_rmvnorm(SEXP args) {
   return native_call("dr_test_rmvnorm", &dr_test_rmvnorm, k_dr_test_rmvnorm, args);
 }
 
-extern "C" SEXP call_dr_test_error_mat(SEXP args) {
+extern "C" SEXP dr_call_test_error_mat(SEXP args) {
   return native_call("dr_test_error_mat", &dr_test_error_mat, k_dr_test_error_mat, args);
 }
 
-extern "C" SEXP call_dr_test_lle_g(SEXP args) {
+extern "C" SEXP dr_call_test_lle_g(SEXP args) {
   return native_call("dr_test_lle_g", &dr_test_lle_g, k_dr_test_lle_g, args);
 }
 
-extern "C" SEXP call_dr_test_design(SEXP args) {
+extern "C" SEXP dr_call_test_design(SEXP args) {
   return native_call("dr_test_design", &dr_test_design, k_dr_test_design, args);
 }
 
-extern "C" SEXP call_dr_bench_stream_pass(SEXP args) {
+extern "C" SEXP dr_call_bench_stream_pass(SEXP args) {
   return native_call("dr_bench_stream_pass", &dr_bench_stream_pass, k_dr_bench_stream_pass, args);
 }
 
-extern "C" SEXP call_dr_test_bernoulli(SEXP args) {
+extern "C" SEXP dr_call_test_bernoulli(SEXP args) {
   return native_call("dr_test_bernoulli", &dr_test_bernoulli, k_dr_test_bernoulli, args);
 }
 
-extern "C" SEXP call_dr_test_categorical(SEXP args) {
+extern "C" SEXP dr_call_test_categorical(SEXP args) {
   return native_call("dr_test_categorical", &dr_test_categorical, k_dr_test_categorical, args);
 }
 
-extern "C" SEXP call_dr_bench_read_pass(SEXP args) {
+extern "C" SEXP dr_call_bench_read_pass(SEXP args) {
   return native_call("dr_bench_read_pass", &dr_bench_read_pass, k_dr_bench_read_pass, args);
 }
 
-extern "C" SEXP call_dr_bench_uniform_pass(SEXP args) {
+extern "C" SEXP dr_call_bench_uniform_pass(SEXP args) {
   return native_call("dr_bench_uniform_pass", &dr_bench_uniform_pass, k_dr_bench_uniform_pass, args);
 }
 
-extern "C" SEXP call_dr_test_sample_genotypes(SEXP args) {
+extern "C" SEXP dr_call_test_sample_genotypes(SEXP args) {
   return native_call("dr_test_sample_genotypes", &dr_test_sample_genotypes,
                      k_dr_test_sample_genotypes, args);
 }
 
-extern "C" SEXP call_dr_test_llp_b(SEXP args) {
+extern "C" SEXP dr_call_test_llp_b(SEXP args) {
   return native_call("dr_test_llp_b", &dr_test_llp_b, k_dr_test_llp_b, args);
 }
 
-extern "C" SEXP call_dr_test_lln_p(SEXP args) {
+extern "C" SEXP dr_call_test_lln_p(SEXP args) {
   return native_call("dr_test_lln_p", &dr_test_lln_p, k_dr_test_lln_p, args);
 }
 
-extern "C" SEXP call_dr_test_lmvnorm(SEXP args) {
+extern "C" SEXP dr_call_test_lmvnorm(SEXP args) {
   return native_call("dr_test_lmvnorm", &dr_test_lmvnorm, k_dr_test_lmvnorm, args);
 }
 
-extern "C" SEXP call_dr_test_sampp(SEXP args) {
+extern "C" SEXP dr_call_test_sampp(SEXP args) {
   return native_call("dr_test_sampp", &dr_test_sampp, k_dr_test_sampp, args);
 }
 
-extern "C" SEXP call_dr_test_rmultinomM(SEXP args) {
+extern "C" SEXP dr_call_test_rmultinomM(SEXP args) {
   return native_call("dr_test_rmultinomM", &dr_test_rmultinomM, k_dr_test_rmultinomM, args);
 }
 
-extern "C" SEXP call_dr_test_pair_scale(SEXP args) {
+extern "C" SEXP dr_call_test_pair_scale(SEXP args) {
   return native_call("dr_test_pair_scale", &dr_test_pair_scale, k_dr_test_pair_scale, args);
 }

@@ -99,8 +99,8 @@ void dr_test_read_GA(int* GP, int* nsamp, int* nloci, int* mtype, int* Gout,
     const int w = mtype[0] == 1 ? 2 * nloci[0] : nloci[0];
     RowArray<int> G(nsamp[0], w, "G");
     RowArray<double> A(nloci[0], maxall[0], "A");
-    read_G(GP, nsamp[0], nloci[0], G.rows(), mtype[0]);
-    read_A(AP, nloci[0], A.rows(), nall);
+    read_genotype_rows(GP, nsamp[0], nloci[0], G.rows(), mtype[0]);
+    read_frequency_rows(AP, nloci[0], A.rows(), nall);
     for (int i = 0; i < nsamp[0]; ++i)
       for (int j = 0; j < w; ++j) Gout[i * w + j] = G.rows()[i][j];
     for (int l = 0; l < nloci[0]; ++l)
@@ -115,7 +115,7 @@ void dr_test_read_st(int* noff, int* ndam, int* damid, int* vec_out, int* map_ou
     const int n = noff[0];
     std::vector<std::map<int, int>> Dams(n), Sires(n);
     std::vector<Matrix<int>> Dvec(n), Svec(n);
-    read_st(n, ndam, damid, ndam, damid, Dams.data(), Sires.data(), Dvec.data(), Svec.data());
+    read_candidate_lists(n, ndam, damid, ndam, damid, Dams.data(), Sires.data(), Dvec.data(), Svec.data());
     long long pos = 0;
     for (int i = 0; i < n; ++i)
       for (int e = 0; e < ndam[i]; ++e, ++pos) {
@@ -135,7 +135,7 @@ void dr_test_read_X_beta(int* noff, int* nd, int* ns, int* npar, double* Dus,
     std::vector<Matrix<double>> X[6];
     for (auto& v : X) v.resize(n);
     // X[] in argument order Dus, Sus, DSus, Ds, Ss, DSs
-    read_X_beta(n, nd, ns, npar, Dus, Sus, DSus, Ds, Ss, DSs, X[0].data(), X[1].data(),
+    read_covariate_blocks(n, nd, ns, npar, Dus, Sus, DSus, Ds, Ss, DSs, X[0].data(), X[1].data(),
                 X[2].data(), X[3].data(), X[4].data(), X[5].data());
     const int npar_order[6] = {0, 3, 1, 4, 2, 5};  // Dus, Ds, Sus, Ss, DSus, DSs
     long long pos = 0;
@@ -169,7 +169,7 @@ void dr_test_rmvnorm(double* mean, double* chol, int* K, double* out) {
     RngScope rng;
     Matrix<double> m(K[0], 1, mean, MATLIB::NORMAL, 0, 0, 0, 0);
     Matrix<double> c(K[0], K[0], chol, MATLIB::NORMAL, 0, 0, 0, 0);
-    Matrix<double> r = rmvnormM(m, c, K[0]);
+    Matrix<double> r = draw_mvnorm(m, c, K[0]);
     for (int k = 0; k < K[0]; ++k) out[k] = r[k];
   });
 }
@@ -185,7 +185,7 @@ void dr_test_error_mat(double* E1, double* E2, int* nE, int* ncat, int* nall,
     RowArray<double> E(nloci[0], static_cast<long long>(ncat[0]) * width, "E_mat");
     Matrix<double> e1(nE[0], 1, E1, MATLIB::NORMAL, 0, 0, 0, 0);
     Matrix<double> e2(nE[0], 1, E2, MATLIB::NORMAL, 0, 0, 0, 0);
-    Error_Mat(e1, e2, E.rows(), ncat[0], nall, nloci[0], LogL[0] != 0, perlocus[0] != 0,
+    fill_error_tables(e1, e2, E.rows(), ncat[0], nall, nloci[0], LogL[0] != 0, perlocus[0] != 0,
               mtype[0]);
     const long long n = static_cast<long long>(nloci[0]) * ncat[0] * width;
     for (long long k = 0; k < n; ++k) out[k] = E.block()[k];
@@ -201,11 +201,11 @@ void dr_test_lle_g(int* GobsP, int* GP, int* nsamp, int* nind, int* nloci, int* 
     RowArray<int> Gobs(nsamp[0], w, "Gobs");
     RowArray<int> G(nind[0], w, "G");
     RowArray<double> LE(nloci[0], static_cast<long long>(ncat[0]) * width, "LE_mat");
-    read_G(GobsP, nsamp[0], nloci[0], Gobs.rows(), mtype[0]);
-    read_G(GP, nind[0], nloci[0], G.rows(), mtype[0]);
+    read_genotype_rows(GobsP, nsamp[0], nloci[0], Gobs.rows(), mtype[0]);
+    read_genotype_rows(GP, nind[0], nloci[0], G.rows(), mtype[0]);
     const long long n = static_cast<long long>(nloci[0]) * ncat[0] * width;
     for (long long k = 0; k < n; ++k) LE.block()[k] = LEP[k];
-    out[0] = LLE_G(Gobs.rows(), G.rows(), nloci[0], id, nsamp[0], categories, LE.rows(), mtype[0]);
+    out[0] = error_loglik(Gobs.rows(), G.rows(), nloci[0], id, nsamp[0], categories, LE.rows(), mtype[0]);
   });
 }
 

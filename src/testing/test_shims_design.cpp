@@ -211,7 +211,7 @@ void plain_calcX_Gcervus(Matrix<double>* X, int* offid, int noff, int* ndam, int
 // ---- design matrices ----------------------------------------------------------
 
 // Builds the design matrix from R's flat vectors (fillXG's layouts): `which`
-// 0 = calcX_G on G as true genotypes, 1 = calcX_Gcervus with the fillXG error
+// 0 = mendelian_pair_rows on G as true genotypes, 1 = observed_pair_rows with the fillXG error
 // set-up (E_cervus = E2*(2 - E2), one category of tables). `plain` selects the
 // pair-by-pair reference. The matrix is rebuilt `reps` times into the same
 // vectors, as the MCMC run does; `seconds` receives the time spent building.
@@ -223,7 +223,7 @@ void dr_test_design(int* which, int* plain, int* reps, int* nindP, int* noffP,
     const int nind = nindP[0], noff = noffP[0], nloci = nlociP[0], mtype = mtypeP[0];
     PairInputs in(nind, noff, nloci, maxallP[0], mtype, GP, AP, nallP, ndamP, damidP, nsireP,
                   sireidP);
-    Error_Mat(Matrix<double>(E1P[0]), Matrix<double>(E2P[0]), in.E_mat.rows(), 1, nallP, nloci,
+    fill_error_tables(Matrix<double>(E1P[0]), Matrix<double>(E2P[0]), in.E_mat.rows(), 1, nallP, nloci,
               false, false, mtype);
     const double E_cervus = E2P[0] * (2 - E2P[0]);
 
@@ -233,7 +233,7 @@ void dr_test_design(int* which, int* plain, int* reps, int* nindP, int* noffP,
         plain_calcX_G(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
                       in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), mtype);
       else if (which[0] == 0)
-        calcX_G(in.X.data(),
+        mendelian_pair_rows(in.X.data(),
                 CandidateLists{noff, offidP, ndamP, nsireP, nind, in.Dams_vec.data(),
                                in.Sires_vec.data()},
                 in.G.rows(), nloci, in.A.rows(), mtype);
@@ -242,7 +242,7 @@ void dr_test_design(int* which, int* plain, int* reps, int* nindP, int* noffP,
                             in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), E_cervus,
                             in.E_mat.rows(), mtype);
       else
-        calcX_Gcervus(in.X.data(),
+        observed_pair_rows(in.X.data(),
                       CandidateLists{noff, offidP, ndamP, nsireP, nind, in.Dams_vec.data(),
                                      in.Sires_vec.data()},
                       in.G.rows(), nloci, in.A.rows(), E_cervus, in.E_mat.rows(), mtype);

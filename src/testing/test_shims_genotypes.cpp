@@ -13,9 +13,9 @@
 
 using MATLIB::Matrix;
 
-// Runs nsweep sweeps of sampG (mtype 1) or sampDomG (mtype 2) from the
+// Runs nsweep sweeps of sweep_codominant_genotypes (mtype 1) or sweep_dominant_genotypes (mtype 2) from the
 // genotypes GP and frequencies AP (loci concatenated). Error tables come
-// from E1, E2 (nE rates each, laid out as Error_Mat reads them). After sweep
+// from E1, E2 (nE rates each, laid out as fill_error_tables reads them). After sweep
 // k, the genotype rows of targets[0..ntarget-1] are written to draws
 // (sweep-major, w = 2*nloci or nloci values per target). Gout and Aout get
 // the final genotypes and frequencies. With reset, every sweep starts again
@@ -38,12 +38,12 @@ void dr_test_sample_genotypes(int* mtype, int* nind, int* nsamp, int* nloci, int
     RowArray<double> A(L, maxall, "A");
     const int width = error_table_width(mt);
     RowArray<double> E_mat(L, static_cast<long long>(ncat[0]) * width, "E_mat");
-    read_G(GobsP, nsamp[0], L, Gobs.rows(), mt);
-    read_G(GP, nind[0], L, G.rows(), mt);
-    read_A(AP, L, A.rows(), nall);
+    read_genotype_rows(GobsP, nsamp[0], L, Gobs.rows(), mt);
+    read_genotype_rows(GP, nind[0], L, G.rows(), mt);
+    read_frequency_rows(AP, L, A.rows(), nall);
     Matrix<double> e1(nE[0], 1, E1, MATLIB::NORMAL, 0, 0, 0, 0);
     Matrix<double> e2(nE[0], 1, E2, MATLIB::NORMAL, 0, 0, 0, 0);
-    Error_Mat(e1, e2, E_mat.rows(), ncat[0], nall, L, false, perlocus[0] != 0, mt);
+    fill_error_tables(e1, e2, E_mat.rows(), ncat[0], nall, L, false, perlocus[0] != 0, mt);
 
     GenotypeData d;
     d.nsamp = nsamp[0];
@@ -61,11 +61,11 @@ void dr_test_sample_genotypes(int* mtype, int* nind, int* nsamp, int* nloci, int
     d.E_mat = E_mat.rows();
     long long pos = 0;
     for (int k = 0; k < nsweep[0]; ++k) {
-      if (reset[0] && k > 0) read_G(GP, nind[0], L, G.rows(), mt);
+      if (reset[0] && k > 0) read_genotype_rows(GP, nind[0], L, G.rows(), mt);
       if (mt == 1)
-        sampG(d, estA[0] != 0);
+        sweep_codominant_genotypes(d, estA[0] != 0);
       else
-        sampDomG(d, estA[0] != 0);
+        sweep_dominant_genotypes(d, estA[0] != 0);
       for (int t = 0; t < ntarget[0]; ++t)
         for (int j = 0; j < w; ++j) draws[pos++] = G.rows()[targets[t]][j];
     }

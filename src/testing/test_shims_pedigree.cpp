@@ -32,9 +32,9 @@ struct PedigreeProblem {
                   double* Ss, double* DSs, int nmerge, double* mergeNP)
       : Dams(noff), Sires(noff), Dams_vec(noff), Sires_vec(noff) {
     for (auto& x : X) x.resize(noff);
-    read_st(noff, ndam, damid, nsire, sireid, Dams.data(), Sires.data(), Dams_vec.data(),
+    read_candidate_lists(noff, ndam, damid, nsire, sireid, Dams.data(), Sires.data(), Dams_vec.data(),
             Sires_vec.data());
-    read_X_beta(noff, ntdam, ntsire, npar, Dus, Sus, DSus, Ds, Ss, DSs, X[0].data(), X[1].data(),
+    read_covariate_blocks(noff, ntdam, ntsire, npar, Dus, Sus, DSus, Ds, Ss, DSs, X[0].data(), X[1].data(),
                 X[2].data(), X[3].data(), X[4].data(), X[5].data());
     // mergeNP: per merge variable a 2 x noff matrix (n1 row, then n2 row)
     for (int m = 0; m < nmerge; ++m)
@@ -81,7 +81,7 @@ void dr_test_llp_b(int* noff, int* nind, int* offid, int* dam, int* sire, int* n
     PedigreeProblem p(n, ndam, damid, nsire, sireid, ntdam, ntsire, npar, Dus, Sus, DSus, Ds, Ss,
                       DSs, nmerge[0], mergeN);
     Matrix<double> r[2] = {column(ratio, n), column(ratio + n, n)};
-    out[0] = LLP_B(p.model(n, offid, ndam, nsire, nind[0], ntdam, ntsire, npar, DSuu, nusd[0],
+    out[0] = parentage_loglik(p.model(n, offid, ndam, nsire, nind[0], ntdam, ntsire, npar, DSuu, nusd[0],
                            usdamcat, nuss[0], ussirecat, nmerge[0], mergeV, mergeUS),
                    dam, sire, column(beta, nbeta[0]), column(us, nus[0]), r);
     for (int i = 0; i < n; ++i) {
@@ -98,7 +98,7 @@ void dr_test_lln_p(int* noff, int* nind, int* offid, int* ntdam, int* ntsire, in
   guarded_entry([&] {
     const int n = noff[0];
     Matrix<double> r[2] = {column(ratio, n), column(ratio + n, n)};
-    out[0] = LLN_P(offid, n, nind[0], ntdam, ntsire, dam, sire, nusd[0], usdamcat, nuss[0],
+    out[0] = unsampled_loglik(offid, n, nind[0], ntdam, ntsire, dam, sire, nusd[0], usdamcat, nuss[0],
                    ussirecat, column(us, nus[0]), r);
   });
 }
@@ -108,7 +108,7 @@ void dr_test_lmvnorm(double* beta, int* nbeta, double* mu, double* log_sum_ev,
                                double* inv_sigma, double* out) {
   guarded_entry([&] {
     const int k = nbeta[0];
-    out[0] = lmvnormM(column(beta, k), k, column(mu, k), log_sum_ev[0],
+    out[0] = mvnorm_log_density(column(beta, k), k, column(mu, k), log_sum_ev[0],
                       Matrix<double>(k, k, inv_sigma, MATLIB::NORMAL, 0, 0, 0, 0));
   });
 }
@@ -141,7 +141,7 @@ void dr_test_sampp(int* noff, int* offid, int* dam, int* sire, int* ndam, int* d
     double elapsed = 0.0;
     for (int c = 0; c < ncalls[0]; ++c) {
       const auto t0 = std::chrono::steady_clock::now();
-      sampP(model, X.data(), dam, sire, b, u);
+      sample_pairs(model, X.data(), dam, sire, b, u);
       elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       for (int i = 0; i < n; ++i) {
         dam_out[static_cast<long long>(c) * n + i] = dam[offid[i]];

@@ -37,9 +37,9 @@ void dr_test_pair_scale(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nl
     PairScale scale;
     if (cervusP[0] == 1) {
       const double E2 = E2P[0];
-      Error_Mat(Matrix<double>(E1P[0]), Matrix<double>(E2), in.E_mat.rows(), 1, nallP, nloci, false,
+      fill_error_tables(Matrix<double>(E1P[0]), Matrix<double>(E2), in.E_mat.rows(), 1, nallP, nloci, false,
                 false, mtype);
-      calcX_Gcervus(in.X.data(),
+      observed_pair_rows(in.X.data(),
                     CandidateLists{noff, offidP, ndamP, nsireP, nind, in.Dams_vec.data(),
                                    in.Sires_vec.data()},
                     in.G.rows(), nloci, in.A.rows(), E2 * (2 - E2), in.E_mat.rows(), mtype);
@@ -47,7 +47,7 @@ void dr_test_pair_scale(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nl
                    in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), E2 * (2 - E2),
                    in.E_mat.rows(), mtype, floorP[0]);
     } else if (cervusP[0] == 0) {
-      calcX_G(in.X.data(),
+      mendelian_pair_rows(in.X.data(),
               CandidateLists{noff, offidP, ndamP, nsireP, nind, in.Dams_vec.data(),
                              in.Sires_vec.data()},
               in.G.rows(), nloci, in.A.rows(), mtype);

@@ -60,8 +60,8 @@ fill_xg <- function(dat, E1 = 0, E2 = 0) {
      as.double(E2), as.integer(t(dat$G)), dat$mtype)$X
 }
 
-# which = "mendel" (calcX_G on dat$G as true genotypes) or "cervus"
-# (calcX_Gcervus with fillXG's error set-up); plain = the pair-by-pair
+# which = "mendel" (mendelian_pair_rows on dat$G as true genotypes) or "cervus"
+# (observed_pair_rows with fillXG's error set-up); plain = the pair-by-pair
 # reference. Returns the pair vector, or with `timed` a list of it and the
 # seconds spent building it `reps` times.
 design_matrix <- function(dat, which = c("mendel", "cervus"), plain = FALSE, E1 = 0, E2 = 0,

@@ -126,8 +126,8 @@ collapsed_state <- function(p, E1, E2, E_ref1 = E1, E_ref2 = E2, beta = numeric(
 run_tiny <- function(p, st, settings, nitt, seed) {
   settings$nitt <- as.integer(nitt); settings$thin <- 1L; settings$store_pedigrees <- FALSE
   set.seed(seed)
-  ref <- native_collapsed_pairs(p, st$E_ref1, st$E_ref2, FALSE)
-  native_collapsed_chunk(p, st, settings, ref)
+  ref <- dr_collapsed_pairs(p, st$E_ref1, st$E_ref2, FALSE)
+  dr_collapsed_chunk(p, st, settings, ref)
 }
 
 pair_frequencies <- function(p, counts, n) {
@@ -138,7 +138,7 @@ pair_frequencies <- function(p, counts, n) {
 test_that("pair likelihoods and the composite likelihood match enumeration", {
   p <- tiny_problem()
   E1 <- c(0.05, 0.2); E2 <- c(0.03, 0.1)
-  ref <- native_collapsed_pairs(p, E1, E2, FALSE)
+  ref <- dr_collapsed_pairs(p, E1, E2, FALSE)
   for (i in 1:2) {
     d <- p$cand$dams[[i]]; s <- p$cand$sires[[i]]
     brute <- as.vector(t(outer(seq_along(d), seq_along(s), Vectorize(function(a, b)
@@ -149,7 +149,7 @@ test_that("pair likelihoods and the composite likelihood match enumeration", {
   st$dam[5:6] <- c(1L, 0L); st$sire[5:6] <- c(2L, 4L)
   brute_ll <- sum(log(vapply(0:3, function(j) brute_marginal(p, E1, E2, j), 0))) +
     log(brute_pair_lik(p, E1, E2, 4, 1, 2)) + log(brute_pair_lik(p, E1, E2, 5, 0, 4))
-  expect_equal(native_collapsed_loglik(p, st, FALSE), brute_ll, tolerance = 1e-12)
+  expect_equal(dr_collapsed_loglik(p, st, FALSE), brute_ll, tolerance = 1e-12)
 })
 
 test_that("the pedigree step reaches the exact pair posterior, corrected from other reference rates", {
@@ -198,10 +198,10 @@ test_that("starting error rates maximise the composite likelihood of the startin
   p <- tiny_problem()
   st <- collapsed_state(p, c(0.05, 0.2), c(0.03, 0.1))
   st$dam[5:6] <- c(1L, 0L); st$sire[5:6] <- c(2L, 4L)
-  ll <- function(e) native_collapsed_loglik(p, modifyList(st, list(E1 = rep(e[1], 2),
+  ll <- function(e) dr_collapsed_loglik(p, modifyList(st, list(E1 = rep(e[1], 2),
                                                                    E2 = rep(e[2], 2))), FALSE)
   range <- c(1e-4, 0.5)
-  mode <- native_collapsed_rate_mode(p, st, FALSE, c(TRUE, TRUE), range)
+  mode <- dr_collapsed_rate_mode(p, st, FALSE, c(TRUE, TRUE), range)
   expect_true(all(mode >= range[1] & mode <= range[2]))
   # no better point next to it, within the search range
   for (k in 1:2) for (f in c(0.95, 1.05)) {
@@ -210,7 +210,7 @@ test_that("starting error rates maximise the composite likelihood of the startin
     expect_gte(ll(mode), ll(e) - 1e-9)
   }
   # a rate not searched keeps its value
-  expect_equal(native_collapsed_rate_mode(p, st, FALSE, c(FALSE, TRUE), range)[1], 0.05)
+  expect_equal(dr_collapsed_rate_mode(p, st, FALSE, c(FALSE, TRUE), range)[1], 0.05)
 })
 
 test_that("chains from the most likely pairs and from every parent unsampled agree", {
@@ -317,5 +317,5 @@ test_that("dominant markers: pair likelihoods match enumeration over copies of t
     tot
   }, 0))
   w <- as.vector(t(outer(c(0, 1, 4), c(2, 4), Vectorize(brute))))
-  expect_equal(native_collapsed_pairs(p, E1, E2, FALSE)[[1]], w / max(w), tolerance = 1e-12)
+  expect_equal(dr_collapsed_pairs(p, E1, E2, FALSE)[[1]], w / max(w), tolerance = 1e-12)
 })

@@ -1,4 +1,4 @@
-# Genetic design matrices: calcX_G (through the test shim), calcX_Gcervus and
+# Genetic design matrices: mendelian_pair_rows (through the test shim), observed_pair_rows and
 # the fillXG entry point.
 
 # One offspring, one locus; candidates given as genotypes (NULL = unsampled).
@@ -23,7 +23,7 @@ one_locus_case <- function(o, dams, sires, freq, mtype = 1L, which = "mendel", E
   if (which == "fillXG") fill_xg(dat, E1, E2) else design_matrix(dat, which, E1 = E1, E2 = E2)
 }
 
-test_that("calcX_G gives the Mendelian probabilities of the hand cases", {
+test_that("mendelian_pair_rows gives the Mendelian probabilities of the hand cases", {
   A <- c(0.1, 0.2, 0.3, 0.15, 0.25)
   cases <- list(
     list(o = c(1, 2), dam = c(1, 1), sire = c(2, 3), want = 0.5),
@@ -41,7 +41,7 @@ test_that("calcX_G gives the Mendelian probabilities of the hand cases", {
   }
 })
 
-test_that("calcX_G dominant factors follow Mendelian transmission of allele copies", {
+test_that("mendelian_pair_rows dominant factors follow Mendelian transmission of allele copies", {
   p <- 0.3
   q <- 0.7
   # (offspring, dam, sire) codes; NA = unsampled
@@ -60,7 +60,7 @@ test_that("calcX_G dominant factors follow Mendelian transmission of allele copi
   }
 })
 
-test_that("calcX_G equals brute-force Mendelian transmission on random data", {
+test_that("mendelian_pair_rows equals brute-force Mendelian transmission on random data", {
   set.seed(11)
   for (mtype in 1:2) for (rep in 1:3) {
     dat <- design_data(nind = 15, noff = 5, nloci = 4, nall = c(2, 3, 5, 4), mtype = mtype,

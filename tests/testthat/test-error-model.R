@@ -1,5 +1,5 @@
-# Genotyping-error model: the error tables (Error_Mat) and the log-likelihood
-# of observed given true genotypes (LLE_G), through the test shims.
+# Genotyping-error model: the error tables (fill_error_tables) and the log-likelihood
+# of observed given true genotypes (error_loglik), through the test shims.
 
 test_that("codominant tables are distributions over observed genotypes", {
   for (n in c(2, 3, 5, 9)) {
@@ -70,7 +70,7 @@ test_that("tables by category, by locus, and as logarithms", {
   expect_identical(as.numeric(error_tables(0.1, 0.1, nall = 3, mtype = 3L)), rep(0, 4))
 })
 
-test_that("LLE_G relation classes of the hand cases", {
+test_that("error_loglik relation classes of the hand cases", {
   # LE entries 10^k reveal the class a single sample-locus is given
   LE <- array(10^(0:6), c(1, 1, 7))
   cl <- function(o, a) log10(lle_g(matrix(o, 1), matrix(a, 1), 0L, 0L, LE))
@@ -91,7 +91,7 @@ test_that("LLE_G relation classes of the hand cases", {
     expect_equal(cl(g[i, ], g[j, ]), relation_class_of(g[i, ], g[j, ]))
 })
 
-test_that("LLE_G sums over samples, loci and categories and skips missing data", {
+test_that("error_loglik sums over samples, loci and categories and skips missing data", {
   set.seed(21)
   nind <- 6
   nsamp <- 10

@@ -1,4 +1,4 @@
-# Pedigree likelihood (LLP_B), unsampled-parent likelihood (LLN_P), the
+# Pedigree likelihood (parentage_loglik), unsampled-parent likelihood (unsampled_loglik), the
 # multivariate-normal prior density and the genetic log-likelihood.
 
 # One offspring (id 10) with candidate dams 1, 2 and the unsampled slot 90,
@@ -164,9 +164,9 @@ test_that("broken model input is an R error, not a crash", {
   expect_error(llp_b(p2), "unsampled-dam category 4 of offspring 1 is out of range")
 })
 
-# ---- LLN_P -------------------------------------------------------------------
+# ---- unsampled_loglik -------------------------------------------------------------------
 
-test_that("LLN_P: sampled parents share N + U, unsampled ones weigh ratio * log(U / (N + U))", {
+test_that("unsampled_loglik: sampled parents share N + U, unsampled ones weigh ratio * log(U / (N + U))", {
   # offspring 10: 4 sampled dam rows + slot, Ud = 2; offspring 11: dam unsampled (id 100 >= nind)
   p <- ped_problem(offid = c(10L, 11L), dams = list(c(1L, 2L, 90L), c(1L, 100L)),
                    sires = list(c(3L, 91L), c(3L, 4L, 101L)), ntdam = c(5L, 2L),
@@ -185,14 +185,14 @@ test_that("LLN_P: sampled parents share N + U, unsampled ones weigh ratio * log(
   expect_identical(lln_p(p, ratio), 0)
 })
 
-# ---- lmvnormM ----------------------------------------------------------------
+# ---- mvnorm_log_density ----------------------------------------------------------------
 
 lmvnorm <- function(beta, mu, Sigma) {
   dr_test_lmvnorm(as.double(beta), as.integer(length(beta)), as.double(mu),
      as.double(determinant(Sigma)$modulus), as.double(t(solve(Sigma))), out = double(1))$out
 }
 
-test_that("lmvnormM is the multivariate-normal log density", {
+test_that("mvnorm_log_density is the multivariate-normal log density", {
   expect_equal(lmvnorm(0.3, 0.3, matrix(1)), -0.9189385332046727, tolerance = 1e-15)
   expect_equal(lmvnorm(c(1, 2), c(0, -1), diag(c(2, 0.5))),
                sum(dnorm(c(1, 2), c(0, -1), sqrt(c(2, 0.5)), log = TRUE)), tolerance = 1e-12)
