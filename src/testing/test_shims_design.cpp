@@ -90,7 +90,7 @@ double plain_dominant(int o, int dg, int sg, bool dam_sampled, bool sire_sampled
   return 0.0;
 }
 
-void plain_calcX_G(Matrix<double>* X, int* offid, int noff, int* ndam, int* nsire, int nind,
+void plain_mendelian_pair_rows(Matrix<double>* X, int* offid, int noff, int* ndam, int* nsire, int nind,
                    Matrix<int>* Dams_vec, Matrix<int>* Sires_vec, int** G, int nloci, double** A,
                    int mtype) {
   for (int i = 0; i < noff; ++i) X[i] = MATLIB::ones<double>(ndam[i] * nsire[i], 1);
@@ -121,7 +121,7 @@ void plain_calcX_G(Matrix<double>* X, int* offid, int noff, int* ndam, int* nsir
         }
 }
 
-void plain_calcX_Gcervus(Matrix<double>* X, int* offid, int noff, int* ndam, int* nsire, int nind,
+void plain_observed_pair_rows(Matrix<double>* X, int* offid, int noff, int* ndam, int* nsire, int nind,
                          Matrix<int>* Dams_vec, Matrix<int>* Sires_vec, int** G, int nloci,
                          double** A, double E, double** E_mat, int mtype) {
   for (int i = 0; i < noff; ++i) X[i] = MATLIB::ones<double>(ndam[i] * nsire[i], 1);
@@ -230,7 +230,7 @@ void dr_test_design(int* which, int* plain, int* reps, int* nindP, int* noffP,
     const auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < reps[0]; ++r) {
       if (which[0] == 0 && plain[0])
-        plain_calcX_G(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
+        plain_mendelian_pair_rows(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
                       in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), mtype);
       else if (which[0] == 0)
         mendelian_pair_rows(in.X.data(),
@@ -238,7 +238,7 @@ void dr_test_design(int* which, int* plain, int* reps, int* nindP, int* noffP,
                                in.Sires_vec.data()},
                 in.G.rows(), nloci, in.A.rows(), mtype);
       else if (plain[0])
-        plain_calcX_Gcervus(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
+        plain_observed_pair_rows(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
                             in.Sires_vec.data(), in.G.rows(), nloci, in.A.rows(), E_cervus,
                             in.E_mat.rows(), mtype);
       else
