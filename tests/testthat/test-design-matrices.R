@@ -220,7 +220,7 @@ test_that("pair log-likelihoods sum the per-locus fillXG logarithms, far below t
   pair_loglik <- function(dat, E1, E2)
     dr_pair_loglik(dat$nind, dat$noff, dat$ndam, dat$nsire, dat$nloci, dat$nall, dat$maxall,
                    dat$offid, dat$damid, dat$sireid, as.double(dat$A), E1, E2,
-                   as.integer(t(dat$G)), loglik = double(sum(dat$ndam * dat$nsire)))$loglik
+                   as.integer(t(dat$G)), mtype = 1L, loglik = double(sum(dat$ndam * dat$nsire)))$loglik
   one_locus <- function(dat, l) {
     ends <- cumsum(dat$nall)
     d <- dat
