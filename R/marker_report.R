@@ -10,6 +10,18 @@
 #' (neither parent known, one parent known, the pair); per individual: the
 #' share of loci typed; and likely duplicate samples. The formulas and
 #' their references are on the help page (man/marker_report.Rd).
+#'
+#' Samples identical at nearly every locus are not all duplicates: a
+#' parent and its offspring share an allele at every locus, and a selfed
+#' seed repeats its mother's genotype wherever she is homozygous and at
+#' half her other loci. With codominant markers each near-identical pair
+#' is weighed as the same individual, parent and offspring, a selfed
+#' offspring of either, or unrelated (log10 likelihood ratios under
+#' Hardy-Weinberg frequencies, with 1\% of genotypes replaced by random
+#' ones); \code{duplicates} keeps the pairs most likely the same
+#' individual (\code{lod_duplicate}: how much more likely than the best
+#' other relationship), and \code{relatives} the pairs more likely parent
+#' and offspring, which must not be merged.
 #' @export
 marker_report <- function(genotypes, min_typed = 0.5, dup_min_loci = NULL,
                           dup_max_mismatch = 1, null_threshold = 0.05, hwe_alpha = 0.05,
@@ -39,7 +51,16 @@ marker_report <- function(genotypes, min_typed = 0.5, dup_min_loci = NULL,
                       repeat_mismatch = ind$repeat_mismatch,
                       low_call_rate = typed < min_typed, stringsAsFactors = FALSE)
   dups <- duplicate_pairs(ind$G, ind$ids, dup_min_loci, dup_max_mismatch)
-  structure(list(loci = loci, individuals = indiv, duplicates = dups,
+  relatives <- NULL
+  if (!dominant) {
+    # near-identical pairs that are parent and offspring (a selfed seed and
+    # its mother) are not duplicates
+    dups <- classify_identical_pairs(dups, ind$G, ind$K, g$freqs, ind$ids)
+    relatives <- dups[dups$relationship != "duplicate", , drop = FALSE]
+    dups <- dups[dups$relationship == "duplicate", , drop = FALSE]
+    rownames(relatives) <- rownames(dups) <- NULL
+  }
+  structure(list(loci = loci, individuals = indiv, duplicates = dups, relatives = relatives,
                  combined = combined_exclusion(loci), marker = g$marker,
                  settings = list(min_typed = min_typed, dup_min_loci = as.integer(dup_min_loci),
                                  dup_max_mismatch = as.integer(dup_max_mismatch),
@@ -293,6 +314,11 @@ print.deredov_marker_report <- function(x, ...) {
               if (nrow(d)) paste(sprintf("%s = %s (%d/%d loci differ)", d$id1, d$id2,
                                          d$mismatches, d$loci_compared), collapse = "; ")
               else "none"))
+  rel <- x$relatives
+  if (!is.null(rel) && nrow(rel))
+    cat(sprintf("Near-identical pairs more likely related than duplicates (keep both samples): %s\n",
+                show_list(sprintf("%s and %s (%s, %d/%d loci differ)", rel$id1, rel$id2,
+                                  rel$relationship, rel$mismatches, rel$loci_compared))))
   invisible(x)
 }
 
