@@ -41,10 +41,24 @@
 #'
 #' @param population a data frame with one row per individual.
 #' @param offspring ids of the offspring.
-#' @param id,sex names of the id and sex columns.
-#' @param birth,death names of birth-year and death-year columns, or
-#'   \code{NULL} not to use them (default: the columns \code{"birth"} and
-#'   \code{"death"} when present).
+#' @param id,sex names of the id and sex columns; \code{sex = NULL} for a
+#'   population of hermaphrodites without a sex column (every individual
+#'   can be either parent).
+#' @param birth,death names of birth and death columns, or \code{NULL} not
+#'   to use them (default: the columns \code{"birth"} and \code{"death"}
+#'   when present). They hold numbers (years, or any unit of time) or dates
+#'   (\code{Date}, date-times, or text such as \code{"2021-02-12"}); dates
+#'   are counted in \code{time_unit}.
+#' @param time_unit the unit in which dates are counted, and so the unit of
+#'   \code{min_age}: \code{"years"} (decimal years, the default) or
+#'   \code{"days"}.
+#' @param presence optional data frame with columns \code{id} and
+#'   \code{season}: the seasons in which each adult was present (breeding
+#'   records). An individual is then a candidate parent of an offspring only
+#'   when recorded present in the season of the offspring's birth (the
+#'   value of its birth column, compared as text: \code{2021} and
+#'   \code{"2021"} are one season); offspring without a birth value keep
+#'   every candidate. Known parents are kept whatever the records say.
 #' @param mother,father names of columns of known mothers and fathers
 #'   (default: \code{"mother"} and \code{"father"} when present).
 #' @param known_parents optional data frame of known parents of either sex:
@@ -62,7 +76,11 @@
 #'   units of the birth column.
 #' @param coords optional names of two coordinate columns; adds a
 #'   \code{distance} column (Euclidean distance between offspring and
-#'   candidate) usable as a covariate.
+#'   candidate) usable as a covariate. Offspring or candidates without
+#'   coordinates get \code{NA} distances, with a warning naming them.
+#' @param offspring_coords \code{"own"} (default): offspring use their own
+#'   coordinates; \code{"mother"}: offspring without coordinates take those
+#'   of their known mother, as seeds collected on a mother tree.
 #' @param genotypes,max_mismatch optional genotype table and maximum number
 #'   of mismatching loci: candidates with more mismatches get
 #'   \code{excluded = TRUE} (they stay in the table because they still count
@@ -99,23 +117,30 @@ build_candidates <- function(population, offspring, id = "id", sex = "sex",
                              female = c("F", "female"), male = c("M", "male"),
                              hermaphrodite = NULL, min_age = 1,
                              coords = NULL, genotypes = NULL, max_mismatch = NULL,
-                             marker = c("codominant", "dominant"), na_codes = NULL) {
+                             marker = c("codominant", "dominant"), na_codes = NULL,
+                             offspring_coords = c("own", "mother"), presence = NULL,
+                             time_unit = c("years", "days")) {
   if (!is.data.frame(population))
     stop_arg("'population' must be a data frame, got an object of class %s",
              show_value(class(population)))
   marker <- match.arg(marker)
+  offspring_coords <- match.arg(offspring_coords)
+  time_unit <- match.arg(time_unit)
   col_arg <- function(x, what, n = 1) {
     if (!is.null(x) && (!is.character(x) || length(x) != n || anyNA(x)))
       stop_arg("'%s' must be %s, got %s", what,
                if (n == 1) "a column name" else sprintf("%d column names", n), show_value(x))
   }
-  if (is.null(id) || is.null(sex)) stop_arg("'id' and 'sex' must name columns of 'population'")
+  if (is.null(id)) stop_arg("'id' must name a column of 'population'")
   col_arg(id, "id"); col_arg(sex, "sex"); col_arg(birth, "birth"); col_arg(death, "death")
   col_arg(mother, "mother"); col_arg(father, "father"); col_arg(coords, "coords", 2)
   need <- c(id, sex, birth, death, mother, father, coords)
   miss <- setdiff(need, names(population))
-  if (length(miss)) stop_arg("'population' lacks the column%s %s",
-                             if (length(miss) > 1) "s" else "", show_value(miss))
+  if (length(miss)) stop_arg("'population' lacks the column%s %s%s",
+                             if (length(miss) > 1) "s" else "", show_value(miss),
+                             if (identical(sex, "sex") && "sex" %in% miss)
+                               "; for hermaphrodites (every individual can be either parent) give sex = NULL"
+                             else "")
   check_number(min_age, "min_age")
   for (a in c("female", "male", "hermaphrodite")) {
     x <- get(a)
@@ -137,15 +162,16 @@ build_candidates <- function(population, offspring, id = "id", sex = "sex",
                                 show_value(unknown))
   if (anyDuplicated(offspring))
     stop_arg("'offspring' has duplicated ids: %s", show_value(unique(offspring[duplicated(offspring)])))
-  role_of <- sex_roles(population[[sex]], sex, female, male, hermaphrodite)
+  role_of <- if (is.null(sex)) all_hermaphrodites(length(ids))
+             else sex_roles(population[[sex]], sex, female, male, hermaphrodite)
   num <- function(col) {
     if (is.null(col)) return(rep(NA_real_, length(ids)))
     v <- population[[col]]
     if (!is.numeric(v)) stop_arg("'population$%s' must be numeric, got %s", col, show_value(v))
     v
   }
-  b <- num(birth)
-  d <- num(death)
+  b <- time_column(population, birth, time_unit)
+  d <- time_column(population, death, time_unit)
   oi <- match(offspring, ids)
   known <- known_parent_table(population, ids, offspring, oi, mother, father, known_parents,
                               role_of)
@@ -154,10 +180,13 @@ build_candidates <- function(population, offspring, id = "id", sex = "sex",
     if (any(absent))
       warning(sprintf("known %s not in the population table: %s; as they were not sampled, these offspring have no sampled candidate %s and the analysis gives them the unsampled %s",
                       c(dam = "mother", sire = "father")[[role]],
-                      paste(sprintf("\"%s\" of offspring \"%s\"", known[[role]][absent],
-                                    offspring[absent]), collapse = ", "), role, role),
+                      show_list(sprintf("\"%s\" of offspring \"%s\"", known[[role]][absent],
+                                        offspring[absent])), role, role),
               call. = FALSE)
   }
+  if (!is.null(coords))
+    xy <- offspring_xy(num(coords[1]), num(coords[2]), ids, offspring, known$dam,
+                       offspring_coords, coords, role_of)
   out <- list()
   left_out <- character(0)
   for (role in c("dam", "sire")) {
@@ -166,6 +195,7 @@ build_candidates <- function(population, offspring, id = "id", sex = "sex",
     ok <- grid$c != grid$o
     ok <- ok & (is.na(b[grid$c]) | is.na(b[grid$o]) | b[grid$c] + min_age <= b[grid$o])
     ok <- ok & (is.na(d[grid$c]) | is.na(b[grid$o]) | d[grid$c] >= b[grid$o])
+    if (!is.null(presence)) ok <- ok & present_at_birth(presence, ids, grid, b, population[[birth]])
     # an offspring is a parent of another only when known to be older
     both_off <- ids[grid$c] %in% offspring
     older <- !is.na(b[grid$c]) & !is.na(b[grid$o]) & b[grid$c] + min_age <= b[grid$o] &
@@ -187,8 +217,8 @@ build_candidates <- function(population, offspring, id = "id", sex = "sex",
                          !is.na(known[[role]][match(ids[grid$o], offspring)]),
                        stringsAsFactors = FALSE)
     if (!is.null(coords)) {
-      x <- num(coords[1])
-      y <- num(coords[2])
+      x <- xy$x
+      y <- xy$y
       part$distance <- sqrt((x[grid$c] - x[grid$o])^2 + (y[grid$c] - y[grid$o])^2)
     }
     out[[role]] <- part
@@ -198,8 +228,8 @@ build_candidates <- function(population, offspring, id = "id", sex = "sex",
                     show_value(unique(left_out))), call. = FALSE)
   res <- do.call(rbind, unname(out))  # no role-prefixed row names to build
   if (!nrow(res))
-    stop_arg("no individual of 'population' can be a parent of the offspring under the birth, death and min_age rules (min_age = %s)",
-             format(min_age))
+    stop_arg("no individual of 'population' can be a parent of the offspring under the birth, death and min_age rules (min_age = %s %s)",
+             format(min_age), time_unit_label(b))
   res <- res[order(match(res$offspring, offspring), res$role != "dam"), , drop = FALSE]
   rownames(res) <- NULL
   none <- setdiff(offspring, res$offspring)
@@ -249,8 +279,8 @@ sex_roles <- function(sx, column, female, male, hermaphrodite) {
   }
   if (length(found))
     warning(sprintf("sex codes not recognised: %s; these individuals are not candidate parents (codes in use: %s, case ignored)",
-                    paste(sprintf("\"%s\" (%d individual%s)", names(found), found,
-                                  ifelse(found > 1, "s", "")), collapse = ", "), args),
+                    show_list(sprintf("\"%s\" (%d individual%s)", names(found), found,
+                                      ifelse(found > 1, "s", ""))), args),
             call. = FALSE)
   list(dam = fem | her, sire = mal | her, female = fem, male = mal)
 }
@@ -303,12 +333,12 @@ check_known_parents <- function(parent, child, role, role_of, b, d, ids, min_age
   if (any(bad))
     warning(sprintf("known %s not recorded as %s in the sex column: %s; kept as the %s",
                     what, if (role == "dam") "female" else "male",
-                    paste(sprintf("\"%s\" of offspring \"%s\"", parent[bad], child[bad]),
-                          collapse = ", "), role), call. = FALSE)
+                    show_list(sprintf("\"%s\" of offspring \"%s\"", parent[bad], child[bad])),
+                    role), call. = FALSE)
   if (any(!age_ok))
     warning(sprintf("known %s born too late or dead before the birth of the offspring: %s; kept as the %s",
-                    what, paste(sprintf("\"%s\" of offspring \"%s\"", parent[!age_ok], child[!age_ok]),
-                                collapse = ", "), role), call. = FALSE)
+                    what, show_list(sprintf("\"%s\" of offspring \"%s\"", parent[!age_ok],
+                                            child[!age_ok])), role), call. = FALSE)
 }
 
 # Rows of the candidate table that the exclude table names.

@@ -8,8 +8,15 @@ show_value <- function(x, n = 6) {
   if (length(x) == 0) return(sprintf("%s(0)", class(x)[1]))
   v <- if (is.character(x) || is.factor(x)) paste0("\"", as.character(x), "\"") else format(x)
   v[is.na(x)] <- "NA"
-  s <- paste(utils::head(v, n), collapse = ", ")
-  if (length(x) > n) s <- paste0(s, ", ... (", length(x), " values)")
+  show_list(v, n)
+}
+
+# Items already written out (ids, "\"T05\" of offspring \"S039\""), joined
+# and cut to the first few with a count, so that a message about 300
+# offspring stays one line.
+show_list <- function(items, n = 6) {
+  s <- paste(utils::head(items, n), collapse = ", ")
+  if (length(items) > n) s <- paste0(s, ", ... (", length(items), " values)")
   s
 }
 

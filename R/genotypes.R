@@ -34,12 +34,26 @@
 #' table of allele pairs. \code{print()} says how the columns were read.
 #'
 #' @section Missing values:
-#' \code{NA}, empty strings and the values in \code{na_codes} are missing. A
-#' genotype with one missing allele is missing as a whole. Ids and text labels
-#' are trimmed of surrounding spaces (\code{"f1 "} is \code{"f1"}). Several
-#' programs write 0 (or -9) for a missing allele: when 0 or a negative number
-#' appears among the positive allele sizes of a locus, a warning names the
-#' loci; give \code{na_codes = 0} if 0 means missing.
+#' \code{NA}, empty strings and the values in \code{na_codes} are missing,
+#' and so are the codes labs commonly write for a missing call:
+#' \code{"?"}, \code{"NA"}, \code{"N/A"}, \code{"-"}, \code{"--"},
+#' \code{"-/-"}, \code{"./."}, \code{"."}, \code{"N"}, \code{"NN"} and
+#' \code{-9}. A genotype with one missing allele is missing as a whole. Ids and text
+#' labels are trimmed of surrounding spaces (\code{"f1 "} is \code{"f1"}).
+#' 0 is not read as missing by itself, as it is an allele label in some
+#' codings; several programs write 0 for a missing allele, so when 0 or a
+#' negative number appears among the positive allele sizes of a locus, a
+#' warning names the loci; give \code{na_codes = 0} if 0 means missing.
+#'
+#' @section Tables refused or corrected:
+#' Loci with fewer than two alleles observed cannot inform parentage: they
+#' are dropped with one warning naming them (all listed in
+#' \code{dropped_loci} of the result). A table of only 0 and 1 is
+#' presence/absence data (dominant markers such as AFLP) and is refused as
+#' codominant, whatever \code{pairing} says: give \code{marker =
+#' "dominant"}. A table of 0/1/2 in every column, the id column included,
+#' is a dosage table whose ids are row names: read it with
+#' \code{\link{read_dosage}}.
 #'
 #' @param data a data frame or matrix: an id column, an optional
 #'   error-category column, then the locus columns (see Column layouts); for
@@ -140,6 +154,7 @@ read_genotypes <- function(data, id = NULL, category = NULL, loci = NULL,
                show_value(class(data[[v]])))
   }
 
+  stop_if_dosage_table(data, id_pos, loci_pos, marker)
   ids <- clean_ids(data[[id_pos]])
   if (anyNA(ids))
     stop_arg("the id column '%s' of the genotype table has missing ids (rows %s)", cols[id_pos],
@@ -157,11 +172,13 @@ read_genotypes <- function(data, id = NULL, category = NULL, loci = NULL,
     cat_levels <- levels(f)
   }
 
-  cells <- lapply(loci_pos, function(v) missing_to_na(clean_labels(data[[v]]), na_codes))
+  cells <- lapply(loci_pos, function(v)
+    missing_to_na(clean_labels(data[[v]]), c(na_codes, common_missing_codes())))
   names(cells) <- cols[loci_pos]
   loci_list <- if (marker == "dominant") {
     lapply(cells, function(v) v)
   } else {
+    stop_if_presence_absence(cells)
     codominant_loci(cells, pairing, unnamed, na_codes)
   }
   new_genotypes(ids, loci_list, category = cat_code, category_levels = cat_levels,
@@ -273,12 +290,8 @@ codominant_loci <- function(cells, pairing, unnamed, na_codes) {
       }
     }
     if (length(loose)) {
-      zero_one <- all(vapply(cells, function(v) all(is.na(v) | v %in% c(0, 1, "0", "1")), TRUE))
-      if (!any(joined) && zero_one)
-        stop_arg("the genotype table holds only 0 and 1 and its columns do not pair by name (%s): for dominant markers give marker = \"dominant\"",
-                 show_value(cols[loose]))
       if (!any(joined) && looks_like_dosage(cells))
-        stop_arg("the genotype table looks like SNP dosages (0, 1 or 2 copies of an allele, one column per SNP: %s pair with no neighbour by name), not two columns of allele labels per locus; read it as a dosage table, or give pairing = \"position\" if these are allele labels in pairs",
+        stop_arg("the genotype table looks like SNP dosages (0, 1 or 2 copies of an allele, one column per SNP: %s pair with no neighbour by name), not two columns of allele labels per locus; read it with read_dosage(), or give pairing = \"position\" if these are allele labels in pairs",
                  show_value(cols[loose]))
       stop_arg("codominant genotypes need two columns per locus, got %d locus columns: %s pair with no neighbour by name (pairs look like A.1/A.2, A_a/A_b or A/A.1); drop extra columns with 'loci', rename the columns, or give pairing = \"position\"",
                length(cells), show_value(cols[loose]))
@@ -300,7 +313,7 @@ codominant_loci <- function(cells, pairing, unnamed, na_codes) {
                                                             cells[[p$cols[2]]]))),
              lapply(which(joined), function(j)
                list(name = cols[j], first = j, how = "one column of 'a/b' cells",
-                    columns = cols[j], alleles = split_joined(cells[[j]], cols[j], na_codes))))
+                    columns = cols[j], alleles = split_joined(cells[[j]], cols[j], c(na_codes, common_missing_codes())))))
   items <- items[order(vapply(items, `[[`, 0, "first"))]
   out <- lapply(items, function(it) it$alleles)
   names(out) <- vapply(items, `[[`, "", "name")
@@ -333,6 +346,7 @@ new_genotypes <- function(ids, loci, category = NULL, category_levels = NULL,
   codes <- matrix(missing_allele, n, if (dominant) nl else 2L * nl)
   alleles <- vector("list", nl)
   zero_loci <- character(0)
+  mono <- rep(FALSE, nl)
   for (l in seq_len(nl)) {
     if (dominant) {
       v <- loci[[l]]
@@ -355,10 +369,10 @@ new_genotypes <- function(ids, loci, category = NULL, category_levels = NULL,
     }
     m <- is.na(v1) | is.na(v2)
     labs <- sort(unique(c(v1[!m], v2[!m])))
-    if (length(labs) < 2)
-      stop_arg("locus '%s' has %s observed allele%s (%s): alleles per locus must be at least 2; drop the locus",
-               locus_names[l], length(labs), if (length(labs) == 1) "" else "s",
-               show_value(labs))
+    if (length(labs) < 2) {
+      mono[l] <- TRUE
+      next
+    }
     if (is.numeric(labs) && any(labs <= 0) && any(labs > 0))
       zero_loci <- c(zero_loci, sprintf("%s (%s)", locus_names[l],
                                         paste(labs[labs <= 0], collapse = ", ")))
@@ -372,6 +386,11 @@ new_genotypes <- function(ids, loci, category = NULL, category_levels = NULL,
                     paste(utils::head(zero_loci, 6), collapse = "; "),
                     if (length(zero_loci) > 6) sprintf(" and %d more", length(zero_loci) - 6) else ""),
             call. = FALSE)
+  if (any(mono)) {
+    kept <- drop_monomorphic(mono, locus_names, codes, alleles, layout)
+    codes <- kept$codes; alleles <- kept$alleles; layout <- kept$layout
+    dropped <- locus_names[mono]; locus_names <- locus_names[!mono]; nl <- length(locus_names)
+  }
   if (anyDuplicated(locus_names)) locus_names <- make.unique(locus_names)
   names(alleles) <- locus_names
   if (!is.null(layout)) layout$locus <- locus_names
@@ -382,7 +401,8 @@ new_genotypes <- function(ids, loci, category = NULL, category_levels = NULL,
                                               else as.character(alleles[[l]])
   structure(list(sample_id = ids, ids = unique(ids), codes = codes, category = category,
                  category_levels = category_levels, marker = marker, loci = locus_names,
-                 alleles = alleles, nall = as.integer(nall), freqs = freqs, layout = layout),
+                 alleles = alleles, nall = as.integer(nall), freqs = freqs, layout = layout,
+                 dropped_loci = if (any(mono)) dropped),
             class = "deredov_genotypes")
 }
 

@@ -49,6 +49,18 @@
 #' Dominant markers get the share typed and the share carrying the band; the
 #' codominant statistics are \code{NA}.
 #'
+#' Samples identical at nearly every locus are not all duplicates: a
+#' parent and its offspring share an allele at every locus, and a selfed
+#' seed repeats its mother's genotype wherever she is homozygous and at
+#' half her other loci. With codominant markers each near-identical pair
+#' is weighed as the same individual, parent and offspring, a selfed
+#' offspring of either, or unrelated (log10 likelihood ratios under
+#' Hardy-Weinberg frequencies, with 1\% of genotypes replaced by random
+#' ones); \code{duplicates} keeps the pairs most likely the same
+#' individual (\code{lod_duplicate}: how much more likely than the best
+#' other relationship), and \code{relatives} the pairs more likely parent
+#' and offspring, which must not be merged.
+#'
 #' @param genotypes a genotype table (see \code{\link{read_genotypes}}), a
 #'   \code{"deredov_genotypes"} object (from \code{read_genotypes} or the
 #'   readers of \code{\link{genotype_formats}}) or a \code{"deredov_data"}
@@ -81,7 +93,10 @@
 #'     \code{typed} (share of loci), \code{repeat_mismatch},
 #'     \code{low_call_rate}.}
 #'   \item{duplicates}{one row per likely duplicate pair: \code{id1},
-#'     \code{id2}, \code{loci_compared}, \code{mismatches}.}
+#'     \code{id2}, \code{loci_compared}, \code{mismatches} and, with
+#'     codominant markers, the relationship weighing.}
+#'   \item{relatives}{near-identical pairs more likely parent and offspring
+#'     (a selfed offspring included) than the same individual.}
 #'   \item{combined}{combined exclusion probabilities.}
 #'   \item{marker, settings}{the marker type and the thresholds used.}
 #' @references Botstein D, White RL, Skolnick M, Davis RW (1980) Am J Hum Genet 32:314-331.
@@ -126,7 +141,16 @@ marker_report <- function(genotypes, min_typed = 0.5, dup_min_loci = NULL,
                       repeat_mismatch = ind$repeat_mismatch,
                       low_call_rate = typed < min_typed, stringsAsFactors = FALSE)
   dups <- duplicate_pairs(ind$G, ind$ids, dup_min_loci, dup_max_mismatch)
-  structure(list(loci = loci, individuals = indiv, duplicates = dups,
+  relatives <- NULL
+  if (!dominant) {
+    # near-identical pairs that are parent and offspring (a selfed seed and
+    # its mother) are not duplicates
+    dups <- classify_identical_pairs(dups, ind$G, ind$K, g$freqs, ind$ids)
+    relatives <- dups[dups$relationship != "duplicate", , drop = FALSE]
+    dups <- dups[dups$relationship == "duplicate", , drop = FALSE]
+    rownames(relatives) <- rownames(dups) <- NULL
+  }
+  structure(list(loci = loci, individuals = indiv, duplicates = dups, relatives = relatives,
                  combined = combined_exclusion(loci), marker = g$marker,
                  settings = list(min_typed = min_typed, dup_min_loci = as.integer(dup_min_loci),
                                  dup_max_mismatch = as.integer(dup_max_mismatch),
@@ -382,6 +406,11 @@ print.deredov_marker_report <- function(x, ...) {
               if (nrow(d)) paste(sprintf("%s = %s (%d/%d loci differ)", d$id1, d$id2,
                                          d$mismatches, d$loci_compared), collapse = "; ")
               else "none"))
+  rel <- x$relatives
+  if (!is.null(rel) && nrow(rel))
+    cat(sprintf("Near-identical pairs more likely related than duplicates (keep both samples): %s\n",
+                show_list(sprintf("%s and %s (%s, %d/%d loci differ)", rel$id1, rel$id2,
+                                  rel$relationship, rel$mismatches, rel$loci_compared))))
   invisible(x)
 }
 

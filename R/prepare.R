@@ -464,12 +464,14 @@ add_covariates <- function(dat, cand, lists, covariates, slot_values, share_beta
   blocks <- list(dam = list(us = character(0), s = character(0)),
                  sire = list(us = character(0), s = character(0)))
   slot_val <- list()
+  left_out <- character(0)
   for (v in covariates) {
     x <- cand[[v]]
     if (!is.numeric(x))
       stop_arg("covariate '%s' must be a numeric column, got values %s", v, show_value(x))
     if (any(is.infinite(x)))
       stop_arg("covariate '%s' has infinite values (rows %s)", v, show_value(which(is.infinite(x))))
+    if (all(is.na(x))) stop_all_missing_covariate(v, cand)
     for (role in c("dam", "sire")) {
       r <- cand$role == role
       if (!any(r) || all(is.na(x[r]))) next
@@ -479,6 +481,11 @@ add_covariates <- function(dat, cand, lists, covariates, slot_values, share_beta
                  show_value(unique(cand$offspring[r & is.na(x)])))
       sv <- slot_values[[v]]
       if (identical(v, merge$covariate)) sv <- merge_slot_value(merge, sv, role, dat$unsampled)
+      why <- if (!identical(v, merge$covariate)) unidentified_covariate(x[r], cand$offspring[r], sv)
+      if (!is.null(why)) {
+        left_out <- c(left_out, sprintf("%s:%s (%s)", role, v, why))
+        next
+      }
       if (is.null(sv)) {
         blocks[[role]]$us <- c(blocks[[role]]$us, v)
         if (!dat$unsampled[[role]])
@@ -499,6 +506,7 @@ add_covariates <- function(dat, cand, lists, covariates, slot_values, share_beta
       }
     }
   }
+  report_unidentified(left_out)
   # Covariates enter the model centred and in standard-deviation units, so
   # that their units (metres or kilometres) change neither the proposal
   # scales nor the numerical range of the weights; coefficients are

@@ -21,11 +21,16 @@
 #'   column named by \code{id} when given, else from the row names.
 #' @param id optional name or position of an id column of \code{x}.
 #' @param missing values meaning "not typed" besides \code{NA} (default
-#'   \code{-9}); any negative value is also read as missing, as in sequoia.
-#' @param alleles allele labels: two labels (the other allele, then the
-#'   counted allele) used for every SNP, or a matrix or data frame with one
-#'   row per SNP and two columns (other, counted), for example the
-#'   \code{REF} and \code{ALT} alleles of the SNPs.
+#'   \code{-9}; any negative value is also read as missing, as in sequoia).
+#' @param alleles allele labels: a vector of two labels (the other allele,
+#'   then the counted allele) for every SNP, or a matrix or data frame with
+#'   one row per SNP and two columns (other, counted). Default
+#'   \code{c("A", "B")}.
+#' @param check_coding stop when nearly every SNP (80\% of those with 20 or
+#'   more typed individuals) departs from Hardy-Weinberg proportions in the
+#'   same direction, the trace of a table coded otherwise than as allele
+#'   counts (for example 2 = heterozygote). Give \code{FALSE} for a
+#'   population that really is that inbred.
 #' @return An object of class \code{"deredov_genotypes"}, as from
 #'   \code{\link{read_genotypes}}. SNPs with fewer than two alleles observed
 #'   cannot inform parentage and are dropped with a warning.
@@ -37,7 +42,8 @@
 #' g
 #' g$alleles
 #' @export
-read_dosage <- function(x, id = NULL, missing = -9, alleles = c("A", "B")) {
+read_dosage <- function(x, id = NULL, missing = -9, alleles = c("A", "B"), check_coding = TRUE) {
+  check_flag(check_coding, "check_coding")
   if (is.matrix(x)) x <- as.data.frame(x, stringsAsFactors = FALSE)
   if (!is.data.frame(x))
     stop_arg("'x' must be a matrix or data frame of dosages, got an object of class %s",
@@ -71,6 +77,7 @@ read_dosage <- function(x, id = NULL, missing = -9, alleles = c("A", "B")) {
                if (all(!is.na(num[bad]))) " (round imputed dosages first)" else "")
     d[!miss, j] <- num[!miss]
   }
+  if (check_coding) check_dosage_coding(d, snps)
   dosage_genotypes(as.character(ids), d, snps, labs)
 }
 

@@ -83,16 +83,15 @@ parentage_table <- function(fit) {
                     pair_dam = label(cl$dam, m[5, ]), pair_sire = label(cl$sire, m[6, ]),
                     p_pair = m[7, ], p_dam_unsampled = m[8, ], p_sire_unsampled = m[9, ],
                     stringsAsFactors = FALSE)
-  add_parent_status(out, data)
+  out <- add_ungenotyped_columns(out, fit)
+  add_unordered_pair(add_parent_status(out, data), fit)
 }
 
 # dam_status and sire_status beside the dam and sire columns: what the
 # reported parent is, so that an exported table does not read the
 # unsampled parent's NA as a missing value.
 add_parent_status <- function(tab, data) {
-  G <- matrix(data$Gobs, nrow = data$nsamp, byrow = TRUE)
-  first <- if (data$mtype == 1L) seq(1, ncol(G), 2) else seq_len(ncol(G))
-  typed <- data$ind_ids[unique(data$id[rowSums(G[, first, drop = FALSE] != -999L) > 0] + 1L)]
+  typed <- typed_ids(data)
   cand <- data$candidates
   known <- if ("known" %in% names(cand)) cand[!is.na(cand$known) & cand$known, , drop = FALSE]
   status <- function(parent, role) {
@@ -123,6 +122,18 @@ add_parent_status <- function(tab, data) {
 #' candidate"}, \code{"known parent"} (recorded in the population table) or
 #' \code{"unsampled"}, so that an exported table does not read the unsampled
 #' parent as a missing value.
+#'
+#' When some candidates have no genotype (individuals known from a herd
+#' book or a population table), \code{p_dam_ungenotyped} and
+#' \code{dam_ungenotyped} (and the same for sires) stand beside the
+#' unsampled probability: the probability that the parent is one of the
+#' non-genotyped candidates, and the most probable of them. When
+#' candidates can be of either role (hermaphrodites, unknown sexes),
+#' \code{parents} and \code{p_parents} give the most probable unordered
+#' pair of sampled parents (\code{"A + B"}, a selfed offspring's
+#' \code{"A + A"}) and its probability, which the ordered \code{p_dam},
+#' \code{p_sire} and \code{p_pair} split between the two orders;
+#' \code{summary()} counts it.
 #'
 #' \code{candidate_probs} gives the marginal posterior probability of every
 #' candidate (the unsampled parent as \code{NA}).
@@ -323,9 +334,15 @@ print.deredov_fit <- function(x, ...) {
               s$thin))
   cat("Estimated:", paste(names(s$est)[s$est], collapse = ", "), "\n")
   if (!is.null(x$parentage)) {
-    p <- x$parentage
-    cat(sprintf("Most probable pair with probability >= 0.95: %d of %d offspring; >= 0.80: %d\n",
-                sum(p$p_pair >= 0.95), nrow(p), sum(p$p_pair >= 0.8)))
+    a <- assignment_counts(x$parentage, c(0.8, 0.95))
+    cat(sprintf("Most probable pair of sampled parents with probability >= 0.95: %d of %d offspring; >= 0.80: %d\n",
+                a$pair[2], nrow(x$parentage), a$pair[1]))
+    if (any(a$pair_with_unsampled > 0))
+      cat(sprintf("  pairs with an unsampled parent: %d at >= 0.95, %d at >= 0.80\n",
+                  a$pair_with_unsampled[2], a$pair_with_unsampled[1]))
+    if (!is.null(a$parents_unordered))
+      cat(sprintf("  parents as an unordered pair (either role): %d at >= 0.95, %d at >= 0.80\n",
+                  a$parents_unordered[2], a$parents_unordered[1]))
   }
   pt <- param_table(x)
   if (!is.null(pt)) {
@@ -342,19 +359,15 @@ summary.deredov_fit <- function(object, ...) {
   p <- object$parentage
   assign <- NULL
   if (!is.null(p)) {
-    assign <- data.frame(
-      threshold = c(0.5, 0.8, 0.95),
-      dam = sapply(c(0.5, 0.8, 0.95), function(t) sum(!is.na(p$dam) & p$p_dam >= t)),
-      sire = sapply(c(0.5, 0.8, 0.95), function(t) sum(!is.na(p$sire) & p$p_sire >= t)),
-      pair = sapply(c(0.5, 0.8, 0.95), function(t) sum(!is.na(p$pair_dam) &
-                                                         !is.na(p$pair_sire) & p$p_pair >= t)))
+    assign <- assignment_counts(p)
   }
   agree <- if (length(object$chain_pairs) > 1) chain_agreement(object)
   structure(list(parameters = param_table(object), assignments = assign,
                  unsampled = if (!is.null(p)) c(dam = mean(p$p_dam_unsampled),
                                                 sire = mean(p$p_sire_unsampled)),
                  parentage = p, nstore = object$nstore, nchain = object$nchain,
-                 noff = object$data$noff, agreement = agree),
+                 noff = object$data$noff, agreement = agree,
+                 mating = if (!is.null(p)) mating_summary(object)),
             class = "summary.deredov_fit")
 }
 
@@ -366,10 +379,14 @@ print.summary.deredov_fit <- function(x, ...) {
   cat(sprintf("Parentage analysis of %d offspring: %d chain%s, %d stored samples\n", x$noff,
               x$nchain, if (x$nchain > 1) "s" else "", x$nstore))
   if (!is.null(x$assignments)) {
-    cat("\nOffspring assigned to a sampled parent (posterior probability >= threshold):\n")
+    cat("\nOffspring assigned to a sampled parent (posterior probability >= threshold; pair: both parents sampled):\n")
     print(x$assignments, row.names = FALSE)
     cat(sprintf("\nMean probability that the parent was not sampled: dam %.3f, sire %.3f\n",
                 x$unsampled[1], x$unsampled[2]))
+  }
+  if (!is.null(x$mating) && nrow(x$mating)) {
+    cat("\n")
+    print(x$mating)
   }
   if (!is.null(x$agreement)) {
     bad <- !x$agreement$agree

@@ -23,7 +23,10 @@ build_candidates(
   genotypes = NULL,
   max_mismatch = NULL,
   marker = c("codominant", "dominant"),
-  na_codes = NULL
+  na_codes = NULL,
+  offspring_coords = c("own", "mother"),
+  presence = NULL,
+  time_unit = c("years", "days")
 )
 }
 \arguments{
@@ -31,11 +34,15 @@ build_candidates(
 
 \item{offspring}{ids of the offspring.}
 
-\item{id, sex}{names of the id and sex columns.}
+\item{id, sex}{names of the id and sex columns; \code{sex = NULL} for a
+population of hermaphrodites without a sex column (every individual
+can be either parent).}
 
-\item{birth, death}{names of birth-year and death-year columns, or
-\code{NULL} not to use them (default: the columns \code{"birth"} and
-\code{"death"} when present).}
+\item{birth, death}{names of birth and death columns, or \code{NULL} not
+to use them (default: the columns \code{"birth"} and \code{"death"}
+when present). They hold numbers (years, or any unit of time) or dates
+(\code{Date}, date-times, or text such as \code{"2021-02-12"}); dates
+are counted in \code{time_unit}.}
 
 \item{mother, father}{names of columns of known mothers and fathers
 (default: \code{"mother"} and \code{"father"} when present).}
@@ -60,7 +67,8 @@ units of the birth column.}
 
 \item{coords}{optional names of two coordinate columns; adds a
 \code{distance} column (Euclidean distance between offspring and
-candidate) usable as a covariate.}
+candidate) usable as a covariate. Offspring or candidates without
+coordinates get \code{NA} distances, with a warning naming them.}
 
 \item{genotypes, max_mismatch}{optional genotype table and maximum number
 of mismatching loci: candidates with more mismatches get
@@ -73,6 +81,22 @@ dominant allele of the offspring may come from the other parent, and
 
 \item{marker, na_codes}{passed to \code{\link{read_genotypes}} when
 \code{genotypes} is a table.}
+
+\item{offspring_coords}{\code{"own"} (default): offspring use their own
+coordinates; \code{"mother"}: offspring without coordinates take those
+of their known mother, as seeds collected on a mother tree.}
+
+\item{presence}{optional data frame with columns \code{id} and
+\code{season}: the seasons in which each adult was present (breeding
+records). An individual is then a candidate parent of an offspring only
+when recorded present in the season of the offspring's birth (the
+value of its birth column, compared as text: \code{2021} and
+\code{"2021"} are one season); offspring without a birth value keep
+every candidate. Known parents are kept whatever the records say.}
+
+\item{time_unit}{the unit in which dates are counted, and so the unit of
+\code{min_age}: \code{"years"} (decimal years, the default) or
+\code{"days"}.}
 }
 \value{
 A data frame with columns \code{offspring}, \code{candidate}, \code{role},

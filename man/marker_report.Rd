@@ -64,7 +64,10 @@ An object of class \code{"deredov_marker_report"}: a list with
     \code{typed} (share of loci), \code{repeat_mismatch},
     \code{low_call_rate}.}
   \item{duplicates}{one row per likely duplicate pair: \code{id1},
-    \code{id2}, \code{loci_compared}, \code{mismatches}.}
+    \code{id2}, \code{loci_compared}, \code{mismatches} and, with
+    codominant markers, the relationship weighing.}
+  \item{relatives}{near-identical pairs more likely parent and offspring
+    (a selfed offspring included) than the same individual.}
   \item{combined}{combined exclusion probabilities.}
   \item{marker, settings}{the marker type and the thresholds used.}
 }
@@ -112,6 +115,18 @@ the \eqn{n} typed individuals and \eqn{a_k = \sum_i p_i^k}:
 }
 Dominant markers get the share typed and the share carrying the band; the
 codominant statistics are \code{NA}.
+
+Samples identical at nearly every locus are not all duplicates: a
+parent and its offspring share an allele at every locus, and a selfed
+seed repeats its mother's genotype wherever she is homozygous and at
+half her other loci. With codominant markers each near-identical pair
+is weighed as the same individual, parent and offspring, a selfed
+offspring of either, or unrelated (log10 likelihood ratios under
+Hardy-Weinberg frequencies, with 1\% of genotypes replaced by random
+ones); \code{duplicates} keeps the pairs most likely the same
+individual (\code{lod_duplicate}: how much more likely than the best
+other relationship), and \code{relatives} the pairs more likely parent
+and offspring, which must not be merged.
 }
 \examples{
 geno <- read.csv(system.file("extdata", "genotypes.csv", package = "Deredov"))

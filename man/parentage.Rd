@@ -62,6 +62,18 @@ candidate"}, \code{"known parent"} (recorded in the population table) or
 \code{"unsampled"}, so that an exported table does not read the unsampled
 parent as a missing value.
 
+When some candidates have no genotype (individuals known from a herd
+book or a population table), \code{p_dam_ungenotyped} and
+\code{dam_ungenotyped} (and the same for sires) stand beside the
+unsampled probability: the probability that the parent is one of the
+non-genotyped candidates, and the most probable of them. When
+candidates can be of either role (hermaphrodites, unknown sexes),
+\code{parents} and \code{p_parents} give the most probable unordered
+pair of sampled parents (\code{"A + B"}, a selfed offspring's
+\code{"A + A"}) and its probability, which the ordered \code{p_dam},
+\code{p_sire} and \code{p_pair} split between the two orders;
+\code{summary()} counts it.
+
 \code{candidate_probs} gives the marginal posterior probability of every
 candidate (the unsampled parent as \code{NA}).
 

@@ -4,7 +4,13 @@
 \alias{read_dosage}
 \title{Read SNP dosages (0, 1, 2 copies of an allele)}
 \usage{
-read_dosage(x, id = NULL, missing = -9, alleles = c("A", "B"))
+read_dosage(
+  x,
+  id = NULL,
+  missing = -9,
+  alleles = c("A", "B"),
+  check_coding = TRUE
+)
 }
 \arguments{
 \item{x}{a numeric matrix or data frame of dosages. Ids come from the
@@ -13,12 +19,18 @@ column named by \code{id} when given, else from the row names.}
 \item{id}{optional name or position of an id column of \code{x}.}
 
 \item{missing}{values meaning "not typed" besides \code{NA} (default
-\code{-9}); any negative value is also read as missing, as in sequoia.}
+\code{-9}; any negative value is also read as missing, as in sequoia).}
 
-\item{alleles}{allele labels: two labels (the other allele, then the
-counted allele) used for every SNP, or a matrix or data frame with one
-row per SNP and two columns (other, counted), for example the
-\code{REF} and \code{ALT} alleles of the SNPs.}
+\item{alleles}{allele labels: a vector of two labels (the other allele,
+then the counted allele) for every SNP, or a matrix or data frame with
+one row per SNP and two columns (other, counted). Default
+\code{c("A", "B")}.}
+
+\item{check_coding}{stop when nearly every SNP (80\% of those with 20 or
+more typed individuals) departs from Hardy-Weinberg proportions in the
+same direction, the trace of a table coded otherwise than as allele
+counts (for example 2 = heterozygote). Give \code{FALSE} for a
+population that really is that inbred.}
 }
 \value{
 An object of class \code{"deredov_genotypes"}, as from

@@ -89,12 +89,28 @@ table of allele pairs. \code{print()} says how the columns were read.
 
 \section{Missing values}{
 
-\code{NA}, empty strings and the values in \code{na_codes} are missing. A
-genotype with one missing allele is missing as a whole. Ids and text labels
-are trimmed of surrounding spaces (\code{"f1 "} is \code{"f1"}). Several
-programs write 0 (or -9) for a missing allele: when 0 or a negative number
-appears among the positive allele sizes of a locus, a warning names the
-loci; give \code{na_codes = 0} if 0 means missing.
+\code{NA}, empty strings and the values in \code{na_codes} are missing,
+and so are the codes labs commonly write for a missing call:
+\code{"?"}, \code{"NA"}, \code{"N/A"}, \code{"-"}, \code{"--"},
+\code{"-/-"}, \code{"./."}, \code{"."}, \code{"N"}, \code{"NN"} and
+\code{-9}. A genotype with one missing allele is missing as a whole. Ids and text
+labels are trimmed of surrounding spaces (\code{"f1 "} is \code{"f1"}).
+0 is not read as missing by itself, as it is an allele label in some
+codings; several programs write 0 for a missing allele, so when 0 or a
+negative number appears among the positive allele sizes of a locus, a
+warning names the loci; give \code{na_codes = 0} if 0 means missing.
+}
+
+\section{Tables refused or corrected}{
+
+Loci with fewer than two alleles observed cannot inform parentage: they
+are dropped with one warning naming them (all listed in
+\code{dropped_loci} of the result). A table of only 0 and 1 is
+presence/absence data (dominant markers such as AFLP) and is refused as
+codominant, whatever \code{pairing} says: give \code{marker =
+"dominant"}. A table of 0/1/2 in every column, the id column included,
+is a dosage table whose ids are row names: read it with
+\code{\link{read_dosage}}.
 }
 
 \examples{

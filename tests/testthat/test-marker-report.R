@@ -48,9 +48,11 @@ test_that("the checks find the planted duplicate, null allele and low-call-rate 
   expect_identical(r$individuals$samples[1], 2L)
   expect_identical(r$individuals$repeat_mismatch, c(1L, rep(0L, 13)))
 
-  expect_identical(r$duplicates,
+  expect_identical(r$duplicates[1:4],
                    data.frame(id1 = "A05", id2 = "DUP", loci_compared = 6, mismatches = 1,
                               stringsAsFactors = FALSE))
+  expect_identical(r$duplicates$relationship, "duplicate")
+  expect_gt(r$duplicates$lod_duplicate, 0)
   # stricter settings: no duplicate; a lower call-rate threshold: no flag
   r2 <- marker_report(checks_panel(), dup_max_mismatch = 0, min_typed = 0.3, hwe_perm = 0)
   expect_identical(nrow(r2$duplicates), 0L)
@@ -121,4 +123,36 @@ test_that("prepared data print a short check report; bad settings are refused", 
   expect_identical(marker_report(dat, hwe_perm = 0)$duplicates$id2, "DUP")
   expect_error(marker_report(geno, min_typed = 2), "'min_typed' must lie in \\[0, 1\\]")
   expect_error(marker_report(geno, dup_max_mismatch = -1), "'dup_max_mismatch'")
+})
+
+test_that("a selfed seed identical to its mother but at one locus is not called a duplicate", {
+  # ten loci of eight alleles; the mother T05 heterozygous everywhere, her
+  # selfed seed S039 equal to her but homozygous at the last locus; DUP a
+  # copy of A03 with one genotype replaced
+  set.seed(7)
+  nl <- 10
+  pop <- lapply(1:30, function(i) matrix(sample(1:8, 2 * nl, replace = TRUE), nl))
+  mother <- cbind(1:nl %% 8 + 1, (1:nl + 3) %% 8 + 1)
+  seed <- mother
+  seed[nl, 2] <- seed[nl, 1]
+  dup <- pop[[3]]
+  dup[1, ] <- c(9, 9)
+  all <- c(pop, list(mother, seed, dup))
+  ids <- c(sprintf("A%02d", 1:30), "T05", "S039", "DUP")
+  ids[3] <- "A03"
+  geno <- data.frame(id = ids)
+  for (l in seq_len(nl)) {
+    geno[[sprintf("L%d.1", l)]] <- 100 + vapply(all, function(g) g[l, 1], 0)
+    geno[[sprintf("L%d.2", l)]] <- 100 + vapply(all, function(g) g[l, 2], 0)
+  }
+  r <- marker_report(geno, hwe_perm = 0)
+  expect_identical(r$duplicates[, c("id1", "id2", "relationship")],
+                   data.frame(id1 = "A03", id2 = "DUP", relationship = "duplicate"))
+  expect_identical(r$relatives[, c("id1", "id2", "mismatches", "relationship")],
+                   data.frame(id1 = "T05", id2 = "S039", mismatches = 1,
+                              relationship = "selfed offspring of T05"))
+  expect_lt(r$relatives$lod_duplicate, 0)
+  out <- capture.output(print(r))
+  expect_match(out, "more likely related than duplicates.*T05 and S039 \\(selfed offspring of T05",
+               all = FALSE)
 })

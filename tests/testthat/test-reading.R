@@ -53,8 +53,8 @@ test_that("genotype tables and population tables are read as written (cases 2, 6
                                             rs3 = c(1, 0, 0))), error = "SNP dosages"),
     list("unnamed pairs read in order on request", rg(setNames(base, c("id", "x", "y")), pairing = "position"),
          geno = list(x = A$A)),
-    list("a/b cells with a stray code", rg(data.frame(id = base$id, A = c("150/152", "?", "150/154"))),
-         error = "\"\\?\": give missing-value codes in 'na_codes'"),
+    list("a/b cells with a stray code", rg(data.frame(id = base$id, A = c("150/152", "bad", "150/154"))),
+         error = "\"bad\": give missing-value codes in 'na_codes'"),
     ## 7: 0 as the missing code
     list("0 among allele sizes", rg(transform(base, A.1 = c(150, 0, 150), A.2 = c(152, 0, 154))),
          geno = list(A = c("150/152", "0/0", "150/154")), warning = "locus A \\(0\\).*na_codes"),

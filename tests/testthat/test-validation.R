@@ -11,7 +11,7 @@ test_that("bad inputs are refused with clear messages", {
   cases <- list(
     # genotype tables
     list(quote(read_genotypes(geno[, 1:4])), "two columns per locus, got 3 locus columns"),
-    list(quote(read_genotypes(mono)), "locus 'L' has 1 observed allele \\(4\\).*at least 2"),
+    list(quote(read_genotypes(mono)), "no locus of the genotype table has two or more alleles observed \\(\"L\"\\)"),
     list(quote(read_genotypes(dom, marker = "dominant")), "dominant locus 'L1' must hold 0, 1 or NA, got 2"),
     list(quote(read_genotypes(transform(geno, id = replace(id, 2, NA)))), "missing ids \\(rows 2\\)"),
     list(quote(read_genotypes(geno, category = "nope")), "'category' must name a column.*\"nope\""),
