@@ -42,6 +42,7 @@ SEXP dr_collapsed_pairs(SEXP, SEXP, SEXP, SEXP);
 SEXP dr_collapsed_chunk(SEXP, SEXP, SEXP, SEXP);
 SEXP dr_collapsed_loglik(SEXP, SEXP, SEXP);
 SEXP dr_collapsed_rate_mode(SEXP, SEXP, SEXP, SEXP, SEXP);
+SEXP dr_pair_relationships(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 }
 
 namespace {
@@ -93,6 +94,7 @@ const R_CallMethodDef call_methods[] = {
     {"dr_collapsed_chunk", routine(&dr_collapsed_chunk), 4},
     {"dr_collapsed_loglik", routine(&dr_collapsed_loglik), 3},
     {"dr_collapsed_rate_mode", routine(&dr_collapsed_rate_mode), 5},
+    {"dr_pair_relationships", routine(&dr_pair_relationships), 6},
     {nullptr, nullptr, 0}};
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "collapsed/collapsed_chain.h"
 #include "r/boundary.h"
+#include "r/marker_data.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ long long total(const int* v, int n) {
   return s;
 }
 
+}  // namespace
+
 MarkerData read_markers(SEXP d) {
   MarkerData m;
   m.nind = scalar_int(d, "nind");
@@ -111,6 +114,8 @@ MarkerData read_markers(SEXP d) {
   m.A = doubles(d, "A", total(m.nall, m.nloci));
   return m;
 }
+
+namespace {
 
 // Merge variables (an optional list nmerge, mergeV, mergeUS, mergeN): each
 // names a dam or sire coefficient and reads its own block of sizes.
