@@ -143,7 +143,16 @@ add_parent_status <- function(tab, data) {
 #'   and pair (loci compared, mismatching loci, LOD, delta, simulated
 #'   confidence) from \code{screen_pairs()}: \code{TRUE} (under the fit's
 #'   error rates and frequencies), \code{FALSE}, or a \code{screen_pairs()}
-#'   result on the same data.
+#'   result on the same data. With them come, for the most probable dam and
+#'   sire, the likeliest relationship other than parenthood that their
+#'   genotypes and the offspring's could have (\code{dam_alt_rel},
+#'   \code{sire_alt_rel}: \code{"full sib"}, \code{"second degree"} (half
+#'   sib, grandparent, aunt or uncle), \code{"third degree"} or
+#'   \code{"unrelated"}) and the log-likelihood ratio of parenthood over it
+#'   (\code{dam_llr_parent}, \code{sire_llr_parent}; a small or negative
+#'   value says a relative would explain the genotypes as well), under the
+#'   fit's error rates and frequencies; \code{NA} for an unsampled or
+#'   ungenotyped parent.
 #' @param n_sim,seed size and seed of the confidence simulation. When the run
 #'   used the \code{"parallel"} engine with 2 or more cores, the simulation
 #'   runs in a second process beside the computation of the other columns (same

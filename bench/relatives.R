@@ -6,7 +6,8 @@
 # Options:
 #   --only=a,b        scenarios (default all): snp05, snp2het, ms, msnull, hsg5, griffin
 #   --tools=a,b       of deredov, par, ped (default all three; sequoia only
-#                     runs on SNP scenarios)
+#                     runs on SNP scenarios), and deredov_pl: Deredov with one
+#                     error rate per locus (run_parentage(per_locus = TRUE))
 #   --ped-cap=S       seconds after which a sequoia 'ped' run is stopped (default 300)
 #   --seed=S          seed of the simulations (default 1)
 #   --out=FILE        also write the table as markdown to FILE
@@ -135,11 +136,11 @@ from_sequoia <- function(name) {
 run_tool <- function(tool, d, timeout) {
   fun <- function(tool, d) {
     t0 <- proc.time()[["elapsed"]]
-    if (tool == "deredov") {
+    if (tool %in% c("deredov", "deredov_pl")) {
       suppressPackageStartupMessages(library(Deredov))
       cand <- build_candidates(d$population, d$offspring)
       dat <- prepare_data(d$genotypes, cand)
-      fit <- suppressWarnings(run_parentage(dat))
+      fit <- suppressWarnings(run_parentage(dat, per_locus = tool == "deredov_pl"))
       pa <- parentage(fit)
       tab <- data.frame(offspring = pa$offspring, dam = pa$dam, sire = pa$sire,
                         p_dam = pa$p_dam, p_sire = pa$p_sire, stringsAsFactors = FALSE)
@@ -206,12 +207,13 @@ for (name in only) {
               name, nrow(d$genotypes), length(d$offspring), sum(d$truth$dam_sampled),
               sum(d$truth$sire_sampled)))
   for (tool in tools) {
-    if (tool != "deredov" && !d$snp) next
+    if (tool %in% c("par", "ped") && !d$snp) next
     r <- run_tool(tool, d, if (tool == "ped") ped_cap else 3600)
     sc <- if (is.null(r$table)) c(false95_per100 = "-", found95 = "-", cal_0.5_0.8 = "-",
                                   cal_0.8_0.95 = "-", cal_0.95 = "-")
           else score(r$table, d$truth)
-    label <- switch(tool, deredov = "Deredov", par = "sequoia par", ped = "sequoia ped")
+    label <- switch(tool, deredov = "Deredov", deredov_pl = "Deredov, per-locus rates",
+                    par = "sequoia par", ped = "sequoia ped")
     row <- c(scenario = name, tool = label, sc, wall_s = sprintf("%.1f", r$wall), note = r$note)
     print(noquote(row))
     rows[[length(rows) + 1]] <- row

@@ -147,6 +147,7 @@ ParentageData read_model(SEXP d) {
   p.sireid = ints(d, "sireid", total(p.nsire, p.noff));
   check_range(p.damid, total(p.ndam, p.noff), 0, p.nind + 1, "damid");
   check_range(p.sireid, total(p.nsire, p.noff), 0, p.nind + 1, "sireid");
+  p.relatives = field_or_null(d, "relatives") != R_NilValue && flag(d, "relatives");
   p.nusd = scalar_int(d, "nusd");
   p.nuss = scalar_int(d, "nuss");
   p.usdamcat = ints(d, "usdamcat", p.noff);

@@ -39,3 +39,33 @@ test_that("per-locus rates apply locus by locus and bad input is an error", {
   expect_error(Deredov:::native_pair_relationships(nd, 0.01, 2, FALSE, 0L, 1L), "\\[0, 1\\]")
   expect_error(Deredov:::native_pair_relationships(nd, 0.01, 0.01, FALSE, 0L, 1:2), "same length")
 })
+
+test_that("the likeliest relationship of simulated kin is the true one", {
+  sim <- simulate_generations(n_years = 4, cohort_size = 40, n_founders = 12, n_loci = 400,
+                              error_rate = 0.005, p_unsampled = 0, seed = 7)
+  g <- sim$genotypes
+  poly <- vapply(seq(2, ncol(g), 2), function(j) length(unique(stats::na.omit(c(g[[j]], g[[j + 1]])))) > 1,
+                 TRUE)
+  g <- g[, c(1, rbind(2 * which(poly), 2 * which(poly) + 1))]
+  dat <- prepare_data(g, build_candidates(sim$population, sim$offspring))
+  fp <- sim$full_pedigree
+  kids <- fp[!is.na(fp$dam), ]
+  pick <- function(x) x[seq_len(min(6, nrow(x))), ]
+  same <- merge(kids, kids, by = c("dam", "sire"))
+  fs <- pick(same[same$id.x < same$id.y, c("id.x", "id.y")])
+  half <- merge(kids, kids, by = "dam")
+  hs <- pick(half[half$sire.x != half$sire.y & half$id.x < half$id.y, c("id.x", "id.y")])
+  founders <- fp$id[is.na(fp$dam)]
+  pairs <- rbind(data.frame(a = kids$id[1:6], b = kids$dam[1:6], want = "parent-offspring"),
+                 data.frame(a = fs$id.x, b = fs$id.y, want = "full sib"),
+                 data.frame(a = hs$id.x, b = hs$id.y, want = "second degree"),
+                 data.frame(a = founders[1:6], b = founders[7:12], want = "unrelated"))
+  ll <- Deredov:::pair_relationship_loglik(dat, 0.0025, 0.0025, dat$A,
+                                           match(pairs$a, dat$ind_ids), match(pairs$b, dat$ind_ids))
+  got <- colnames(ll)[max.col(ll, ties.method = "first")]
+  # close kin exactly; unrelated founders, with frequencies estimated from
+  # their descendants, may look as distant kin
+  close <- pairs$want != "unrelated"
+  expect_identical(got[close], pairs$want[close])
+  expect_true(all(got[!close] %in% c("third degree", "unrelated")))
+})
