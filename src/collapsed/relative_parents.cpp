@@ -6,12 +6,6 @@
 
 namespace {
 
-struct Relative {
-  int id;
-  double score;   // log-likelihood ratio of the closest kin relationship to none
-  double lr_fs;   // likelihood ratio of full sib to unrelated
-};
-
 // log of (1 - rho) + rho * (mean likelihood ratio over the n candidates),
 // from the log of the sum of the ratios.
 double mixture(double log_sum_lr, int n) {
@@ -30,15 +24,13 @@ double log_sum(double a, double b) {
 RelativeParents::RelativeParents(const MarkerData& m, double* const* E_mat) : rel_(m, E_mat) {}
 
 // The kRelatives candidates most likely kin of the offspring: by the
-// pairwise likelihood of its closest kin relationship against none.
+// pairwise likelihood ratio of second-degree kinship to none (high too for
+// parents, offspring and full sibs).
 std::vector<int> RelativeParents::closest(int offspring, const std::vector<int>& cands) const {
   std::vector<std::pair<double, int>> ranked;
   ranked.reserve(cands.size());
   for (int c : cands) {
-    const auto ll = rel_.loglik(offspring, c);
-    double best = -std::numeric_limits<double>::infinity();
-    for (int r = 0; r < relationship::unrelated; ++r) best = std::max(best, ll[r]);
-    ranked.emplace_back(best - ll[relationship::unrelated], c);
+    ranked.emplace_back(rel_.log_ratio(offspring, c, relationship::second_degree), c);
   }
   const size_t m = std::min<size_t>(kRelatives, ranked.size());
   std::partial_sort(ranked.begin(), ranked.begin() + m, ranked.end(),
@@ -84,8 +76,7 @@ double RelativeParents::log_factor_both(int offspring, const std::vector<int>& n
   const double one = log_factor(offspring, rel_.nind(), near, n);
   double log_sum_fs = std::log(static_cast<double>(n - static_cast<int>(near.size())));
   for (int c : near) {
-    const auto ll = rel_.loglik(offspring, c);
-    log_sum_fs = log_sum(log_sum_fs, ll[relationship::full_sib] - ll[relationship::unrelated]);
+    log_sum_fs = log_sum(log_sum_fs, rel_.log_ratio(offspring, c, relationship::full_sib));
   }
   const double fs = mixture(log_sum_fs, n);
   return log_sum(std::log(2.0 / 3.0) + one, std::log(1.0 / 3.0) + fs);

@@ -136,3 +136,24 @@ std::array<double, relationship::count> PairRelationships::loglik(int a, int b) 
   for (int r = 0; r < relationship::count; ++r) ll[r] += std::log(prod[r]);
   return ll;
 }
+
+double PairRelationships::log_ratio(int a, int b, relationship::Kind r) const {
+  if (a < 0 || b < 0 || a >= m_.nind || b >= m_.nind)
+    throw dr_error("an individual of a pair is out of range");
+  const relationship::Ibd& k = relationship::coefficients[r];
+  const relationship::Ibd& none = relationship::coefficients[relationship::unrelated];
+  double ll = 0.0, prod = 1.0;
+  int n = 0;
+  for (int l = 0; l < m_.nloci; ++l) {
+    if (!typed_[static_cast<size_t>(a) * m_.nloci + l] ||
+        !typed_[static_cast<size_t>(b) * m_.nloci + l])
+      continue;  // a locus where either is not typed: the same under both
+    prod *= locus_lik(a, b, l, k) / locus_lik(a, b, l, none);
+    if (++n == 8) {
+      ll += std::log(prod);
+      prod = 1.0;
+      n = 0;
+    }
+  }
+  return ll + std::log(prod);
+}

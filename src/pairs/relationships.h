@@ -51,6 +51,10 @@ class PairRelationships {
   // relationship, in the order of relationship::Kind, over every locus.
   std::array<double, relationship::count> loglik(int a, int b) const;
 
+  // Log-likelihood ratio of relationship r to no relationship (loglik's
+  // difference, at two fifths of its cost).
+  double log_ratio(int a, int b, relationship::Kind r) const;
+
   // Likelihood at one locus under coefficients k.
   double locus_lik(int a, int b, int l, const relationship::Ibd& k) const;
 
