@@ -15,7 +15,9 @@ collapsed_native_data <- function(data) {
        X = lapply(data$X[c("Dus", "Sus", "DSus", "Ds", "Ss", "DSs")], as.double),
        nloci = i(data$nloci), nsamp = i(data$nsamp), mtype = i(data$mtype), nall = i(data$nall),
        ncat = i(data$ncat), id = i(data$id), categories = i(data$categories),
-       Gobs = i(data$Gobs), A = as.double(data$A), merge = merge_native(data))
+       Gobs = i(data$Gobs), A = as.double(data$A), merge = merge_native(data),
+       # the unsampled parent may be a relative of a candidate
+       relatives = TRUE)
 }
 
 # Error-rate and unsampled-number updates per iteration of the collapsed

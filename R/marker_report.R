@@ -49,6 +49,17 @@
 #' Dominant markers get the share typed and the share carrying the band; the
 #' codominant statistics are \code{NA}.
 #'
+#' With \code{fit} (a \code{\link{run_parentage}} result on the same
+#' individuals), also per codominant locus: the offspring-parent pairs
+#' assigned at probability \code{po_min_prob} or more that are typed at the
+#' locus (\code{po_pairs}), those sharing no allele (\code{po_mismatch}:
+#' opposing homozygotes at a SNP), and the one-sided binomial p-value of that
+#' count against the median share over loci (\code{po_mismatch_p}); a locus
+#' below \code{po_alpha} is flagged \code{"parent-offspring mismatches"}.
+#' Heterozygotes read as homozygotes, null alleles and badly scored loci
+#' show there, and as a heterozygote deficit (\code{null_freq}, flagged
+#' \code{"null allele?"}).
+#'
 #' Samples identical at nearly every locus are not all duplicates: a
 #' parent and its offspring share an allele at every locus, and a selfed
 #' seed repeats its mother's genotype wherever she is homozygous and at
@@ -65,6 +76,10 @@
 #'   \code{"deredov_genotypes"} object (from \code{read_genotypes} or the
 #'   readers of \code{\link{genotype_formats}}) or a \code{"deredov_data"}
 #'   object.
+#' @param fit optional \code{"deredov_fit"} whose confident parents are
+#'   compared with their offspring locus by locus.
+#' @param po_min_prob,po_alpha the least posterior probability of the
+#'   parents compared, and the p-value below which a locus is flagged.
 #' @param min_typed individuals typed at a smaller share of loci are
 #'   flagged.
 #' @param dup_min_loci pairs need at least this many loci typed in both to
@@ -115,7 +130,8 @@
 #' @export
 marker_report <- function(genotypes, min_typed = 0.5, dup_min_loci = NULL,
                           dup_max_mismatch = 1, null_threshold = 0.05, hwe_alpha = 0.05,
-                          hwe_perm = 2000, seed = NULL, ...) {
+                          hwe_perm = 2000, seed = NULL, ..., fit = NULL, po_min_prob = 0.95,
+                          po_alpha = 0.001) {
   g <- if (inherits(genotypes, "deredov_data")) genotypes$genotypes
        else read_genotypes(genotypes, ...)
   check_prob(min_typed, "min_typed", len = 1)
@@ -135,7 +151,13 @@ marker_report <- function(genotypes, min_typed = 0.5, dup_min_loci = NULL,
   ind <- individual_genotypes(g)
   loci <- if (dominant) dominant_locus_table(g, ind$G)
           else locus_table(g, ind$G, hwe_perm)
-  loci$flag <- locus_flags(loci, null_threshold, hwe_alpha)
+  if (!is.null(fit) && !dominant) {
+    check_fit(fit)
+    check_prob(po_min_prob, "po_min_prob", len = 1)
+    check_prob(po_alpha, "po_alpha", len = 1)
+    loci <- cbind(loci, parent_offspring_mismatch(ind$G, ind$K, fit, po_min_prob))
+  }
+  loci$flag <- locus_flags(loci, null_threshold, hwe_alpha, po_alpha)
   typed <- rowMeans(!is.na(ind$G))
   indiv <- data.frame(id = ind$ids, samples = ind$samples, typed = typed,
                       repeat_mismatch = ind$repeat_mismatch,
@@ -311,13 +333,16 @@ hwe_exact_biallelic <- function(het, minor, n) {
   min(1, sum(probs[probs <= probs[het + 1] * (1 + 1e-7)]))
 }
 
-locus_flags <- function(loci, null_threshold, hwe_alpha) {
+locus_flags <- function(loci, null_threshold, hwe_alpha, po_alpha = 0) {
   vapply(seq_len(nrow(loci)), function(l) {
     f <- character(0)
     if (!is.na(loci$null_freq[l]) && loci$null_freq[l] > null_threshold)
       f <- c(f, "null allele?")
     if (!is.na(loci$hwe_p[l]) && loci$hwe_p[l] < hwe_alpha) f <- c(f, "HWE")
     if (loci$alleles[l] < 2) f <- c(f, "monomorphic")
+    if (!is.null(loci$po_mismatch_p) && !is.na(loci$po_mismatch_p[l]) &&
+        loci$po_mismatch_p[l] < po_alpha)
+      f <- c(f, "parent-offspring mismatches")
     paste(f, collapse = ", ")
   }, "")
 }
@@ -376,7 +401,8 @@ print.deredov_marker_report <- function(x, ...) {
     cat(sprintf("  combined exclusion probability: neither parent known %.4f, one parent known %.4f, parent pair %.6f\n",
                 x$combined[["neither"]], x$combined[["known"]], x$combined[["pair"]]))
     cols <- c("locus", "alleles", "typed", "Ho", "He", "PIC", "hwe_p", "null_freq",
-              "excl_neither", "excl_known", "excl_pair", "flag")
+              "excl_neither", "excl_known", "excl_pair",
+              if (!is.null(lo$po_mismatch)) c("po_pairs", "po_mismatch"), "flag")
     tab <- lo[, cols]
     num <- vapply(tab, is.double, TRUE)
     tab[num] <- lapply(tab[num], round, 3)

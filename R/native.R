@@ -78,6 +78,14 @@ dr_collapsed_loglik <- function(nd, state, per_locus)
 dr_collapsed_rate_mode <- function(nd, state, per_locus, fit, range)
   .Call(C_dr_collapsed_rate_mode, nd, state, per_locus, as.logical(fit), as.double(range))
 
+# Log-likelihoods of the samples of pairs of individuals (0-based a[k], b[k])
+# under parent-offspring, full sib, second degree, third degree and no
+# relationship (columns), at error rates E1, E2; nd as for the collapsed
+# analysis (its marker fields are read).
+dr_pair_relationships <- function(nd, E1, E2, per_locus, a, b)
+  .Call(C_dr_pair_relationships, nd, as.double(E1), as.double(E2), as.logical(per_locus),
+        as.integer(a), as.integer(b))
+
 # The documented entry points through .C, exactly as outside callers reach
 # them (their own tests use this; nothing else in the package does).
 dr_dotC <- function(name = c("MCMCped", "fillXG", "mismatches", "legalG"), ...)

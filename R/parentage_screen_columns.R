@@ -68,7 +68,7 @@ add_screen_columns <- function(fit, p, screen, n_sim, seed) {
                     pair_delta = s$pair_delta,
                     pair_confidence = confidence_label(s$pair_delta, thr),
                     stringsAsFactors = FALSE)
-  out <- cbind(p, add)
+  out <- cbind(p, add, relationship_columns(fit, p))
   attr(out, "thresholds") <- thr
   attr(out, "E") <- attr(screen, "E")
   out

@@ -182,6 +182,16 @@ add_parent_status <- function(tab, data) {
 #'   \code{FALSE} gives the posterior columns only (fast); a result of
 #'   \code{screen_pairs} on the same data uses its error rates and delta
 #'   thresholds, with the data's allele frequencies.
+#'   With them come, for the most probable dam and
+#'   sire, the likeliest relationship other than parenthood that their
+#'   genotypes and the offspring's could have (\code{dam_alt_rel},
+#'   \code{sire_alt_rel}: \code{"full sib"}, \code{"second degree"} (half
+#'   sib, grandparent, aunt or uncle), \code{"third degree"} or
+#'   \code{"unrelated"}) and the log-likelihood ratio of parenthood over it
+#'   (\code{dam_llr_parent}, \code{sire_llr_parent}; a small or negative
+#'   value says a relative would explain the genotypes as well), under the
+#'   fit's error rates and frequencies; \code{NA} for an unsampled or
+#'   ungenotyped parent.
 #' @param n_sim number of simulated offspring calibrating the confidence of
 #'   \code{pair_delta} (\code{screen = TRUE}); 0 to skip. When the run used
 #'   the \code{"parallel"} engine with 2 or more cores, the simulation runs

@@ -14,7 +14,10 @@ marker_report(
   hwe_alpha = 0.05,
   hwe_perm = 2000,
   seed = NULL,
-  ...
+  ...,
+  fit = NULL,
+  po_min_prob = 0.95,
+  po_alpha = 0.001
 )
 
 \method{print}{deredov_marker_report}(x, ...)
@@ -50,6 +53,12 @@ random state is restored).}
 \item{...}{passed to \code{\link{read_genotypes}} when \code{genotypes}
 is a table (\code{id}, \code{marker}, \code{na_codes}, \ldots);
 unused by the print method.}
+
+\item{fit}{optional \code{"deredov_fit"} whose confident parents are
+compared with their offspring locus by locus.}
+
+\item{po_min_prob, po_alpha}{the least posterior probability of the
+parents compared, and the p-value below which a locus is flagged.}
 
 \item{x}{a \code{"deredov_marker_report"} object.}
 }
@@ -115,6 +124,17 @@ the \eqn{n} typed individuals and \eqn{a_k = \sum_i p_i^k}:
 }
 Dominant markers get the share typed and the share carrying the band; the
 codominant statistics are \code{NA}.
+
+With \code{fit} (a \code{\link{run_parentage}} result on the same
+individuals), also per codominant locus: the offspring-parent pairs
+assigned at probability \code{po_min_prob} or more that are typed at the
+locus (\code{po_pairs}), those sharing no allele (\code{po_mismatch}:
+opposing homozygotes at a SNP), and the one-sided binomial p-value of that
+count against the median share over loci (\code{po_mismatch_p}); a locus
+below \code{po_alpha} is flagged \code{"parent-offspring mismatches"}.
+Heterozygotes read as homozygotes, null alleles and badly scored loci
+show there, and as a heterozygote deficit (\code{null_freq}, flagged
+\code{"null allele?"}).
 
 Samples identical at nearly every locus are not all duplicates: a
 parent and its offspring share an allele at every locus, and a selfed

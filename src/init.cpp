@@ -41,6 +41,7 @@ SEXP dr_call_collapsed_pairs(SEXP, SEXP, SEXP, SEXP);
 SEXP dr_call_collapsed_chunk(SEXP, SEXP, SEXP, SEXP);
 SEXP dr_call_collapsed_loglik(SEXP, SEXP, SEXP);
 SEXP dr_call_collapsed_rate_mode(SEXP, SEXP, SEXP, SEXP, SEXP);
+SEXP dr_call_pair_relationships(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 }
 
 namespace {
@@ -91,6 +92,7 @@ const R_CallMethodDef call_methods[] = {
     {"dr_collapsed_chunk", routine(&dr_call_collapsed_chunk), 4},
     {"dr_collapsed_loglik", routine(&dr_call_collapsed_loglik), 3},
     {"dr_collapsed_rate_mode", routine(&dr_call_collapsed_rate_mode), 5},
+    {"dr_pair_relationships", routine(&dr_call_pair_relationships), 6},
     {nullptr, nullptr, 0}};
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "base/errors.h"
 #include "base/interrupt.h"
 #include "collapsed/offspring_terms.h"
+#include "collapsed/relative_parents.h"
 #include "joint/pair_draw.h"
 #include "model/pedigree_likelihood.h"
 #include "model/pedigree_sampler.h"
@@ -436,10 +437,14 @@ void fill_reference_pairs(const MarkerData& markers, const ParentageData& model,
   ErrorTables tables(markers, ncat, per_locus);
   GenotypeEvidence ev(markers);
   ev.build(tables.fill(E1, E2));
+  std::unique_ptr<const RelativeParents> relatives;
+  if (model.relatives) relatives.reset(new RelativeParents(markers, tables.fill(E1, E2)));
   const int* dams = model.damid;
   const int* sires = model.sireid;
   for (int i = 0; i < model.noff; ++i) {
     ev.fill_pairs(model.offid[i], dams, model.ndam[i], sires, model.nsire[i], out[i]);
+    if (relatives)
+      relatives->weigh(model.offid[i], dams, model.ndam[i], sires, model.nsire[i], out[i]);
     dams += model.ndam[i];
     sires += model.nsire[i];
   }

@@ -41,6 +41,9 @@ struct ParentageData {
   int nmerge = 0;
   const int *mergeV = nullptr, *mergeUS = nullptr;
   const double* mergeN = nullptr;
+  // weigh the unsampled slots by "the unsampled parent is a relative of a
+  // candidate" (relative_parents.h)
+  bool relatives = false;
 };
 
 // What the chain estimates and how its priors and proposals are set.

@@ -11,6 +11,7 @@
 
 #include "collapsed/collapsed_chain.h"
 #include "r/boundary.h"
+#include "r/marker_data.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ long long total(const int* v, int n) {
   return s;
 }
 
+}  // namespace
+
 MarkerData read_markers(SEXP d) {
   MarkerData m;
   m.nind = scalar_int(d, "nind");
@@ -112,6 +115,8 @@ MarkerData read_markers(SEXP d) {
   return m;
 }
 
+namespace {
+
 // Merge variables (an optional list nmerge, mergeV, mergeUS, mergeN): each
 // names a dam or sire coefficient and reads its own block of sizes.
 void read_merge(SEXP m, ParentageData& p) {
@@ -142,6 +147,7 @@ ParentageData read_model(SEXP d) {
   p.sireid = ints(d, "sireid", total(p.nsire, p.noff));
   check_range(p.damid, total(p.ndam, p.noff), 0, p.nind + 1, "damid");
   check_range(p.sireid, total(p.nsire, p.noff), 0, p.nind + 1, "sireid");
+  p.relatives = field_or_null(d, "relatives") != R_NilValue && flag(d, "relatives");
   p.nusd = scalar_int(d, "nusd");
   p.nuss = scalar_int(d, "nuss");
   p.usdamcat = ints(d, "usdamcat", p.noff);

@@ -175,9 +175,14 @@ test_that("covariates in any units give the same analysis, coefficients in those
   expect_equal(colMeans(as.matrix(f_m$samples)[, b]) * 1000,
                colMeans(as.matrix(f_km$samples)[, b]), tolerance = 0.25)
   expect_true(all(colMeans(as.matrix(f_km$samples)[, b]) < -5))
-  same <- with(parentage(f_m), paste(pair_dam, pair_sire)) ==
-    with(parentage(f_km), paste(pair_dam, pair_sire))
-  expect_gt(mean(same), 0.85)
+  # the most probable pair is the same wherever it is clearly so (with 8
+  # loci and relatives among the candidates, many pairs are near ties)
+  p_m <- parentage(f_m, screen = FALSE)
+  p_km <- parentage(f_km, screen = FALSE)
+  same <- paste(p_m$pair_dam, p_m$pair_sire) == paste(p_km$pair_dam, p_km$pair_sire)
+  clear <- p_km$p_pair >= 0.6
+  expect_gt(sum(clear), 20)
+  expect_gt(mean(same[clear]), 0.9)
   # starting values and priors are read in the covariate's units
   f_p <- run(m, start = list(beta = c(-0.01, -0.01)),
              priors = list(beta = list(mean = -0.002, var = 1e-10)))

@@ -75,18 +75,16 @@ brute_hwe <- function(p, l) {
 # Composite likelihood of offspring o's samples given dam d and sire s,
 # summed over the genotype triples of offspring, dam and sire at each locus;
 # a parent's genotype is weighted by its own samples only.
-brute_pair_lik <- function(p, E1, E2, o, d, s) {
-  out <- 1
-  for (l in 1:2) {
-    hwe <- brute_hwe(p, l)
-    post <- function(j) if (j >= p$nind) hwe else {
-      q <- hwe * brute_sample_lik(p, E1, E2, j, l); q / sum(q)
-    }
-    lo <- brute_sample_lik(p, E1, E2, o, l)
-    pd <- post(d); ps <- post(s)
-    out <- out * sum(trans3 * outer(lo, outer(pd, ps)))
+brute_pair_lik <- function(p, E1, E2, o, d, s)
+  prod(vapply(1:2, function(l) brute_locus_pair_lik(p, E1, E2, o, d, s, l), 0))
+
+brute_locus_pair_lik <- function(p, E1, E2, o, d, s, l) {
+  hwe <- brute_hwe(p, l)
+  post <- function(j) if (j >= p$nind) hwe else {
+    q <- hwe * brute_sample_lik(p, E1, E2, j, l); q / sum(q)
   }
-  out
+  lo <- brute_sample_lik(p, E1, E2, o, l)
+  sum(trans3 * outer(lo, outer(post(d), post(s))))
 }
 
 # The marginal likelihood of individual j's samples.
@@ -318,4 +316,39 @@ test_that("dominant markers: pair likelihoods match enumeration over copies of t
   }, 0))
   w <- as.vector(t(outer(c(0, 1, 4), c(2, 4), Vectorize(brute))))
   expect_equal(dr_collapsed_pairs(p, E1, E2, FALSE)[[1]], w / max(w), tolerance = 1e-12)
+})
+
+test_that("the unsampled slots weigh relatives of the candidates as the parent", {
+  p <- tiny_problem()
+  p$relatives <- TRUE
+  E1 <- c(0.05, 0.2); E2 <- c(0.03, 0.1)
+  ref <- dr_collapsed_pairs(p, E1, E2, FALSE)
+  U <- p$nind
+  rho <- 0.5
+  # the unsampled parent, mate q, is a first- or second-degree relative of
+  # candidate c: its allele comes from c with probability 1/2 or 1/4
+  lr <- function(o, c, q, k) prod(vapply(1:2, function(l) {
+    base <- brute_locus_pair_lik(p, E1, E2, o, U, q, l)
+    (k * brute_locus_pair_lik(p, E1, E2, o, c, q, l) + (1 - k) * base) / base
+  }, 0))
+  factor <- function(o, cands, q)
+    (1 - rho) + rho * mean(vapply(cands, function(c) (lr(o, c, q, 0.5) + lr(o, c, q, 0.25)) / 2, 0))
+  for (i in 1:2) {
+    o <- p$offid[i]
+    d <- p$cand$dams[[i]]; s <- p$cand$sires[[i]]
+    cands <- setdiff(unique(c(d, s)), c(U, o))
+    fs <- (1 - rho) + rho * mean(vapply(cands, function(c) {
+      ll <- vapply(relationship_ibd[c(2, 5)], function(k)
+        relationship_oracle(p, E1, E2, o, c, k), 0)
+      exp(ll[1] - ll[2])
+    }, 0))
+    w <- outer(seq_along(d), seq_along(s), Vectorize(function(a, b) {
+      f <- if (d[a] == U && s[b] == U) 2 / 3 * factor(o, cands, U) + 1 / 3 * fs
+           else if (d[a] == U) factor(o, cands, s[b])
+           else if (s[b] == U) factor(o, cands, d[a]) else 1
+      f * brute_pair_lik(p, E1, E2, o, d[a], s[b])
+    }))
+    w <- as.vector(t(w))
+    expect_equal(ref[[i]], w / max(w), tolerance = 1e-10)
+  }
 })

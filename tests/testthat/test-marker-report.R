@@ -156,3 +156,17 @@ test_that("a selfed seed identical to its mother but at one locus is not called 
   expect_match(out, "more likely related than duplicates.*T05 and S039 \\(selfed offspring of T05",
                all = FALSE)
 })
+
+test_that("marker_report() names loci where confident parents and offspring share no allele", {
+  sim <- simulate_generations(n_years = 3, cohort_size = 60, n_founders = 20, n_loci = 40,
+                              error_rate = 0.002, n_dropout_loci = 2, dropout_rate = 0.6,
+                              p_unsampled = 0, seed = 11)
+  dat <- prepare_data(sim$genotypes, build_candidates(sim$population, sim$offspring))
+  fit <- run_parentage(dat, nitt = 600, burnin = 100, thin = 5, seed = 1)
+  rep <- marker_report(dat, fit = fit, hwe_perm = 0)
+  flagged <- rep$loci$locus[grepl("parent-offspring", rep$loci$flag)]
+  expect_setequal(flagged, c("L001", "L002"))
+  expect_true(all(rep$loci$po_pairs[1:2] > 50))
+  expect_output(print(rep), "po_mismatch")
+  expect_false("po_mismatch" %in% names(marker_report(dat, hwe_perm = 0)$loci))
+})

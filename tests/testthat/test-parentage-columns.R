@@ -33,8 +33,11 @@ test_that("parentage() appends loci compared, mismatches, LOD, delta and confide
   expect_identical(p[, names(base)], base)
   new <- c("dam_loci", "dam_mismatch", "dam_lod", "dam_delta", "sire_loci", "sire_mismatch",
            "sire_lod", "sire_delta", "pair_loci", "pair_mismatch", "pair_lod", "pair_delta",
-           "pair_confidence")
+           "pair_confidence", "dam_alt_rel", "dam_llr_parent", "sire_alt_rel",
+           "sire_llr_parent")
   expect_identical(names(p), c(names(base), new))
+  expect_true(all(c(p$dam_alt_rel, p$sire_alt_rel) %in% Deredov:::relationship_names[-1]))
+  expect_true(all(is.finite(c(p$dam_llr_parent, p$sire_llr_parent))))
   expect_identical(p[, c("dam", "sire", "pair_dam", "pair_sire")],
                    data.frame(dam = c("D1", "D2"), sire = c("S1", "S2"),
                               pair_dam = c("D1", "D2"), pair_sire = c("S1", "S2")))
