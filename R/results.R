@@ -154,7 +154,13 @@ add_parent_status <- function(tab, data) {
 #'   and pair (loci compared, mismatching loci, LOD, delta, simulated
 #'   confidence) from \code{screen_pairs()}: \code{TRUE} (under the fit's
 #'   error rates and frequencies), \code{FALSE}, or a \code{screen_pairs()}
-#'   result on the same data.
+#'   result on the same data. With codominant markers \code{screen_pairs()}
+#'   scores genotypes with a single error rate; under \code{TRUE} that rate
+#'   is the share of genotypes the fit's \code{E1} (dropout) and \code{E2}
+#'   make wrong (attribute \code{"error_share"}), so that dropouts do not
+#'   count as exclusions. The columns use the genotypes alone: a warning
+#'   names the offspring whose most probable pair (\code{p_pair >= 0.8})
+#'   they score below unrelated parents or another pair, and says why.
 #' @param n_sim,seed size and seed of the confidence simulation. When the run
 #'   used the \code{"parallel"} engine with 2 or more cores, the simulation
 #'   runs in a second process beside the computation of the other columns (same
