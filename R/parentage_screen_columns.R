@@ -30,6 +30,7 @@ fit_error_rates <- function(fit) {
 
 add_screen_columns <- function(fit, p, screen, n_sim, seed) {
   data <- fit$data
+  score_E2 <- NULL   # set when the columns are scored under the fit's rates
   if (isTRUE(screen)) {
     er <- fit_error_rates(fit)
     # the simulation assumes the sampled share of parents the fit found
@@ -43,8 +44,10 @@ add_screen_columns <- function(fit, p, screen, n_sim, seed) {
     # screen_pairs() under the fit's rates; its simulation runs beside the
     # other columns when the run had a second process for it
     cores <- if (identical(fit$settings$engine, "parallel")) fit$settings$cores
-    pending <- begin_screen(data, er$E1, er$E2, check_freqs(er$A, data), n_sim, sampled,
-                            c(0.8, 0.95), !is.null(cores) && cores > 1)
+    A <- check_freqs(er$A, data)
+    score_E2 <- screening_E2(data, er$E1, er$E2, A)
+    pending <- begin_screen(data, er$E1, er$E2, A, n_sim, sampled, c(0.8, 0.95),
+                            !is.null(cores) && cores > 1, score_E2)
     on.exit(pending$cancel(), add = TRUE)
     s <- lod_columns(data, p, pending$screen, er$A)
     mm <- parent_mismatches(data, p)
@@ -71,6 +74,10 @@ add_screen_columns <- function(fit, p, screen, n_sim, seed) {
   out <- cbind(p, add, relationship_columns(fit, p))
   attr(out, "thresholds") <- thr
   attr(out, "E") <- attr(screen, "E")
+  if (!is.null(score_E2)) {
+    attr(out, "error_share") <- score_E2 * (2 - score_E2)
+    warn_screen_contradictions(out, score_E2 * (2 - score_E2))
+  }
   out
 }
 
@@ -79,6 +86,8 @@ add_screen_columns <- function(fit, p, screen, n_sim, seed) {
 # alone with the other parent unknown (the unsampled id in its place).
 lod_columns <- function(data, p, screen, A) {
   E <- attr(screen, "E")
+  # the single rate the pair likelihoods of the screen were scored with
+  E[["E2"]] <- attr(screen, "score_E2") %||% E[["E2"]]
   G <- consensus_genotypes(data)
   nind <- data$nind
   noff <- data$noff

@@ -151,16 +151,17 @@ screen_pairs <- function(data, E1 = 0.01, E2 = 0.01, freqs = NULL, n_sim = 1000,
 # but the confidence (for work that can go on while the simulation runs),
 # finish() waits for the simulation and gives the complete screen, cancel()
 # ends a simulation whose result is not wanted.
-begin_screen <- function(data, E1, E2, A, n_sim, sampled, levels, fork) {
+begin_screen <- function(data, E1, E2, A, n_sim, sampled, levels, fork, score_E2 = E2) {
   G <- consensus_genotypes(data)
   sim <- list(value = function() NULL, cancel = function() NULL)
   if (n_sim > 0) {
-    sim <- run_beside(function() simulate_screen(data, G, A, E1, E2, n_sim, sampled), fork)
+    sim <- run_beside(function() simulate_screen(data, G, A, E1, E2, n_sim, sampled, score_E2),
+                      fork)
     started <- FALSE
     on.exit(if (!started) sim$cancel(), add = TRUE)
   }
-  llik <- native_pair_loglik(data, E1, E2, A, G)
-  ln <- null_loglik(data, E1, E2, A, G, data$nind, data$offid)
+  llik <- native_pair_loglik(data, E1, score_E2, A, G)
+  ln <- null_loglik(data, E1, score_E2, A, G, data$nind, data$offid)
   bp <- best_pairs(llik, ln, untyped_pairs(data, G))
   if (any(bp$lod == -Inf))
     warning(sprintf("no candidate pair is compatible with the genotypes of offspring %s under the error rates given (E1 = %g, E2 = %g)",
@@ -177,7 +178,7 @@ begin_screen <- function(data, E1, E2, A, n_sim, sampled, levels, fork) {
   screen <- function(res, thr, simres)
     structure(res, class = c("deredov_screen", "data.frame"), thresholds = thr,
               simulation = simres, likelihoods = lapply(llik, exp), log_likelihoods = llik,
-              E = c(E1 = E1, E2 = E2))
+              E = c(E1 = E1, E2 = E2), score_E2 = score_E2)
   thr <- stats::setNames(rep(NA_real_, length(levels)), paste0(100 * levels, "%"))
   finish <- function() {
     simres <- NULL
@@ -279,7 +280,7 @@ candidate_labels <- function(data) {
 }
 
 # Simulated offspring of real candidates, screened like the real ones.
-simulate_screen <- function(data, G, A, E1, E2, n_sim, sampled) {
+simulate_screen <- function(data, G, A, E1, E2, n_sim, sampled, score_E2 = E2) {
   dominant <- data$mtype != 1L
   ends <- cumsum(data$nall)
   fr <- lapply(seq_along(ends), function(l) A[(ends[l] - data$nall[l] + 1):ends[l]])
@@ -368,10 +369,10 @@ simulate_screen <- function(data, G, A, E1, E2, n_sim, sampled) {
     for (l in seq_len(nl)) Gobs[Gobs[, 2 * l - 1] == missing_allele, 2 * l] <- missing_allele
   nind2 <- data$nind + n_sim
   remap <- function(ids) ifelse(ids >= data$nind, nind2, ids)
-  lik <- native_pair_loglik(data, E1, E2, A, rbind(G, Gobs), nind2,
+  lik <- native_pair_loglik(data, E1, score_E2, A, rbind(G, Gobs), nind2,
                             data$nind + seq_len(n_sim) - 1L, nd, ns,
                             remap(unlist(cl$dam[templ])), remap(unlist(cl$sire[templ])))
-  ln <- null_loglik(data, E1, E2, A, rbind(G, Gobs), nind2, data$nind + seq_len(n_sim) - 1L)
+  ln <- null_loglik(data, E1, score_E2, A, rbind(G, Gobs), nind2, data$nind + seq_len(n_sim) - 1L)
   bp <- best_pairs(lik, ln)
   data.frame(delta = bp$delta, lod = bp$lod,
              correct = bp$d == true_d & bp$s == true_s)

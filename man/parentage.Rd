@@ -25,6 +25,13 @@ fixed otherwise) and the share of sampled parents it found;
 \code{FALSE} gives the posterior columns only (fast); a result of
 \code{screen_pairs} on the same data uses its error rates and delta
 thresholds, with the data's allele frequencies.
+With codominant markers \code{screen_pairs()}
+scores genotypes with a single error rate; under \code{TRUE} that rate
+is the share of genotypes the fit's \code{E1} (dropout) and \code{E2}
+make wrong (attribute \code{"error_share"}), so that dropouts do not
+count as exclusions. The columns use the genotypes alone: a warning
+names the offspring whose most probable pair (\code{p_pair >= 0.8})
+they score below unrelated parents or another pair, and says why.
 With them come, for the most probable dam and
 sire, the likeliest relationship other than parenthood that their
 genotypes and the offspring's could have (\code{dam_alt_rel},

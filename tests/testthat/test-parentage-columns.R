@@ -72,3 +72,24 @@ test_that("parentage() appends loci compared, mismatches, LOD, delta and confide
                         n_sim = 0)
   expect_error(parentage(fit, screen = other), "computed on other data")
 })
+
+test_that("the screening columns of a fit score dropouts under the fit's error model", {
+  # dropout only (E1 = 0.06, E2 = 0): screen_pairs()'s single rate E2(2 - E2)
+  # would call every dropout an exclusion and give true dams negative LODs
+  sim <- simulate_parentage(n_offspring = 40, n_dams = 15, n_sires = 15, n_loci = 25,
+                            E1 = 0.06, E2 = 0, seed = 5)
+  dat <- prepare_data(sim$genotypes, sim$candidates, max_mismatch = Inf)
+  fit <- run_parentage(dat, nitt = 600, burnin = 100, estimate = "pedigree",
+                       start = list(E1 = 0.06, E2 = 1e-4), seed = 1)
+  p <- parentage(fit, n_sim = 0)
+  e2_only <- parentage(fit, screen = screen_pairs(dat, E1 = 0.06, E2 = 1e-4, n_sim = 0))
+  true_dam <- !is.na(p$dam) & p$dam == sim$pedigree$dam[match(p$offspring, sim$pedigree$offspring)]
+  expect_gt(sum(true_dam), 15)
+  expect_gt(sum(e2_only$dam_lod[true_dam] < 0), 3)
+  expect_true(all(p$dam_lod[true_dam] > 0))
+  # dropout turns a heterozygote into a homozygote: with He near 0.8 at
+  # E1 = 0.06 about one genotype in ten is observed wrongly
+  expect_gt(attr(p, "error_share"), 0.05)
+  expect_lt(attr(p, "error_share"), 0.15)
+  expect_equal(attr(p, "E"), c(E1 = 0.06, E2 = 1e-4))
+})
