@@ -342,7 +342,10 @@ print.summary.deredov_fit <- function(x, ...) {
 #' densities of \code{E1}, \code{E2}, \code{beta} and \code{us}
 #' (\code{coda}); \code{type = "assignment"} shows, for every offspring in
 #' order of decreasing confidence, the posterior probability of its most
-#' probable dam, sire and pair.
+#' probable dam, sire and pair; \code{type = "sibships"} (a run with latent
+#' parents, \code{\link{sibships}}) shows the offspring ordered by consensus
+#' maternal and paternal group, with the probability of a shared dam above
+#' the diagonal and of a shared sire below it.
 #'
 #' The trace and density plots of several parameters fill several pages. On
 #' the screen R asks before each new page; on a file device that writes one
@@ -351,8 +354,8 @@ print.summary.deredov_fit <- function(x, ...) {
 #' in one file).
 #'
 #' @param x a \code{"deredov_fit"} object.
-#' @param type \code{"trace"}, \code{"density"}, \code{"both"} or
-#'   \code{"assignment"}.
+#' @param type \code{"trace"}, \code{"density"}, \code{"both"},
+#'   \code{"assignment"} or \code{"sibships"}.
 #' @param ... passed to the underlying plot functions.
 #' @return \code{x}, invisibly.
 #' @examples
@@ -366,8 +369,10 @@ print.summary.deredov_fit <- function(x, ...) {
 #' plot(fit)
 #' dev.off()
 #' @export
-plot.deredov_fit <- function(x, type = c("both", "trace", "density", "assignment"), ...) {
+plot.deredov_fit <- function(x, type = c("both", "trace", "density", "assignment", "sibships"),
+                             ...) {
   type <- match.arg(type)
+  if (type == "sibships") return(plot_sibships(x, ...))
   if (type == "assignment") {
     p <- parentage(x, screen = FALSE)
     o <- order(p$p_pair, decreasing = TRUE)

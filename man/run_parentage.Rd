@@ -20,7 +20,8 @@ run_parentage(data, nitt = NULL, burnin = NULL, thin = NULL, estimate = NULL,
               chains = 2, engine = c("parallel", "future"), cores = chains,
               tune = TRUE, tune_iter = NULL, store_genotypes = TRUE,
               store_freqs = TRUE, store_pedigrees = FALSE, max_iter = 50000,
-              criteria = list(), more = NULL, verbose = NULL, seed = NULL)
+              criteria = list(), more = NULL, verbose = NULL, seed = NULL,
+              latent = NULL)
 
 \method{print}{deredov_fit}(x, ...)
 \method{summary}{deredov_fit}(object, ...)
@@ -96,6 +97,12 @@ run_parentage(data, nitt = NULL, burnin = NULL, thin = NULL, estimate = NULL,
     iterations.}
   \item{seed}{optional random seed (the caller's random state is
     restored).}
+  \item{latent}{unsampled parents as members of the pedigree (the collapsed
+    model): every offspring whose dam (sire) is unsampled is assigned to one
+    latent dam (sire) shared with its sibs, whose genotype is inferred from
+    all of them; \code{\link{sibships}} then reports the sibships. By default
+    (\code{NULL}) on when no offspring has a genotyped candidate parent,
+    off otherwise.}
   \item{x, object}{a \code{"deredov_fit"} object.}
   \item{...}{unused.}
 }
