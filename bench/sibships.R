@@ -2,7 +2,7 @@
 # sequoia's pedigree module with dummy parents, in the same run.
 #
 #   R_LIBS=$PWD/.lib Rscript bench/sibships.R [--seed=S] [--sequoia-limit=SEC]
-#       [--only=hatchery,population] [--out=FILE]
+#       [--nitt=N] [--only=hatchery,population] [--out=FILE]
 #
 # Scenarios (simulated here; genotyping errors replace a genotype by one
 # drawn from the allele frequencies, an error process the model does not
@@ -39,6 +39,9 @@ opt <- function(name, default) {
 }
 seed <- as.integer(opt("seed", "1"))
 seq_limit <- as.numeric(opt("sequoia-limit", "1200"))
+# Deredov's run length in the hatchery: its default stops on the convergence
+# criteria (up to 50,000 iterations); --nitt caps it for a bounded run
+nitt_h <- opt("nitt", "")
 only <- strsplit(opt("only", "hatchery,population"), ",")[[1]]
 out_file <- opt("out", "")
 suppressPackageStartupMessages(library(Deredov))
@@ -156,7 +159,9 @@ hatchery <- function() {
   # Deredov
   t0 <- proc.time()[["elapsed"]]
   dat <- prepare_data(geno, NULL, offspring = ids)
-  fit <- suppressWarnings(run_parentage(dat, seed = seed))
+  fit <- suppressWarnings(if (nzchar(nitt_h))
+    run_parentage(dat, seed = seed, nitt = as.integer(nitt_h), burnin = as.integer(nitt_h) %/% 2)
+    else run_parentage(dat, seed = seed))
   g <- sibship_groups(fit)
   t_der <- proc.time()[["elapsed"]] - t0
   gd_ <- g$group[g$role == "dam"]

@@ -408,6 +408,184 @@ int LatentPedigree::position(int role, int i, int p) const {
                  std::to_string(i + 1) + " is not among its candidates");
 }
 
+// ---- split-merge moves ------------------------------------------------------
+//
+// Single-offspring moves take a sibship apart or together one offspring at a
+// time, through states the prior disfavours; these moves split one latent
+// parent's offspring in two or merge two latent parents' in one step
+// (Dahl's sequentially allocated merge-split: two offspring i, j drawn at
+// random; in one latent parent, its other offspring are allocated in random
+// order to i's or j's side with probabilities from the sides' predictive
+// likelihoods; in two, the merge's reverse allocation gives the proposal
+// probability). Metropolis-Hastings with the collapsed likelihood of the
+// role's latent parents given the other role's genotypes, so the block's
+// target is unchanged.
+
+// log of [marginal likelihood of the table with offspring i] / [without]
+double LatentPedigree::predictive(const std::vector<double>& logp, const std::vector<int>& zeros,
+                                  int i) const {
+  const double* V = &V_[static_cast<size_t>(i) * nalle_];
+  double total = 0.0;
+  for (int l = 0; l < nloci_; ++l) {
+    const int K = mk_.nall[l];
+    const int ng = K * (K + 1) / 2;
+    const double* v = V + aoff_[l];
+    double mx0 = kNegInf, mx1 = kNegInf;
+    for (int g = 0; g < ng; ++g) {
+      const int s = goff_[l] + g;
+      if (zeros[s]) continue;
+      const double w = logp[s] + loghw_[s];
+      const double f = 0.5 * (v[first_[s]] + v[second_[s]]);
+      mx0 = std::max(mx0, w);
+      if (f > 0) mx1 = std::max(mx1, w + std::log(f));
+    }
+    if (!std::isfinite(mx1) || !std::isfinite(mx0)) return kNegInf;
+    double a0 = 0.0, a1 = 0.0;
+    for (int g = 0; g < ng; ++g) {
+      const int s = goff_[l] + g;
+      if (zeros[s]) continue;
+      const double w = logp[s] + loghw_[s];
+      const double f = 0.5 * (v[first_[s]] + v[second_[s]]);
+      a0 += std::exp(w - mx0);
+      if (f > 0) a1 += std::exp(w + std::log(f) - mx1);
+    }
+    total += mx1 + std::log(a1) - mx0 - std::log(a0);
+  }
+  return total;
+}
+
+void LatentPedigree::table_add(std::vector<double>& logp, std::vector<int>& zeros, int i) const {
+  const double* V = &V_[static_cast<size_t>(i) * nalle_];
+  for (int l = 0; l < nloci_; ++l) {
+    const int K = mk_.nall[l];
+    const double* v = V + aoff_[l];
+    for (int g = 0; g < K * (K + 1) / 2; ++g) {
+      const int s = goff_[l] + g;
+      const double f = 0.5 * (v[first_[s]] + v[second_[s]]);
+      if (f > 0.0) logp[s] += std::log(f);
+      else zeros[s] += 1;
+    }
+  }
+}
+
+double LatentPedigree::table_marginal(const std::vector<double>& logp,
+                                      const std::vector<int>& zeros) const {
+  double total = 0.0;
+  for (int l = 0; l < nloci_; ++l) {
+    const int K = mk_.nall[l];
+    const int ng = K * (K + 1) / 2;
+    double mx = kNegInf;
+    for (int g = 0; g < ng; ++g) {
+      const int s = goff_[l] + g;
+      if (!zeros[s]) mx = std::max(mx, logp[s] + loghw_[s]);
+    }
+    if (!std::isfinite(mx)) return kNegInf;
+    double acc = 0.0;
+    for (int g = 0; g < ng; ++g) {
+      const int s = goff_[l] + g;
+      if (!zeros[s]) acc += std::exp(logp[s] + loghw_[s] - mx);
+    }
+    total += mx + std::log(acc);
+  }
+  return total;
+}
+
+// One split-merge attempt in `role`; log_room(K) is the log prior ratio of
+// K + 1 latent parents over K (category c).
+template <class Room>
+void LatentPedigree::split_merge(int role, Room log_room) {
+  const int nind = md_.nind;
+  std::vector<int>& par = *parent_[role];
+  // offspring with a latent parent
+  std::vector<int> latent_off;
+  for (int i = 0; i < md_.noff; ++i)
+    if (par[md_.offid[i]] >= nind) latent_off.push_back(i);
+  if (latent_off.size() < 2) return;
+  split_merge_tried += 1;
+  const int i = latent_off[std::min(latent_off.size() - 1,
+                                    static_cast<size_t>(rng::unif() * latent_off.size()))];
+  const int c = cat_[role][i];
+  std::vector<int> same;
+  for (int k : latent_off)
+    if (k != i && cat_[role][k] == c) same.push_back(k);
+  if (same.empty()) return;
+  const int j = same[std::min(same.size() - 1, static_cast<size_t>(rng::unif() * same.size()))];
+  const int ki = par[md_.offid[i]] - nind, kj = par[md_.offid[j]] - nind;
+  // the others of the one or two latent parents, in random order
+  std::vector<int> others;
+  for (int k : latent_off) {
+    const int lab = par[md_.offid[k]] - nind;
+    if (k != i && k != j && (lab == ki || lab == kj)) others.push_back(k);
+  }
+  for (size_t a = others.size(); a > 1; --a) {
+    const size_t b = std::min(a - 1, static_cast<size_t>(rng::unif() * a));
+    std::swap(others[a - 1], others[b]);
+  }
+  std::vector<double> lp1(ngeno_, 0.0), lp2(ngeno_, 0.0);
+  std::vector<int> z1(ngeno_, 0), z2(ngeno_, 0);
+  table_add(lp1, z1, i);
+  table_add(lp2, z2, j);
+  const bool split = ki == kj;
+  double logq = 0.0;
+  std::vector<char> to_second(others.size(), 0);
+  for (size_t a = 0; a < others.size(); ++a) {
+    const int k = others[a];
+    const double p1 = predictive(lp1, z1, k), p2 = predictive(lp2, z2, k);
+    double pr1;
+    if (!std::isfinite(p1) && !std::isfinite(p2)) pr1 = 0.5;
+    else pr1 = 1.0 / (1.0 + std::exp(p2 - p1));
+    bool second;
+    if (split) second = rng::unif() >= pr1;
+    else second = par[md_.offid[k]] - nind == kj;
+    const double pr = second ? 1.0 - pr1 : pr1;
+    if (!(pr > 0.0)) return;  // an allocation the proposal cannot make
+    logq += std::log(pr);
+    to_second[a] = second;
+    if (second) table_add(lp2, z2, k);
+    else table_add(lp1, z1, k);
+  }
+  const double sides = table_marginal(lp1, z1) + table_marginal(lp2, z2);
+  const int K = occupied_[role][c];
+  if (split) {
+    const double one = table_marginal(par_[role][ki].logp, par_[role][ki].zeros);
+    const double room = log_room(c, K);
+    const double log_acc = sides - one + room - logq;
+    if (!std::isfinite(room) || !(std::log(rng::unif()) < log_acc)) return;
+    const int k2 = new_label(role, c);
+    occupied_[role][c] += 1;
+    remove_member(role, ki, j);
+    add_member(role, k2, j);
+    par[md_.offid[j]] = nind + k2;
+    for (size_t a = 0; a < others.size(); ++a) {
+      if (!to_second[a]) continue;
+      remove_member(role, ki, others[a]);
+      add_member(role, k2, others[a]);
+      par[md_.offid[others[a]]] = nind + k2;
+    }
+    split_accepted += 1;
+  } else {
+    std::vector<double> lpm(par_[role][ki].logp);
+    std::vector<int> zm(par_[role][ki].zeros);
+    for (int s = 0; s < ngeno_; ++s) {
+      lpm[s] += par_[role][kj].logp[s];
+      zm[s] += par_[role][kj].zeros[s];
+    }
+    const double merged = table_marginal(lpm, zm);
+    const double room = log_room(c, K - 1);
+    const double log_acc = merged - sides - room + logq;
+    if (!(std::log(rng::unif()) < log_acc)) return;
+    std::vector<int> move;
+    for (int k : latent_off)
+      if (par[md_.offid[k]] - nind == kj) move.push_back(k);
+    for (int k : move) {
+      remove_member(role, kj, k);
+      add_member(role, ki, k);
+      par[md_.offid[k]] = nind + ki;
+    }
+    merge_accepted += 1;
+  }
+}
+
 void LatentPedigree::block(int role, const GenotypeEvidence& ev,
                            const std::vector<double>& beta, const std::vector<double>& us,
                            bool sweep, bool collapse_us) {
@@ -474,6 +652,17 @@ void LatentPedigree::block(int role, const GenotypeEvidence& ev,
       if (np != cur) changed += 1;
       (*parent_[role])[o] = np;
     }
+  }
+  if (sweep) {
+    int n_latent = 0;
+    for (int i = 0; i < md_.noff; ++i) n_latent += (*parent_[role])[md_.offid[i]] >= md_.nind;
+    const int attempts = std::min(200, std::max(10, n_latent / 5));
+    auto room = [&](int c, int K) {
+      if (collapse_us) return logM(role, c, K + 1) - logM(role, c, K);
+      const double U = us[usoff + c];
+      return U - K > 0 ? std::log(U - K) : kNegInf;
+    };
+    for (int a = 0; a < attempts; ++a) split_merge(role, room);
   }
   for (int k = 0; k < static_cast<int>(par_[role].size()); ++k)
     if (par_[role][k].size > 0) draw_genotypes(role, k);

@@ -103,6 +103,7 @@ class LatentPedigree {
   void export_genotypes(LatentGenotypes& out) const;
 
   long long moves = 0, changed = 0;
+  long long split_merge_tried = 0, split_accepted = 0, merge_accepted = 0;
 
  private:
   struct Latent {
@@ -168,6 +169,11 @@ class LatentPedigree {
   void role_priors(int role, int i, const std::vector<double>& beta_mapped, double U,
                    std::vector<double>& cand_lp, double& unsampled_lp) const;
   void rebuild_tables(int role);
+  double predictive(const std::vector<double>& logp, const std::vector<int>& zeros, int i) const;
+  void table_add(std::vector<double>& logp, std::vector<int>& zeros, int i) const;
+  double table_marginal(const std::vector<double>& logp, const std::vector<int>& zeros) const;
+  template <class Room>
+  void split_merge(int role, Room log_room);
 };
 
 #endif
