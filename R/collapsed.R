@@ -29,10 +29,10 @@ collapsed_native_data <- function(data) {
 rate_updates <- function(data) if (max(data$nall) <= 3) 5L else 3L
 
 # Native settings of a chunk: what is estimated, priors and proposals.
-collapsed_native_settings <- function(data, est, priors, prop, per_locus) {
+collapsed_native_settings <- function(data, est, priors, prop, per_locus, latent = FALSE) {
   rowmaj <- function(m) as.double(t(m))
   list(pedigree = est[["pedigree"]], E1 = est[["E1"]], E2 = est[["E2"]],
-       beta = est[["beta"]], us = est[["us"]], per_locus = per_locus,
+       beta = est[["beta"]], us = est[["us"]], per_locus = per_locus, latent = isTRUE(latent),
        prior_E1 = if (!is.null(priors$E1)) as.double(priors$E1),
        prior_E2 = if (!is.null(priors$E2)) as.double(priors$E2),
        prior_beta_mu = if (!is.null(priors$beta)) as.double(priors$beta$mean),
@@ -47,9 +47,10 @@ collapsed_native_settings <- function(data, est, priors, prop, per_locus) {
 # Starting pedigrees of the chains, far apart: the most likely pairs, every
 # parent unsampled (where the slot exists), a random pair with reference
 # weight (any pair without reference weights), then the same again.
-start_pedigree <- function(data, kind, likely, reference) {
+start_pedigree <- function(data, kind, likely, reference, latent = FALSE, us_fixed = FALSE) {
   dam <- likely$dam
   sire <- likely$sire
+  if (latent) return(latent_start(data, kind, dam, sire, reference, likely$us, us_fixed))
   if (kind == "likely") return(list(dam = dam, sire = sire))
   dl <- split_ids(data$ndam, data$damid)
   sl <- split_ids(data$nsire, data$sireid)
@@ -132,6 +133,11 @@ absorb_chunk <- function(chain, out, keep) {
   chain$state$us <- out$us_state
   chain$seed <- out$seed
   chain$accepted <- chain$accepted + out$accepted
+  if (!is.null(out$latent_dam_ids)) {
+    for (nm in c("latent_dam_ids", "latent_dam_g", "latent_sire_ids", "latent_sire_g"))
+      chain$state[[nm]] <- out[[nm]]
+    if (keep) chain$shared <- merge_shared(chain$shared, out$shared_key, out$shared_counts)
+  }
   if (keep) {
     # parameters without values (no covariates, no unsampled slot) stay NULL
     for (nm in c("E1", "E2", "beta", "us"))
@@ -204,6 +210,8 @@ collapsed_converged <- function(data, chains, criteria) {
   }
   if (length(chains) > 1 && data$noff > 0) {
     dis <- chain_disagreement(data, lapply(chains, `[[`, "P"), n)
+    if (!is.null(chains[[1]]$shared))
+      dis <- pmax(dis, sibship_disagreement(data, lapply(chains, `[[`, "shared"), n))
     if (mean(dis <= criteria$max_disagreement) < criteria$agree_share) return(not_yet())
   }
   TRUE
@@ -236,12 +244,15 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
   reference <- if (reuse) first_reference$pairs
                else dr_collapsed_pairs(nd, E_ref$E1, E_ref$E2, settings$per_locus)
 
+  # latent parents: whole numbers of unsampled parents
+  if (isTRUE(settings$latent) && length(st$us)) st$us <- pmax(1, ceiling(st$us - 1e-9))
   seeds <- chain_streams(chains)
   kinds <- start_kinds(chains)
   runs <- lapply(seq_len(chains), function(k) {
     s <- st
     if (k > 1) s <- disperse_start(s, est)
-    ped <- start_pedigree(data, kinds[k], st, reference)
+    ped <- start_pedigree(data, kinds[k], st, reference, isTRUE(settings$latent),
+                          !est[["us"]])
     list(seed = seeds[[k]], start_kind = kinds[k],
          state = list(dam = ped$dam, sire = ped$sire, E1 = as.double(s$E1),
                       E2 = as.double(s$E2), E_ref1 = as.double(E_ref$E1),
@@ -261,7 +272,8 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
   burn_E <- NULL
 
   one_round <- function(nitt, thin, keep, tune) {
-    ns <- collapsed_native_settings(data, est, settings$priors, prop_of(sd), settings$per_locus)
+    ns <- collapsed_native_settings(data, est, settings$priors, prop_of(sd), settings$per_locus,
+                                    settings$latent)
     if (!is.null(chol_E)) ns$prop_E <- as.double(t(chol_E * scale_E))
     for (k in seq_along(runs)) {
       runs[[k]]$state$E_ref1 <<- as.double(E_ref$E1)
@@ -380,6 +392,7 @@ collapsed_results <- function(out, settings) {
     est <- settings$est
     list(nstore = r$nstore, E1 = if (est[["E1"]]) r$E1, E2 = if (est[["E2"]]) r$E2,
          beta = if (est[["beta"]]) r$beta, us = if (est[["us"]]) r$us, A = NULL, G = NULL,
+         shared = r$shared,
          P = r$P, dam = r$state$dam, sire = r$state$sire,
          proposal = lapply(out$sd, function(v) diag(v, length(v))), tuning = NULL,
          start = r$start_kind, pedigrees = r$pedigrees, state = r$state, seed = r$seed)
@@ -428,6 +441,10 @@ collapsed_fit <- function(data, out, settings) {
   res <- collapsed_results(out, settings)
   fit <- build_fit(data, res, settings)
   if (settings$store_pedigrees) fit$pedigrees <- lapply(res, `[[`, "pedigrees")
+  if (isTRUE(settings$latent)) {
+    fit$shared <- align_shared(fit$data, lapply(res, `[[`, "shared"), fit$chain_nstore)
+    fit$parentage <- add_group_columns(fit)
+  }
   fit$engine_state <- list(runs = out$runs, sd = out$sd, chol_E = out$chol_E, E_ref = out$E_ref,
                            reference = out$reference)
   fit$converged <- out$converged
@@ -526,7 +543,7 @@ extend_run <- function(fit, more, verbose, seed) {
   nd <- collapsed_native_data(data)
   ns <- collapsed_native_settings(data, settings$est, settings$priors,
                                   lapply(es$sd, function(v) diag(v, length(v))),
-                                  settings$per_locus)
+                                  settings$per_locus, settings$latent)
   if (!is.null(es$chol_E)) ns$prop_E <- as.double(t(es$chol_E))
   thin <- settings$thin
   len <- max(thin, as.integer(more) %/% thin * thin)

@@ -173,6 +173,8 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
     # build_candidates() lists offspring without any candidate as well
     offspring <- unique(c(cand$offspring, clean_ids(all_offspring)))
     offspring <- offspring[!is.na(offspring)]
+    if (!length(offspring))
+      stop_arg("'candidates' has no rows: give the ids of the offspring in 'offspring' (without candidates the analysis reconstructs sibships)")
   } else {
     if (!is.atomic(offspring) || !length(offspring) || anyNA(clean_ids(offspring)))
       stop_arg("'offspring' must be a vector of ids without NA, got %s", show_value(offspring))
@@ -192,7 +194,11 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
   }
   known <- unique(c(g$ids, pop_ids))
   no_cand <- setdiff(offspring, cand$offspring)
-  if (length(no_cand)) {
+  if (length(no_cand) && nrow(cand) == 0) {
+    if (!all(no_cand %in% known))
+      stop_arg("offspring neither genotyped nor in 'population': %s",
+               show_value(setdiff(no_cand, known)))
+  } else if (length(no_cand)) {
     if (!all(no_cand %in% known))
       stop_arg("offspring with no candidate in the candidate table: %s (neither genotyped nor in 'population')",
                show_value(setdiff(no_cand, known)))
@@ -252,10 +258,10 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
   dat$screening <- screening
 
   ## screening by mismatches
-  cand$excluded <- if ("excluded" %in% names(cand)) cand$excluded else FALSE
+  cand$excluded <- if ("excluded" %in% names(cand)) cand$excluded else rep(FALSE, nrow(cand))
   # mismatch counts of the table (from build_candidates) are kept
-  if (!"mismatches" %in% names(cand)) cand$mismatches <- NA_integer_
-  if (!is.null(max_mismatch)) {
+  if (!"mismatches" %in% names(cand)) cand$mismatches <- rep(NA_integer_, nrow(cand))
+  if (!is.null(max_mismatch) && nrow(cand) > 0) {
     mm <- native_mismatches(dat, cand)
     cand$mismatches <- mm
     # a recorded parent is never screened out
@@ -352,6 +358,10 @@ check_no_cycles <- function(cand, offspring) {
 }
 
 check_candidate_table <- function(candidates) {
+  # no candidate parents at all: a sibship analysis (latent parents)
+  if (is.null(candidates))
+    candidates <- data.frame(offspring = character(0), candidate = character(0),
+                             role = character(0), stringsAsFactors = FALSE)
   if (is.matrix(candidates)) candidates <- as.data.frame(candidates, stringsAsFactors = FALSE)
   if (!is.data.frame(candidates))
     stop_arg("'candidates' must be a data frame with columns offspring, candidate, role")
@@ -359,7 +369,6 @@ check_candidate_table <- function(candidates) {
   if (length(miss))
     stop_arg("'candidates' lacks the column%s %s", if (length(miss) > 1) "s" else "",
              show_value(miss))
-  if (nrow(candidates) == 0) stop_arg("'candidates' has no rows")
   for (v in c("offspring", "candidate", "role")) {
     x <- clean_ids(candidates[[v]])
     if (anyNA(x))

@@ -422,11 +422,14 @@ print.summary.deredov_fit <- function(x, ...) {
 #' Plot a parentage analysis
 #'
 #' @description
-#' \code{type = "trace"} and \code{"density"} (or \code{"both"}) show the
-#' traces and posterior densities of \code{E1}, \code{E2}, \code{beta} and
-#' \code{us} (\code{coda}); \code{type = "assignment"} shows, for every
-#' offspring in order of decreasing confidence, the posterior probability of
-#' its most probable pair, dam and sire.
+#' \code{type = "trace"} and \code{"density"} show the traces and posterior
+#' densities of \code{E1}, \code{E2}, \code{beta} and \code{us}
+#' (\code{coda}); \code{type = "assignment"} shows, for every offspring in
+#' order of decreasing confidence, the posterior probability of its most
+#' probable dam, sire and pair; \code{type = "sibships"} (a run with latent
+#' parents, \code{\link{sibships}}) shows the offspring ordered by consensus
+#' maternal and paternal group, with the probability of a shared dam above
+#' the diagonal and of a shared sire below it.
 #'
 #' The trace and density plots of several parameters fill several pages. On
 #' the screen R asks before each new page; on a file device that writes one
@@ -435,8 +438,8 @@ print.summary.deredov_fit <- function(x, ...) {
 #' one file).
 #'
 #' @param x a \code{"deredov_fit"} object.
-#' @param type \code{"both"}, \code{"trace"}, \code{"density"} or
-#'   \code{"assignment"}.
+#' @param type \code{"trace"}, \code{"density"}, \code{"both"},
+#'   \code{"assignment"} or \code{"sibships"}.
 #' @param ... passed to the underlying plot functions.
 #' @return \code{x}, invisibly.
 #' @examples
@@ -451,8 +454,10 @@ print.summary.deredov_fit <- function(x, ...) {
 #' plot(fit)
 #' dev.off()
 #' @export
-plot.deredov_fit <- function(x, type = c("both", "trace", "density", "assignment"), ...) {
+plot.deredov_fit <- function(x, type = c("both", "trace", "density", "assignment", "sibships"),
+                             ...) {
   type <- match.arg(type)
+  if (type == "sibships") return(plot_sibships(x, ...))
   if (type == "assignment") {
     p <- parentage(x, screen = FALSE)
     o <- order(p$p_pair, decreasing = TRUE)

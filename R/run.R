@@ -166,6 +166,12 @@
 #'   iterations.
 #' @param seed optional random seed (the caller's random state is
 #'   restored).
+#' @param latent unsampled parents as members of the pedigree (the collapsed
+#'   model): every offspring whose dam (sire) is unsampled is assigned to one
+#'   latent dam (sire) shared with its sibs, whose genotype is inferred from
+#'   all of them; \code{\link{sibships}} then reports the sibships. By
+#'   default (\code{NULL}) on when no offspring has a genotyped candidate
+#'   parent, off otherwise.
 #' @return An object of class \code{"deredov_fit"}, a list with \code{samples}
 #'   (\code{coda::mcmc}, or \code{coda::mcmc.list} across chains, of \code{E1},
 #'   \code{E2}, \code{beta} and \code{us}), \code{freqs} (the same for the
@@ -198,7 +204,8 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
                           chains = 2, engine = c("parallel", "future"), cores = chains,
                           tune = TRUE, tune_iter = NULL, store_genotypes = TRUE,
                           store_freqs = TRUE, store_pedigrees = FALSE, max_iter = 50000,
-                          criteria = list(), more = NULL, verbose = NULL, seed = NULL) {
+                          criteria = list(), more = NULL, verbose = NULL, seed = NULL,
+                          latent = NULL) {
   if (inherits(data, "deredov_fit")) return(extend_run(data, more, verbose, seed))
   check_data(data)
   engine <- match.arg(engine)
@@ -226,6 +233,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
   if (!is.list(start)) stop_arg("'start' must be a list, got %s", show_value(start))
   if (!is.list(priors)) stop_arg("'priors' must be a list, got %s", show_value(priors))
   est <- check_estimate(estimate, data, model)
+  latent <- check_latent(latent, data, model)
   nstore <- count_stored(nitt, burnin, thin)
   if (nstore < 1) stop_arg("no iteration is stored with nitt = %d, burnin = %d, thin = %d",
                            as.integer(nitt), as.integer(burnin), as.integer(thin))
@@ -261,7 +269,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
                                else as.integer(tune_iter),
                    model = model, auto = auto, max_iter = as.integer(nitt),
                    criteria = check_criteria(criteria), engine = engine,
-                   cores = as.integer(cores))
+                   cores = as.integer(cores), latent = latent)
   if (collapsed) {
     out <- with_user_ids(data, run_collapsed(data, st, settings, chains, engine, cores,
                                              first_reference))

@@ -4,13 +4,13 @@
 \alias{plot.deredov_fit}
 \title{Plot a parentage analysis}
 \usage{
-\method{plot}{deredov_fit}(x, type = c("both", "trace", "density", "assignment"), ...)
+\method{plot}{deredov_fit}(x, type = c("both", "trace", "density", "assignment", "sibships"), ...)
 }
 \arguments{
 \item{x}{a \code{"deredov_fit"} object.}
 
-\item{type}{\code{"both"}, \code{"trace"}, \code{"density"} or
-\code{"assignment"}.}
+\item{type}{\code{"trace"}, \code{"density"}, \code{"both"},
+\code{"assignment"} or \code{"sibships"}.}
 
 \item{...}{passed to the underlying plot functions.}
 }
@@ -18,11 +18,14 @@
 \code{x}, invisibly.
 }
 \description{
-\code{type = "trace"} and \code{"density"} (or \code{"both"}) show the
-traces and posterior densities of \code{E1}, \code{E2}, \code{beta} and
-\code{us} (\code{coda}); \code{type = "assignment"} shows, for every
-offspring in order of decreasing confidence, the posterior probability of
-its most probable pair, dam and sire.
+\code{type = "trace"} and \code{"density"} show the traces and posterior
+densities of \code{E1}, \code{E2}, \code{beta} and \code{us}
+(\code{coda}); \code{type = "assignment"} shows, for every offspring in
+order of decreasing confidence, the posterior probability of its most
+probable dam, sire and pair; \code{type = "sibships"} (a run with latent
+parents, \code{\link{sibships}}) shows the offspring ordered by consensus
+maternal and paternal group, with the probability of a shared dam above
+the diagonal and of a shared sire below it.
 
 The trace and density plots of several parameters fill several pages. On
 the screen R asks before each new page; on a file device that writes one

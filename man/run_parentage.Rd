@@ -29,7 +29,8 @@ run_parentage(
   criteria = list(),
   more = NULL,
   verbose = NULL,
-  seed = NULL
+  seed = NULL,
+  latent = NULL
 )
 
 \method{print}{deredov_fit}(x, ...)
@@ -127,6 +128,13 @@ iterations.}
 
 \item{seed}{optional random seed (the caller's random state is
 restored).}
+
+\item{latent}{unsampled parents as members of the pedigree (the collapsed
+model): every offspring whose dam (sire) is unsampled is assigned to one
+latent dam (sire) shared with its sibs, whose genotype is inferred from
+all of them; \code{\link{sibships}} then reports the sibships. By
+default (\code{NULL}) on when no offspring has a genotyped candidate
+parent, off otherwise.}
 
 \item{x, object}{a \code{"deredov_fit"} object.}
 

@@ -12,6 +12,7 @@
 #include "model/error_tables.h"
 #include "base/errors.h"
 #include "base/interrupt.h"
+#include "collapsed/latent_parents.h"
 #include "collapsed/offspring_terms.h"
 #include "collapsed/relative_parents.h"
 #include "joint/pair_draw.h"
@@ -119,6 +120,17 @@ class CollapsedChain {
     cur_->build(tables_.fill(s_.E1, s_.E2));
     ref_->build(tables_.fill(s_.E_ref1, s_.E_ref2));
     terms_.reset(new OffspringTerms(*ref_, md_.offid, md_.noff, s_.dam.data(), s_.sire.data()));
+    if (st_.latent) {
+      latent_.reset(new LatentPedigree(mk_, md_, s_.dam, s_.sire, s_.latent, *cur_));
+      // a start with more latent parents than unsampled ones: raise the
+      // numbers when they are estimated, else the start is outside the model
+      latent_->set_us_prior(st_.prior_us_mu, st_.prior_us_sigma);
+      if (st_.est_us) latent_->fit_us(s_.us);
+      else if (!std::isfinite(latent_->prior(std::vector<double>(beta_mapped_.size(), 0.0), s_.us)))
+        throw dr_error("the starting pedigree has more latent parents than unsampled parents (us)");
+      for (int i = 0; i < md_.noff; ++i)
+        pos_[i] = position_of(i, s_.dam[md_.offid[i]], s_.sire[md_.offid[i]]);
+    }
     same_as_ref_ = s_.E1 == s_.E_ref1 && s_.E2 == s_.E_ref2;
     ll_E_ = composite(*cur_) + error_prior(s_.E1, s_.E2);
     refresh_parentage_terms();
@@ -147,7 +159,8 @@ class CollapsedChain {
   }
 
   void iterate(long long* accepted) {
-    if (st_.est_pedigree) pedigree_step(accepted);
+    if (latent_) latent_step(accepted);
+    else if (st_.est_pedigree) pedigree_step(accepted);
     for (int r = 0; r < st_.rate_updates; ++r) {
       if (st_.est_E1 && st_.est_E2 && !st_.prop_E.empty()) {
         const int a = update_rates_together();
@@ -159,12 +172,15 @@ class CollapsedChain {
       }
     }
     if (st_.est_beta) accepted[4] += update_beta();
-    if (st_.est_us)
+    // (latent parents: the unsampled numbers are drawn in latent_step)
+    if (st_.est_us && !latent_)
       for (int r = 0; r < st_.rate_updates; ++r) accepted[5] += update_us();
   }
 
   // Offspring i's current pair as its position among its pairs (dam-major).
   long long pair_position(int i) const { return pos_[i]; }
+
+  const LatentPedigree* latent() const { return latent_.get(); }
 
  private:
   const MarkerData& mk_;
@@ -176,6 +192,7 @@ class CollapsedChain {
   std::unique_ptr<GenotypeEvidence> cur_, work_, ref_;
   std::unique_ptr<OffspringTerms> terms_;
   std::unique_ptr<PairDraw> draw_;  // reads the patterns of ref_, which is never swapped
+  std::unique_ptr<LatentPedigree> latent_;
   std::vector<Matrix<double>> X_G_;
   std::vector<std::vector<Matrix<double>>> XB_;
   std::vector<std::map<int, int>> Dams_, Sires_;
@@ -188,7 +205,10 @@ class CollapsedChain {
   std::vector<int> old_dam_, old_sire_;
   std::vector<long long> pos_, drawn_;  // current and proposed pair positions
 
+  // (a latent parent counts as the unsampled slot)
   long long position_of(int i, int dam, int sire) const {
+    dam = std::min(dam, md_.nind);
+    sire = std::min(sire, md_.nind);
     return static_cast<long long>(Dams_[i].at(dam)) * md_.nsire[i] + Sires_[i].at(sire);
   }
 
@@ -218,6 +238,7 @@ class CollapsedChain {
   // Composite log-likelihood: marginal likelihood of every individual that
   // is not an analysed offspring, and of every offspring given its parents.
   double composite(const GenotypeEvidence& ev) const {
+    if (latent_) return ev.marginal_loglik() + latent_->offspring_loglik(ev);
     return ev.marginal_loglik() + terms_->loglik(ev);
   }
 
@@ -256,7 +277,46 @@ class CollapsedChain {
     return ll;
   }
 
+  // The latent-parent model's target of the coefficients and unsampled
+  // numbers: its pedigree prior (latent_parents.h) and their priors.
+  double latent_target(const std::vector<double>& beta, const std::vector<double>& us) {
+    map_beta(beta);
+    const std::vector<double> b(beta_mapped_.data(), beta_mapped_.data() + beta_mapped_.size());
+    double ll = latent_->prior(b, us);
+    if (md_.nbeta > 0 && !st_.prior_beta_mu.empty())
+      ll += mvnorm_log_density(column(beta), md_.nbeta, column(st_.prior_beta_mu), st_.prior_beta_logdet,
+                     square(st_.prior_beta_invsigma, md_.nbeta));
+    if (!st_.prior_us_mu.empty())
+      for (size_t c = 0; c < us.size(); ++c)
+        ll += rng::dlnorm(us[c], st_.prior_us_mu[c], st_.prior_us_sigma[c], true);
+    return ll;
+  }
+
+  // Latent-parent model: the dam block, the sire block (latent_parents.h),
+  // then the composite likelihood and the prior at the new pedigree.
+  void latent_step(long long* accepted) {
+    map_beta(s_.beta);
+    const std::vector<double> b(beta_mapped_.data(), beta_mapped_.data() + beta_mapped_.size());
+    const long long m0 = latent_->moves, c0 = latent_->changed;
+    for (int role = 0; role < 2; ++role)
+      latent_->block(role, *cur_, b, s_.us, st_.est_pedigree, st_.est_us);
+    if (st_.est_us) {
+      latent_->draw_us(b, s_.us);
+      accepted[5] += 1;
+    }
+    accepted[0] += latent_->moves - m0;
+    accepted[1] += latent_->changed - c0;
+    for (int i = 0; i < md_.noff; ++i)
+      pos_[i] = position_of(i, s_.dam[md_.offid[i]], s_.sire[md_.offid[i]]);
+    ll_E_ = composite(*cur_) + error_prior(s_.E1, s_.E2);
+    ll_B_ = ll_US_ = latent_target(s_.beta, s_.us);
+  }
+
   void refresh_parentage_terms() {
+    if (latent_) {
+      ll_B_ = ll_US_ = latent_target(s_.beta, s_.us);
+      return;
+    }
     if (md_.nbeta > 0) ll_B_ = parentage_ll(s_.beta, s_.us, ratio_);
     if (st_.est_us) ll_US_ = unsampled_target(s_.us, ratio_);
   }
@@ -357,6 +417,13 @@ class CollapsedChain {
   int update_beta() {
     std::vector<double> prop =
         values(draw_mvnorm(column(s_.beta), square(st_.prop_beta, md_.nbeta), md_.nbeta));
+    if (latent_) {
+      const double ll = latent_target(prop, s_.us);
+      if (!mh_accept(ll, ll_B_)) return 0;
+      s_.beta = prop;
+      ll_B_ = ll_US_ = ll;
+      return 1;
+    }
     Matrix<double> ratio[2];
     for (int r = 0; r < 2; ++r) ratio[r] = ratio_[r];
     const double ll = parentage_ll(prop, s_.us, ratio);
@@ -392,6 +459,7 @@ void store(const CollapsedChain& chain, const ParentageData& md, const ChainStat
   copy(s.E2, out.E2);
   copy(s.beta, out.beta);
   copy(s.us, out.us);
+  if (out.shared && chain.latent()) chain.latent()->count_pairs(*out.shared);
   for (int i = 0; i < md.noff; ++i) {
     const int o = md.offid[i];
     if (out.pair_counts) out.pair_counts[pair_start[i] + chain.pair_position(i)] += 1;
@@ -429,6 +497,7 @@ void run_collapsed_chunk(const MarkerData& markers, const ParentageData& model,
     if ((itt + 1) % out.thin == 0) store(chain, model, state, pair_start, k++, out);
   }
   for (int j = 0; j < 6; ++j) out.accepted[j] = static_cast<int>(accepted[j]);
+  if (chain.latent()) chain.latent()->export_genotypes(state.latent);
 }
 
 void fill_reference_pairs(const MarkerData& markers, const ParentageData& model, int ncat,

@@ -19,9 +19,18 @@
 #ifndef DEREDOV_COLLAPSED_CHAIN_H
 #define DEREDOV_COLLAPSED_CHAIN_H
 
+#include <array>
+#include <unordered_map>
 #include <vector>
 
 #include "collapsed/genotype_evidence.h"
+
+// Genotypes of the latent parents (latent_parents.h): per role (0 dams, 1
+// sires) the ids (nind + label) and, per id, one genotype slot per locus.
+struct LatentGenotypes {
+  std::vector<int> ids[2];
+  std::vector<int> g[2];
+};
 
 // Candidate lists and covariates of the parentage model, in the flat layout
 // of the data object (one block per offspring, offspring in order).
@@ -50,6 +59,8 @@ struct ParentageData {
 struct ChainSettings {
   bool est_pedigree = true, est_E1 = true, est_E2 = true, est_beta = false, est_us = false;
   bool per_locus = false;
+  // unsampled parents as latent members of the pedigree (latent_parents.h)
+  bool latent = false;
   int ncat = 1;
   // error-rate and unsampled-number updates per iteration: they cost little
   // beside the pedigree step, and the run's length is set by how well these
@@ -71,6 +82,7 @@ struct ChainSettings {
 struct ChainState {
   std::vector<int> dam, sire;  // parents of every individual (nind = unknown)
   std::vector<double> E1, E2, E_ref1, E_ref2, beta, us;
+  LatentGenotypes latent;  // with the latent-parent model
 };
 
 // Where a chunk writes what it stores: every `thin`-th iteration.
@@ -80,6 +92,9 @@ struct ChunkOutput {
   int* pair_counts = nullptr;   // per offspring, dam-major over its pairs
   int* pedigrees = nullptr;     // optional: per stored iteration, dams then sires
   int* accepted = nullptr;      // 6 counts: pedigree moves proposed, accepted; E1, E2, beta, us
+  // latent-parent model: offspring pairs (i < j, key i * noff + j) sharing a
+  // dam, a sire, both, counted over the stored iterations
+  std::unordered_map<long long, std::array<int, 3>>* shared = nullptr;
 };
 
 // Runs `out.nitt` iterations from `state`, which is updated in place. The

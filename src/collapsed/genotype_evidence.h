@@ -79,6 +79,19 @@ class GenotypeEvidence {
   }
   int nloci() const { return m_.nloci; }
 
+  // Per individual and locus, for the latent parents (latent_parents.h):
+  // the probability of its samples given each genotype slot (slots of locus
+  // l are the pairs a <= b in the order of first_allele / second_allele),
+  // its transmission vector, the allele frequencies and the alleles of a
+  // slot. An id of nind or more reads the untyped pattern.
+  int alleles(int l) const { return m_.nall[l]; }
+  const double* genotype_lik(int who, int l) const { return &lik_[lik_off_[pattern(who, l)]]; }
+  const double* transmission_of(int who, int l) const { return transmission(who, l); }
+  const double* freqs(int l) const { return m_.A + aoff_[l]; }
+  int first_allele(int l, int g) const { return first_[goff_[l] + g]; }
+  int second_allele(int l, int g) const { return second_[goff_[l] + g]; }
+  bool typed(int who, int l) const { return pattern(who, l) != poff_[l]; }
+
  private:
   const MarkerData m_;
   std::vector<int> goff_;          // first genotype slot of each locus

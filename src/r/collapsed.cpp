@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,7 @@ ChainSettings read_settings(SEXP s, int ncn, int nbeta, int nus) {
   c.est_beta = flag(s, "beta") && nbeta > 0;
   c.est_us = flag(s, "us") && nus > 0;
   c.per_locus = flag(s, "per_locus");
+  c.latent = field_or_null(s, "latent") != R_NilValue && flag(s, "latent");
   if (field_or_null(s, "rate_updates") != R_NilValue) {
     c.rate_updates = ints(s, "rate_updates", 1)[0];
     if (c.rate_updates < 1) throw dr_error("rate_updates must be at least 1");
@@ -213,19 +215,44 @@ std::vector<double> rates(SEXP list, const char* name, int ncn) {
   return e;
 }
 
-ChainState read_state(SEXP st, const ParentageData& p, int ncn, int nus) {
+// Latent parents' genotypes in the state (optional): ids and one genotype
+// slot per locus and id.
+void read_latent(SEXP st, const MarkerData& m, const ParentageData& p, ChainState& s) {
+  const char* id_names[2] = {"latent_dam_ids", "latent_sire_ids"};
+  const char* g_names[2] = {"latent_dam_g", "latent_sire_g"};
+  for (int r = 0; r < 2; ++r) {
+    if (field_or_null(st, id_names[r]) == R_NilValue) continue;
+    SEXP ids = field(st, id_names[r]);
+    if (TYPEOF(ids) != INTSXP) throw dr_error(std::string(id_names[r]) + " must be integer");
+    const long long n = XLENGTH(ids);
+    const int* g = ints(st, g_names[r], n * m.nloci);
+    check_range(INTEGER(ids), n, p.nind, std::numeric_limits<int>::max(), id_names[r]);
+    for (long long k = 0; k < n; ++k)
+      for (int l = 0; l < m.nloci; ++l)
+        if (g[k * m.nloci + l] < 0 || g[k * m.nloci + l] >= m.nall[l] * (m.nall[l] + 1) / 2)
+          throw dr_error(std::string(g_names[r]) + " holds a genotype out of range");
+    s.latent.ids[r].assign(INTEGER(ids), INTEGER(ids) + n);
+    s.latent.g[r].assign(g, g + n * m.nloci);
+  }
+}
+
+ChainState read_state(SEXP st, const ParentageData& p, int ncn, int nus, bool latent = false) {
   ChainState s;
   const int* dam = ints(st, "dam", p.nind);
   const int* sire = ints(st, "sire", p.nind);
   s.dam.assign(dam, dam + p.nind);
   s.sire.assign(sire, sire + p.nind);
-  // every offspring starts from one of its candidate pairs
+  // every offspring starts from one of its candidate pairs (with latent
+  // parents, any id from nind on stands for the unsampled slot)
   const int *dl = p.damid, *sl = p.sireid;
   for (int i = 0; i < p.noff; ++i) {
     const int o = p.offid[i];
     bool okd = false, oks = false;
-    for (int k = 0; k < p.ndam[i]; ++k) okd = okd || dl[k] == s.dam[o];
-    for (int k = 0; k < p.nsire[i]; ++k) oks = oks || sl[k] == s.sire[o];
+    const int d = latent ? std::min(s.dam[o], p.nind) : s.dam[o];
+    const int sr = latent ? std::min(s.sire[o], p.nind) : s.sire[o];
+    if (s.dam[o] < 0 || s.sire[o] < 0) throw dr_error("negative parent id in the state");
+    for (int k = 0; k < p.ndam[i]; ++k) okd = okd || dl[k] == d;
+    for (int k = 0; k < p.nsire[i]; ++k) oks = oks || sl[k] == sr;
     if (!okd || !oks)
       throw dr_error("the parents of offspring " + std::to_string(i + 1) +
                      " in the state are not among its candidates");
@@ -369,12 +396,18 @@ extern "C" SEXP dr_call_collapsed_chunk(SEXP data, SEXP state, SEXP settings, SE
   items[11] = PROTECT(Rf_allocVector(REALSXP, nbeta));
   items[12] = PROTECT(Rf_allocVector(REALSXP, nus));
   std::fill(INTEGER(items[4]), INTEGER(items[4]) + npairs, 0);
+  // latent-parent results, whose sizes are known at the end only
+  LatentGenotypes latent_out;
+  std::unordered_map<long long, std::array<int, 3>> shared;
+  bool latent = false;
   guarded_entry([&] {
     MarkerData m = read_markers(data);
     ParentageData p = read_model(data);
     ChainSettings cs = read_settings(settings, ncn, nbeta, nus);
     cs.ncat = ncat;
-    ChainState s = read_state(state, p, ncn, nus);
+    latent = cs.latent;
+    ChainState s = read_state(state, p, ncn, nus, cs.latent);
+    if (cs.latent) read_latent(state, m, p, s);
     std::vector<const double*> ref(noff);
     for (int i = 0; i < noff; ++i) ref[i] = REAL(VECTOR_ELT(reference, i));
     ChunkOutput out;
@@ -387,6 +420,7 @@ extern "C" SEXP dr_call_collapsed_chunk(SEXP data, SEXP state, SEXP settings, SE
     out.pair_counts = INTEGER(items[4]);
     out.pedigrees = keep_pedigrees ? INTEGER(items[5]) : nullptr;
     out.accepted = INTEGER(items[6]);
+    if (cs.latent) out.shared = &shared;
     {
       RngScope rng;
       run_collapsed_chunk(m, p, cs, s, ref, out);
@@ -397,9 +431,38 @@ extern "C" SEXP dr_call_collapsed_chunk(SEXP data, SEXP state, SEXP settings, SE
     copy_out(s.E2, items[10]);
     copy_out(s.beta, items[11]);
     copy_out(s.us, items[12]);
+    latent_out = s.latent;
   });
-  SEXP res = named_list(names, items, 13);
-  UNPROTECT(13);
+  if (!latent) {
+    SEXP res = named_list(names, items, 13);
+    UNPROTECT(13);
+    return res;
+  }
+  // latent genotypes of the final state, and the shared-parent counts of
+  // offspring pairs: keys (i * noff + j, as doubles) and a 3-row matrix
+  const char* lnames[] = {"E1", "E2", "beta", "us", "pairs", "pedigrees", "accepted",
+                          "dam", "sire", "E1_state", "E2_state", "beta_state", "us_state",
+                          "latent_dam_ids", "latent_dam_g", "latent_sire_ids", "latent_sire_g",
+                          "shared_key", "shared_counts"};
+  SEXP all[19];
+  for (int k = 0; k < 13; ++k) all[k] = items[k];
+  for (int r = 0; r < 2; ++r) {
+    all[13 + 2 * r] = PROTECT(Rf_allocVector(INTSXP, latent_out.ids[r].size()));
+    std::copy(latent_out.ids[r].begin(), latent_out.ids[r].end(), INTEGER(all[13 + 2 * r]));
+    all[14 + 2 * r] = PROTECT(Rf_allocVector(INTSXP, latent_out.g[r].size()));
+    std::copy(latent_out.g[r].begin(), latent_out.g[r].end(), INTEGER(all[14 + 2 * r]));
+  }
+  std::vector<std::pair<long long, std::array<int, 3>>> sorted(shared.begin(), shared.end());
+  std::sort(sorted.begin(), sorted.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  all[17] = PROTECT(Rf_allocVector(REALSXP, sorted.size()));
+  all[18] = PROTECT(Rf_allocMatrix(INTSXP, 3, sorted.size()));
+  for (size_t k = 0; k < sorted.size(); ++k) {
+    REAL(all[17])[k] = static_cast<double>(sorted[k].first);
+    for (int c = 0; c < 3; ++c) INTEGER(all[18])[3 * k + c] = sorted[k].second[c];
+  }
+  SEXP res = named_list(lnames, all, 19);
+  UNPROTECT(19);
   return res;
 }
 
