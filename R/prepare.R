@@ -32,7 +32,11 @@
 #' sampled potential parents: the unsampled-parent model compares the
 #' number of unsampled parents with the number of sampled ones, and a
 #' candidate excluded by its genotype is still a sampled individual. Its
-#' covariate values therefore still enter the model.
+#' covariate values therefore still enter the model. Candidates that
+#' \code{\link{build_candidates}} dropped without keeping their rows (its
+#' attribute \code{"screened"}, the default without coordinates) are
+#' counted in the same way; covariates then need the table built with
+#' \code{keep_dropped = TRUE}.
 #'
 #' @section Covariates:
 #' Each name in \code{covariates} is a numeric column of the candidate table.
