@@ -27,6 +27,7 @@ demo: install
 bench: install
 	@R_LIBS=$(LIB) $(RSCRIPT) bench/run.R
 	@R_LIBS=$(LIB) $(RSCRIPT) bench/peers.R
+	@R_LIBS=$(LIB) $(RSCRIPT) bench/scale.R
 
 CHECK_DIR ?= /tmp/deredov-check
 CHECK_ARGS ?=

@@ -7,10 +7,11 @@
 #' its dam or its sire: of the right sex, not the offspring itself, born at
 #' least \code{min_age} before it (when birth years are known), alive at its
 #' birth (when death years are known). Known parents (a mother or father
-#' column, or the \code{known_parents} table) are the only sampled candidate of
-#' their role. Optionally adds the distance between offspring and candidate as
-#' a covariate column, and marks candidates with more than \code{max_mismatch}
-#' mismatching loci, or listed in \code{exclude}, as excluded.
+#' column, or the \code{known_parents} table) are the only sampled candidate
+#' of their role. Optionally adds the distance between offspring and
+#' candidate as a covariate column, drops candidates with more than
+#' \code{max_mismatch} mismatching loci (see \code{keep_dropped}), and
+#' marks those listed in \code{exclude} as excluded.
 #'
 #' @details
 #' Ids are compared after trimming surrounding spaces; an empty id (\code{""})
@@ -82,21 +83,40 @@
 #'   coordinates; \code{"mother"}: offspring without coordinates take those
 #'   of their known mother, as seeds collected on a mother tree.
 #' @param genotypes,max_mismatch optional genotype table and maximum number
-#'   of mismatching loci: candidates with more mismatches get
-#'   \code{excluded = TRUE} (they stay in the table because they still count
-#'   as sampled potential parents; see \code{\link{prepare_data}}).
-#'   Screening one candidate at a time needs codominant markers: with
-#'   dominant markers one parent alone never excludes a candidate, as a
-#'   dominant allele of the offspring may come from the other parent, and
-#'   \code{max_mismatch} is refused.
+#'   of mismatching loci (loci where a candidate and the offspring share no
+#'   allele): candidates with more mismatches are dropped. With
+#'   \code{genotypes} and no \code{max_mismatch} the threshold is the one
+#'   \code{\link{prepare_data}} chooses by default (a true parent is dropped
+#'   with probability below 1e-4 at genotyping-error rates up to 0.05);
+#'   \code{max_mismatch = Inf} keeps every candidate. Screening one
+#'   candidate at a time needs codominant markers: with dominant markers
+#'   one parent alone never excludes a candidate, as a dominant allele of
+#'   the offspring may come from the other parent (dominant genotypes are
+#'   then not used here).
+#' @param keep_dropped keep the candidates dropped by \code{max_mismatch} as
+#'   rows marked \code{excluded = TRUE} (they still count as sampled
+#'   potential parents, and their covariate values enter the model; see
+#'   \code{\link{prepare_data}}). By default they are kept when
+#'   \code{coords} is given (their distances are covariates); otherwise only
+#'   their number per offspring and role is kept, in the attribute
+#'   \code{"screened"}, which is what a large study needs: the pairs are
+#'   screened in the native library, streaming over the offspring on every
+#'   core (option \code{Deredov.threads}), and only the pairs kept ever
+#'   become rows.
+#' @param engine \code{"local"} screens on this machine's cores;
+#'   \code{"future"} splits the offspring into chunks screened on the
+#'   workers of the current \code{future::plan} (for example a cluster of R
+#'   processes on several machines), which needs the package
+#'   \code{future.apply}; the result is the same.
 #' @param marker,na_codes passed to \code{\link{read_genotypes}} when
 #'   \code{genotypes} is a table.
-#' @return A data frame with columns \code{offspring}, \code{candidate}, \code{role},
-#'   \code{known} (a recorded parent) and, as requested, \code{distance},
-#'   \code{mismatches} and \code{excluded}. Its attribute \code{"offspring"}
-#'   lists every offspring, those without any candidate included (a warning
-#'   names them), for \code{\link{prepare_data}}.
-#' @seealso \code{\link{prepare_data}}
+#' @return A data frame with columns \code{offspring}, \code{candidate},
+#'   \code{role}, \code{known} (a recorded parent) and, as requested,
+#'   \code{distance}, \code{mismatches} and \code{excluded}. Its attribute
+#'   \code{"offspring"} lists every offspring, those without any candidate
+#'   included, and its attribute \code{"screened"} (when candidates were
+#'   dropped and not kept as rows) the number of dams and sires dropped per
+#'   offspring, both for \code{\link{prepare_data}}.
 #' @examples
 #' pop <- data.frame(id = c("m1", "m2", "f1", "f2", "o1", "o2"),
 #'                   sex = c("M", "M", "F", "F", "F", "M"),
@@ -119,13 +139,15 @@ build_candidates <- function(population, offspring, id = "id", sex = "sex",
                              coords = NULL, genotypes = NULL, max_mismatch = NULL,
                              marker = c("codominant", "dominant"), na_codes = NULL,
                              offspring_coords = c("own", "mother"), presence = NULL,
-                             time_unit = c("years", "days")) {
+                             time_unit = c("years", "days"), keep_dropped = NULL,
+                             engine = c("local", "future")) {
   if (!is.data.frame(population))
     stop_arg("'population' must be a data frame, got an object of class %s",
              show_value(class(population)))
   marker <- match.arg(marker)
   offspring_coords <- match.arg(offspring_coords)
   time_unit <- match.arg(time_unit)
+  engine <- match.arg(engine)
   col_arg <- function(x, what, n = 1) {
     if (!is.null(x) && (!is.character(x) || length(x) != n || anyNA(x)))
       stop_arg("'%s' must be %s, got %s", what,
@@ -184,75 +206,108 @@ build_candidates <- function(population, offspring, id = "id", sex = "sex",
                                         offspring[absent])), role, role),
               call. = FALSE)
   }
+  screen <- candidate_genotypes(genotypes, max_mismatch, marker, na_codes, ids)
+  kd <- if (is.null(keep_dropped)) !is.null(coords) else keep_dropped
+  check_flag(kd, "keep_dropped")
   if (!is.null(coords))
     xy <- offspring_xy(num(coords[1]), num(coords[2]), ids, offspring, known$dam,
                        offspring_coords, coords, role_of)
-  out <- list()
-  left_out <- character(0)
-  for (role in c("dam", "sire")) {
-    ci <- which(role_of[[role]])
-    grid <- expand.grid(c = ci, o = oi)
-    ok <- grid$c != grid$o
-    ok <- ok & (is.na(b[grid$c]) | is.na(b[grid$o]) | b[grid$c] + min_age <= b[grid$o])
-    ok <- ok & (is.na(d[grid$c]) | is.na(b[grid$o]) | d[grid$c] >= b[grid$o])
-    if (!is.null(presence)) ok <- ok & present_at_birth(presence, ids, grid, b, population[[birth]])
-    # an offspring is a parent of another only when known to be older
-    both_off <- ids[grid$c] %in% offspring
-    older <- !is.na(b[grid$c]) & !is.na(b[grid$o]) & b[grid$c] + min_age <= b[grid$o] &
-      b[grid$c] < b[grid$o]
-    left_out <- c(left_out, ids[grid$c][ok & both_off & !older])
-    ok <- ok & (!both_off | older)
-    # offspring with a known parent of this role take that parent alone
-    kp <- known[[role]][match(ids[grid$o], offspring)]
-    ok <- ok & is.na(kp)
-    grid <- grid[ok, , drop = FALSE]
-    rec <- !is.na(known[[role]]) & known[[role]] %in% ids
-    if (any(rec)) {
-      grid <- rbind(grid, data.frame(c = match(known[[role]][rec], ids), o = oi[rec]))
-      check_known_parents(known[[role]][rec], offspring[rec], role, role_of, b, d, ids,
-                          min_age)
-    }
-    part <- data.frame(offspring = ids[grid$o], candidate = ids[grid$c], role = rep(role, nrow(grid)),
-                       known = ids[grid$c] == known[[role]][match(ids[grid$o], offspring)] &
-                         !is.na(known[[role]][match(ids[grid$o], offspring)]),
-                       stringsAsFactors = FALSE)
-    if (!is.null(coords)) {
-      x <- xy$x
-      y <- xy$y
-      part$distance <- sqrt((x[grid$c] - x[grid$o])^2 + (y[grid$c] - y[grid$o])^2)
-    }
-    out[[role]] <- part
-  }
-  if (length(left_out))
+  pairs <- native_candidate_pairs(ids, role_of, b, d, offspring, oi, known, min_age,
+                                  screen$geno, screen$max_mismatch, kd, engine)
+  if (any(pairs$left_out))
     warning(sprintf("offspring without birth years that show their order are not candidate parents of other offspring (that could make an individual its own ancestor): %s; give birth years to allow it",
-                    show_value(unique(left_out))), call. = FALSE)
-  res <- do.call(rbind, unname(out))  # no role-prefixed row names to build
-  if (!nrow(res))
+                    show_value(ids[pairs$left_out])), call. = FALSE)
+  res <- data.frame(offspring = offspring[pairs$offspring], candidate = ids[pairs$candidate],
+                    role = c("dam", "sire")[pairs$role + 1L],
+                    known = rep(FALSE, length(pairs$offspring)),
+                    stringsAsFactors = FALSE)
+  res$mismatches <- pairs$mismatches
+  res$excluded <- pairs$dropped
+  if (!is.null(presence)) {
+    # a candidate must be recorded present in the offspring's birth season
+    grid <- data.frame(c = match(res$candidate, ids), o = match(res$offspring, ids))
+    res <- res[present_at_birth(presence, ids, grid, b, population[[birth]]), , drop = FALSE]
+  }
+  res <- rbind(res, known_parent_rows(known, offspring, ids, role_of, b, d, min_age, screen))
+  n_listed <- nrow(res) + sum(pairs$n_dropped_dam) + sum(pairs$n_dropped_sire)
+  if (!n_listed)
     stop_arg("no individual of 'population' can be a parent of the offspring under the birth, death and min_age rules (min_age = %s %s)",
              format(min_age), time_unit_label(b))
   res <- res[order(match(res$offspring, offspring), res$role != "dam"), , drop = FALSE]
   rownames(res) <- NULL
-  none <- setdiff(offspring, res$offspring)
+  if (!is.null(coords)) {
+    x <- xy$x
+    y <- xy$y
+    ci <- match(res$candidate, ids)
+    co <- match(res$offspring, ids)
+    res$distance <- sqrt((x[ci] - x[co])^2 + (y[ci] - y[co])^2)
+  }
+  n_dropped <- pairs$n_dropped_dam + pairs$n_dropped_sire
+  none <- setdiff(offspring[n_dropped == 0], res$offspring)
   if (length(none))
     warning(sprintf("offspring with no candidate parent: %s; they keep the unsampled dam and sire as their only candidates",
                     show_value(none)), call. = FALSE)
-  res$excluded <- FALSE
-  if (!is.null(exclude)) res$excluded <- excluded_rows(res, exclude)
-  if (!is.null(max_mismatch)) {
-    if (is.null(genotypes)) stop_arg("'max_mismatch' needs 'genotypes'")
-    check_count(max_mismatch, "max_mismatch")
-    g <- read_genotypes(genotypes, marker = marker, na_codes = na_codes)
-    if (g$marker != "codominant")
-      stop_arg("'max_mismatch' screens codominant markers only: with dominant markers one parent alone never excludes a candidate (a dominant allele of the offspring may come from the other parent); screen pairs with screen_pairs() after prepare_data()")
-    have <- intersect(offspring, res$offspring)
-    dat <- withCallingHandlers(
-      prepare_data(g, res, offspring = have, population = population),
-      deredov_report = function(w) invokeRestart("muffleWarning"))
-    res$mismatches <- native_mismatches(dat, res)
-    res$excluded <- res$excluded | (res$mismatches > max_mismatch & !res$known)
+  if (!is.null(exclude)) {
+    # pairs that screening dropped were candidates all the same
+    dropped_keys <- function(eo) {
+      k <- match(eo, offspring)
+      p <- native_candidate_pairs(ids, role_of, b, d, offspring[k], oi[k],
+                                  lapply(known, `[`, k), min_age, screen$geno,
+                                  screen$max_mismatch, TRUE)
+      paste(offspring[k][p$offspring], ids[p$candidate], sep = "\r")
+    }
+    res$excluded <- res$excluded | excluded_rows(res, exclude, dropped_keys)
   }
-  if (!any(res$excluded) && is.null(exclude) && is.null(max_mismatch)) res$excluded <- NULL
+  if (is.null(screen$max_mismatch)) res$mismatches <- NULL
+  res <- res[c(setdiff(names(res), c("excluded", "mismatches")),
+                intersect(c("excluded", "mismatches"), names(res)))]
+  if (!kd && any(n_dropped > 0))
+    attr(res, "screened") <- data.frame(offspring = offspring, dam = pairs$n_dropped_dam,
+                                        sire = pairs$n_dropped_sire,
+                                        stringsAsFactors = FALSE)[n_dropped > 0, , drop = FALSE]
+  if (!is.null(attr(res, "screened"))) rownames(attr(res, "screened")) <- NULL
+  if (!any(res$excluded) && is.null(exclude) && is.null(screen$max_mismatch)) res$excluded <- NULL
+  rownames(res) <- NULL
   attr(res, "offspring") <- offspring
+  res
+}
+
+# The genotypes and threshold of the screening in build_candidates(): NULL
+# without genotypes; with codominant genotypes and no max_mismatch, the
+# threshold prepare_data() would choose.
+candidate_genotypes <- function(genotypes, max_mismatch, marker, na_codes, ids) {
+  if (is.null(genotypes)) {
+    if (!is.null(max_mismatch)) stop_arg("'max_mismatch' needs 'genotypes'")
+    return(list())
+  }
+  if (!is.null(max_mismatch) && !identical(max_mismatch, Inf)) check_count(max_mismatch, "max_mismatch")
+  g <- read_genotypes(genotypes, marker = marker, na_codes = na_codes)
+  if (g$marker != "codominant") {
+    if (!is.null(max_mismatch))
+      stop_arg("'max_mismatch' screens codominant markers only: with dominant markers one parent alone never excludes a candidate (a dominant allele of the offspring may come from the other parent); screen pairs with screen_pairs() after prepare_data()")
+    return(list())
+  }
+  if (identical(max_mismatch, Inf)) max_mismatch <- NULL
+  else if (is.null(max_mismatch)) max_mismatch <- mismatch_threshold(g$freqs, 0.05)
+  list(geno = screening_genotypes(g, ids), max_mismatch = max_mismatch)
+}
+
+# Rows of the recorded parents present in the population table, after the
+# checks of their sex and age; their mismatches are counted but never drop
+# them.
+known_parent_rows <- function(known, offspring, ids, role_of, b, d, min_age, screen) {
+  out <- lapply(c("dam", "sire"), function(role) {
+    rec <- !is.na(known[[role]]) & known[[role]] %in% ids
+    if (any(rec))
+      check_known_parents(known[[role]][rec], offspring[rec], role, role_of, b, d, ids, min_age)
+    data.frame(offspring = offspring[rec], candidate = known[[role]][rec],
+               role = rep(role, sum(rec)), known = rep(TRUE, sum(rec)),
+               stringsAsFactors = FALSE)
+  })
+  res <- do.call(rbind, out)
+  res$mismatches <- if (is.null(screen$geno)) integer(nrow(res))
+                    else pair_mismatch_counts(screen$geno, ids, res$offspring, res$candidate)
+  res$excluded <- rep(FALSE, nrow(res))
   res
 }
 
@@ -342,16 +397,18 @@ check_known_parents <- function(parent, child, role, role_of, b, d, ids, min_age
 }
 
 # Rows of the candidate table that the exclude table names.
-excluded_rows <- function(res, exclude) {
+excluded_rows <- function(res, exclude, dropped_keys = function(eo) character(0)) {
   two <- id_pair_table(exclude, "exclude", c("offspring", "candidate"))
   eo <- two[[1]]
   ec <- two[[2]]
   key <- paste(res$offspring, res$candidate, sep = "\r")
   ekey <- paste(eo, ec, sep = "\r")
   hit <- key %in% ekey
-  if (!all(ekey %in% key))
+  loose <- !ekey %in% key
+  if (any(loose)) loose[loose] <- !ekey[loose] %in% dropped_keys(unique(eo[loose]))
+  if (any(loose))
     warning(sprintf("'exclude' names pairs that are not candidates anyway: %s",
-                    show_value(paste(eo, ec)[!ekey %in% key])), call. = FALSE)
+                    show_value(paste(eo, ec)[loose])), call. = FALSE)
   if (any(hit & res$known))
     stop_arg("'exclude' names known parents: %s",
              show_value(paste(res$offspring, res$candidate)[hit & res$known]))

@@ -423,11 +423,19 @@ print.deredov_genotypes <- function(x, ...) {
       cat(sprintf("  loci from %s: %s%s\n", how, shown, more))
     }
   }
-  if (x$marker == "codominant")
-    cat("  alleles per locus:", paste(x$nall, collapse = " "), "\n")
+  if (x$marker == "codominant") cat(" ", allele_count_summary(x$nall), "\n")
   if (length(x$category_levels) > 1)
     cat("  error categories:", paste(x$category_levels, collapse = ", "), "\n")
   invisible(x)
+}
+
+# One line on the numbers of alleles of the loci, whatever their number.
+allele_count_summary <- function(nall) {
+  if (length(unique(nall)) == 1)
+    return(sprintf("alleles per locus: %d at %s", nall[1],
+                   if (length(nall) == 1) "the locus" else sprintf("all %d loci", length(nall))))
+  sprintf("alleles per locus: %d to %d (median %s, mean %.1f) over %d loci", min(nall),
+          max(nall), format(stats::median(nall)), mean(nall), length(nall))
 }
 
 # Allele frequencies from counts, every individual weighted once whatever its

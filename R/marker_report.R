@@ -134,6 +134,16 @@ marker_report <- function(genotypes, min_typed = 0.5, dup_min_loci = NULL,
                           po_alpha = 0.001) {
   g <- if (inherits(genotypes, "deredov_data")) genotypes$genotypes
        else read_genotypes(genotypes, ...)
+  report_markers(g, min_typed, dup_min_loci, dup_max_mismatch, null_threshold, hwe_alpha,
+                 hwe_perm, seed, fit = fit, po_min_prob = po_min_prob, po_alpha = po_alpha)
+}
+
+# The report of a genotype object; `duplicates = FALSE` skips the search for
+# duplicate samples, which compares every pair of individuals.
+report_markers <- function(g, min_typed = 0.5, dup_min_loci = NULL, dup_max_mismatch = 1,
+                           null_threshold = 0.05, hwe_alpha = 0.05, hwe_perm = 2000,
+                           seed = NULL, duplicates = TRUE, fit = NULL, po_min_prob = 0.95,
+                           po_alpha = 0.001) {
   check_prob(min_typed, "min_typed", len = 1)
   check_count(dup_max_mismatch, "dup_max_mismatch", min = 0)
   check_number(null_threshold, "null_threshold", -1, 1)
@@ -162,7 +172,8 @@ marker_report <- function(genotypes, min_typed = 0.5, dup_min_loci = NULL,
   indiv <- data.frame(id = ind$ids, samples = ind$samples, typed = typed,
                       repeat_mismatch = ind$repeat_mismatch,
                       low_call_rate = typed < min_typed, stringsAsFactors = FALSE)
-  dups <- duplicate_pairs(ind$G, ind$ids, dup_min_loci, dup_max_mismatch)
+  dups <- if (duplicates) duplicate_pairs(ind$G, ind$ids, dup_min_loci, dup_max_mismatch)
+          else empty_duplicates()
   relatives <- NULL
   if (!dominant) {
     # near-identical pairs that are parent and offspring (a selfed seed and
@@ -442,7 +453,10 @@ print.deredov_marker_report <- function(x, ...) {
 
 # The few lines a prepared data set prints about its markers and samples.
 marker_report_brief <- function(g) {
-  r <- marker_report(g, hwe_perm = 0)
+  # the search for duplicates compares every pair of individuals: in large
+  # sets it is left to marker_report()
+  search <- length(g$ids) <= 5000
+  r <- report_markers(g, hwe_perm = 0, duplicates = search)
   lo <- r$loci
   null <- lo$locus[grepl("null", lo$flag)]
   low <- r$individuals$id[r$individuals$low_call_rate]
@@ -452,5 +466,6 @@ marker_report_brief <- function(g) {
           else "no locus with a likely null allele",
           sprintf("%d individual%s typed at < %.0f%% of loci", length(low),
                   if (length(low) == 1) "" else "s", 100 * r$settings$min_typed),
-          sprintf("%d likely duplicate pair%s", nrow(d), if (nrow(d) == 1) "" else "s"))
+          if (!search) sprintf("duplicates not searched among %d individuals", length(g$ids))
+          else sprintf("%d likely duplicate pair%s", nrow(d), if (nrow(d) == 1) "" else "s"))
 }

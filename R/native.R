@@ -179,3 +179,13 @@ dr_test_pair_scale <- function(nindP, noffP, ndamP, nsireP, nlociP, nallP, maxal
 # pair moves proposed from `weights` (one vector per offspring, dam-major);
 # `gibbs` keeps the pedigree Gibbs step beside them (the tests compare both).
 dr_joint <- function(args, weights, gibbs = TRUE) .Call(C_dr_joint, args, weights, gibbs)
+
+# The screening of candidate parents in one streaming pass, and mismatches
+# of explicit pairs (see R/candidate_screening.R).
+dr_screen_candidates <- function(args) .Call(C_dr_screen_candidates, args)
+
+dr_pair_mismatches <- function(args) .Call(C_dr_pair_mismatches, args)
+
+# Copies of the second allele of every call of a PLINK .bed file's bytes.
+dr_read_bed <- function(bytes, n_ind, n_snp)
+  .Call(C_dr_read_bed, bytes, as.integer(n_ind), as.integer(n_snp))

@@ -28,13 +28,17 @@
 #' \code{known} there is never dropped by \code{max_mismatch}.
 #'
 #' @section Candidates dropped by screening:
-#' A candidate that is dropped (\code{excluded = TRUE} in the candidate table,
-#' or more than \code{max_mismatch} mismatching loci) leaves the offspring's
-#' list of possible parents but is still counted among the sampled potential
-#' parents: the unsampled-parent model compares the number of unsampled parents
-#' with the number of sampled ones, and a candidate excluded by its genotype is
-#' still a sampled individual. Its covariate values therefore still enter the
-#' model.
+#' A candidate that is dropped (\code{excluded = TRUE} in the candidate
+#' table, or more than \code{max_mismatch} mismatching loci) leaves the
+#' offspring's list of possible parents but is still counted among the
+#' sampled potential parents: the unsampled-parent model compares the
+#' number of unsampled parents with the number of sampled ones, and a
+#' candidate excluded by its genotype is still a sampled individual. Its
+#' covariate values therefore still enter the model. Candidates that
+#' \code{\link{build_candidates}} dropped without keeping their rows (its
+#' attribute \code{"screened"}, the default without coordinates) are
+#' counted in the same way; covariates then need the table built with
+#' \code{keep_dropped = TRUE}.
 #'
 #' @section Covariates:
 #' Each name in \code{covariates} is a numeric column of the candidate table.
@@ -152,6 +156,7 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
   g <- read_genotypes(genotypes, id = id, category = category, marker = marker,
                       na_codes = na_codes)
   all_offspring <- attr(candidates, "offspring")
+  screened <- attr(candidates, "screened")
   cand <- check_candidate_table(candidates)
   unsampled <- check_unsampled(unsampled)
   check_flag(share_beta, "share_beta")
@@ -285,8 +290,12 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
     if (!slot && any(n_kept == 0))
       stop_arg("offspring with no candidate %s (and no unsampled %s): %s", role, role,
                show_value(offspring[n_kept == 0]))
+    # candidates build_candidates() dropped without keeping their rows
+    gone <- if (is.null(screened)) 0L
+            else as.integer(screened[[role]][match(offspring, screened$offspring)])
+    gone[is.na(gone)] <- 0L
     list(kept = unname(kept), dropped = unname(dropped),
-         n = n_kept + slot, nt = n_kept + slot + lengths(dropped))
+         n = n_kept + slot, nt = n_kept + slot + lengths(dropped) + gone, gone = gone)
   })
   dat$ndam <- as.integer(lists$dam$n)
   dat$nsire <- as.integer(lists$sire$n)
@@ -309,6 +318,9 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
   if (dat$nusd == 1) dat$us_names[1] <- "dam"
   if (dat$nuss == 1) dat$us_names[dat$nusd + 1] <- "sire"
 
+  dat$screened_out <- sum(lists$dam$gone) + sum(lists$sire$gone)
+  if (dat$screened_out > 0 && length(covariates))
+    stop_arg("covariates need the rows of the candidates dropped by screening (they still count as sampled potential parents), and this candidate table keeps only their number: build it with build_candidates(..., keep_dropped = TRUE)")
   mg <- check_merge(merge, merge_sizes, merge_unsampled, covariates, offspring)
   dat <- add_covariates(dat, cand, lists, covariates, slot_values, share_beta, mg)
   add_merge(dat, mg)
@@ -600,7 +612,7 @@ print.deredov_data <- function(x, ...) {
               stats::median(x$nsire - x$unsampled[["sire"]])))
   cat(sprintf("  unsampled slot: dam %s, sire %s\n", if (x$unsampled[["dam"]]) "yes" else "no",
               if (x$unsampled[["sire"]]) "yes" else "no"))
-  nd <- sum(x$candidates$excluded)
+  nd <- sum(x$candidates$excluded) + (if (is.null(x$screened_out)) 0 else x$screened_out)
   sc <- x$screening
   if (!is.null(sc$max_mismatch) && is.finite(sc$max_mismatch))
     cat(sprintf("  screening: candidates with more than %d mismatching loci dropped%s\n",
@@ -622,29 +634,8 @@ print.deredov_data <- function(x, ...) {
 # Mismatch counts for every row of a candidate table (offspring, candidate,
 # role), in row order.
 native_mismatches <- function(dat, cand) {
-  off <- match(cand$offspring, dat$offspring)
-  ci <- match(cand$candidate, dat$ind_ids) - 1L
-  G <- consensus_genotypes(dat)
-  res <- integer(nrow(cand))
-  dam_rows <- which(cand$role == "dam")
-  sire_rows <- which(cand$role == "sire")
-  # offspring without a candidate in one role get the unsampled id there
-  lists <- function(rows) {
-    by <- split(rows, factor(off[rows], levels = seq_len(dat$noff)))
-    by <- lapply(by, function(r) if (length(r)) r else NA_integer_)
-    r <- unlist(by, use.names = FALSE)
-    list(rows = r, ids = ifelse(is.na(r), dat$nind, ci[r]), n = lengths(by))
-  }
-  d <- lists(dam_rows)
-  s <- lists(sire_rows)
-  out <- with_user_ids(dat, dr_mismatches(nind = as.integer(dat$nind),
-            noff = as.integer(dat$noff), ndam = as.integer(d$n), nsire = as.integer(s$n),
-            nloci = as.integer(dat$nloci), offid = as.integer(dat$offid),
-            damid = as.integer(d$ids), sireid = as.integer(s$ids),
-            mmD = integer(length(d$ids)), mmS = integer(length(s$ids)), G = as.integer(t(G))))
-  res[d$rows[!is.na(d$rows)]] <- out$mmD[!is.na(d$rows)]
-  res[s$rows[!is.na(s$rows)]] <- out$mmS[!is.na(s$rows)]
-  res
+  geno <- screening_genotypes(dat$genotypes, dat$ind_ids)
+  pair_mismatch_counts(geno, dat$ind_ids, cand$offspring, cand$candidate)
 }
 
 #' Count mismatching loci between offspring and candidate parents

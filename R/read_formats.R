@@ -44,44 +44,80 @@
 #' @export
 read_dosage <- function(x, id = NULL, missing = -9, alleles = c("A", "B"), check_coding = TRUE) {
   check_flag(check_coding, "check_coding")
-  if (is.matrix(x)) x <- as.data.frame(x, stringsAsFactors = FALSE)
-  if (!is.data.frame(x))
-    stop_arg("'x' must be a matrix or data frame of dosages, got an object of class %s",
-             show_value(class(x)))
-  if (!nrow(x)) stop_arg("'x' has no rows")
-  if (is.null(id)) {
+  if (is.character(x) && length(x) == 1 && is.null(dim(x))) x <- read_wide_table(x, "dosage")
+  if (is.matrix(x) && is.numeric(x) && is.null(id)) {
     ids <- rownames(x)
-    if (is.null(ids) || identical(ids, as.character(seq_len(nrow(x)))))
-      stop_arg("'x' needs individual ids: give them as row names or name an id column with 'id'")
   } else {
-    if (length(id) != 1 || !(id %in% names(x) || (is.numeric(id) && id >= 1 && id <= ncol(x))))
-      stop_arg("'id' must name a column of 'x', got %s", show_value(id))
-    ids <- x[[id]]
-    x <- x[-match(if (is.numeric(id)) names(x)[id] else id, names(x))]
+    if (is.matrix(x)) x <- as.data.frame(x, stringsAsFactors = FALSE)
+    if (!is.data.frame(x))
+      stop_arg("'x' must be a matrix or data frame of dosages, got an object of class %s",
+               show_value(class(x)))
+    if (is.null(id)) id <- dosage_id_column(x)
+    if (is.null(id)) {
+      ids <- rownames(x)
+    } else {
+      if (length(id) != 1 || !(id %in% names(x) || (is.numeric(id) && id >= 1 && id <= ncol(x))))
+        stop_arg("'id' must name a column of 'x', got %s", show_value(id))
+      ids <- x[[id]]
+      x <- x[-match(if (is.numeric(id)) names(x)[id] else id, names(x))]
+    }
   }
+  if (!nrow(x)) stop_arg("'x' has no rows")
+  if (is.null(ids) || identical(ids, as.character(seq_len(nrow(x)))))
+    stop_arg("'x' needs individual ids: give them as row names, in a column named 'id', or name the id column with 'id'")
   if (!ncol(x)) stop_arg("'x' has no SNP columns")
-  snps <- names(x)
+  snps <- colnames(x)
   if (is.null(snps) || anyNA(snps) || any(snps == "")) snps <- paste0("SNP", seq_len(ncol(x)))
   labs <- snp_allele_table(alleles, snps)
-  d <- matrix(NA_real_, nrow(x), ncol(x))
-  for (j in seq_len(ncol(x))) {
-    v <- x[[j]]
-    if (is.factor(v)) v <- as.character(v)
-    num <- suppressWarnings(as.numeric(v))
-    miss <- is.na(v) | (!is.na(num) & (num < 0 | num %in% missing)) |
-      as.character(v) %in% as.character(missing)
-    bad <- !miss & (is.na(num) | !num %in% c(0, 1, 2))
-    if (any(bad))
-      stop_arg("SNP '%s' must hold dosages 0, 1, 2 or a missing code, got %s%s", snps[j],
-               show_value(unique(v[bad])),
-               if (all(!is.na(num[bad]))) " (round imputed dosages first)" else "")
-    d[!miss, j] <- num[!miss]
-  }
+  d <- dosage_matrix(x, snps, missing)
   if (check_coding) check_dosage_coding(d, snps)
   dosage_genotypes(as.character(ids), d, snps, labs)
 }
 
-#' Read PLINK text genotype files
+# The id column of a dosage table when none is named: a column called id
+# or IID (any case), else a first column of text.
+dosage_id_column <- function(x) {
+  hit <- which(tolower(names(x)) %in% c("id", "iid"))
+  if (length(hit)) return(hit[1])
+  first <- x[[1]]
+  if (is.character(first) || is.factor(first)) return(1L)
+  NULL
+}
+
+# Dosages as a numeric matrix, NA for missing (NA, negative values and the
+# `missing` codes); anything else than 0, 1 or 2 is an error naming the SNP.
+dosage_matrix <- function(x, snps, missing) {
+  if (is.data.frame(x)) {
+    text <- !vapply(x, is.numeric, TRUE)
+    d <- matrix(NA_real_, nrow(x), ncol(x))
+    if (any(!text)) d[, !text] <- as.matrix(x[!text])
+    for (j in which(text)) {
+      v <- x[[j]]
+      if (is.factor(v)) v <- as.character(v)
+      v[trimws(as.character(v)) %in% as.character(missing)] <- NA
+      d[, j] <- suppressWarnings(as.numeric(v))
+      bad <- !is.na(v) & is.na(d[, j])
+      if (any(bad))
+        stop_arg("SNP '%s' must hold dosages 0, 1, 2 or a missing code, got %s", snps[j],
+                 show_value(unique(v[bad])))
+    }
+  } else {
+    d <- x
+    storage.mode(d) <- "double"
+  }
+  d[!is.na(d) & (d < 0 | d %in% missing)] <- NA
+  bad <- !is.na(d) & d != 0 & d != 1 & d != 2
+  if (any(bad)) {
+    j <- which(colSums(bad) > 0)[1]
+    v <- d[bad[, j], j]
+    stop_arg("SNP '%s' must hold dosages 0, 1, 2 or a missing code, got %s%s", snps[j],
+             show_value(unique(v)), " (round imputed dosages first)")
+  }
+  dimnames(d) <- NULL
+  d
+}
+
+#' Read PLINK genotype files
 #'
 #' @description
 #' \code{read_plink_ped} reads a \code{.ped} file with the SNP names of its
@@ -377,15 +413,57 @@ snp_allele_table <- function(alleles, snps) {
            length(snps), show_value(alleles))
 }
 
-# Dosages (copies of the counted allele) to allele labels.
+# Dosages (copies of the counted allele, NA = missing) to the genotype
+# object, coded directly: every SNP has the two labels of `labs` (other,
+# counted), in the order read_genotypes() gives them (sorted, as numbers
+# when both are numbers). SNPs with fewer than two alleles observed cannot
+# inform parentage and are dropped with a warning.
 dosage_genotypes <- function(ids, d, snps, labs) {
-  a1 <- a2 <- matrix(NA_character_, nrow(d), ncol(d))
-  for (j in seq_len(ncol(d))) {
-    ok <- !is.na(d[, j])
-    a1[ok, j] <- ifelse(d[ok, j] == 2, labs[j, 2], labs[j, 1])
-    a2[ok, j] <- ifelse(d[ok, j] == 0, labs[j, 1], labs[j, 2])
-  }
-  allele_genotypes(ids, a1, a2, snps)
+  ids <- clean_ids(ids)
+  if (anyNA(ids))
+    stop_arg("the genotype file has missing ids (rows %s)", show_value(which(is.na(ids))))
+  ok <- !is.na(d)
+  mono <- colSums(ok & d <= 1) == 0 | colSums(ok & d >= 1) == 0
+  if (all(mono))
+    stop_arg("no locus of the genotype file has two or more alleles observed")
+  if (any(mono))
+    warning(sprintf("%d locus%s with fewer than two alleles observed dropped: %s", sum(mono),
+                    if (sum(mono) > 1) "es" else "", show_value(snps[mono])), call. = FALSE)
+  keep <- which(!mono)
+  d <- d[, keep, drop = FALSE]
+  labs <- labs[keep, , drop = FALSE]
+  snps <- make.unique(as.character(snps[keep]))
+  num <- suppressWarnings(matrix(as.numeric(labs), nrow(labs)))
+  both_num <- !is.na(num[, 1]) & !is.na(num[, 2])
+  counted_first <- ifelse(both_num, num[, 2] < num[, 1], labs[, 2] < labs[, 1])
+  # codes of the two labels: other, counted
+  co <- matrix(as.integer(counted_first), nrow(d), ncol(d), byrow = TRUE)
+  cc <- 1L - co
+  a1 <- co + (d == 2) * (cc - co)
+  a2 <- co + (d >= 1) * (cc - co)
+  codes <- matrix(missing_allele, nrow(d), 2L * ncol(d))
+  miss <- is.na(d)
+  a1[miss] <- missing_allele
+  a2[miss] <- missing_allele
+  codes[, seq(1L, ncol(codes), 2L)] <- as.integer(a1)
+  codes[, seq(2L, ncol(codes), 2L)] <- as.integer(a2)
+  alleles <- lapply(seq_along(keep), function(j) {
+    pair <- unname(if (both_num[j]) num[j, ] else labs[j, ])
+    if (counted_first[j]) pair[2:1] else pair
+  })
+  names(alleles) <- snps
+  nall <- rep(2L, length(keep))
+  freqs <- estimate_frequencies(codes, ids, nall, FALSE)
+  names(freqs) <- snps
+  for (l in seq_along(freqs)) names(freqs[[l]]) <- as.character(alleles[[l]])
+  layout <- data.frame(locus = snps, columns = as.character(snps),
+                       read = "dosage columns (copies of the counted allele)",
+                       stringsAsFactors = FALSE)
+  structure(list(sample_id = ids, ids = unique(ids), codes = codes,
+                 category = rep(1L, length(ids)), category_levels = "1",
+                 marker = "codominant", loci = snps, alleles = alleles, nall = nall,
+                 freqs = freqs, layout = layout),
+            class = "deredov_genotypes")
 }
 
 # Two label matrices (individuals x loci, NA = missing) to the genotype

@@ -32,32 +32,49 @@ shared_parents <- function(fit, min_prob = 0.05) {
   data <- fit$data
   noff <- data$noff
   peds <- do.call(rbind, fit$pedigrees)
-  count <- function(cols) {
-    n <- matrix(0L, noff, noff)
-    for (t in seq_len(nrow(peds))) {
-      p <- peds[t, cols]
-      groups <- split(seq_len(noff)[p < data$nind], p[p < data$nind])
-      for (g in groups[lengths(groups) > 1]) n[g, g] <- n[g, g] + 1L
-    }
-    n
-  }
-  dam <- count(seq_len(noff))
-  sire <- count(noff + seq_len(noff))
-  # full siblings: the same sampled dam and the same sampled sire
-  full <- matrix(0L, noff, noff)
-  for (t in seq_len(nrow(peds))) {
-    d <- peds[t, seq_len(noff)]
-    s <- peds[t, noff + seq_len(noff)]
-    ok <- d < data$nind & s < data$nind
-    groups <- split(which(ok), paste(d[ok], s[ok]))
-    for (g in groups[lengths(groups) > 1]) full[g, g] <- full[g, g] + 1L
-  }
   n <- nrow(peds)
-  idx <- which(upper.tri(dam) & (dam >= min_prob * n | sire >= min_prob * n), arr.ind = TRUE)
-  out <- data.frame(offspring1 = data$offspring[idx[, 1]], offspring2 = data$offspring[idx[, 2]],
-                    p_same_dam = dam[idx] / n, p_same_sire = sire[idx] / n,
-                    p_full_sibs = full[idx] / n, stringsAsFactors = FALSE)
+  # counts of offspring pairs, held sparsely by pair key: nothing here is
+  # sized offspring x offspring
+  count <- function(group_of) {
+    keys <- unlist(lapply(seq_len(n), function(t) sibling_pair_keys(group_of(peds[t, ]), noff)))
+    r <- rle(sort(keys))
+    list(key = r$values, n = r$lengths)
+  }
+  sampled <- function(p) ifelse(p < data$nind, p, NA)
+  dam <- count(function(p) sampled(p[seq_len(noff)]))
+  sire <- count(function(p) sampled(p[noff + seq_len(noff)]))
+  # full siblings: the same sampled dam and the same sampled sire
+  full <- count(function(p) sampled(p[seq_len(noff)]) * (data$nind + 1) +
+                  sampled(p[noff + seq_len(noff)]))
+  keys <- if (min_prob > 0)
+            sort(unique(c(dam$key[dam$n >= min_prob * n], sire$key[sire$n >= min_prob * n])))
+          else sort(sibling_pair_keys(rep(1, noff), noff))  # every pair, as asked
+  share <- function(cnt) {
+    v <- cnt$n[match(keys, cnt$key)]
+    ifelse(is.na(v), 0, v) / n
+  }
+  # keys sort as the pairs (offspring1 < offspring2) in column-major order
+  o1 <- (keys - 1) %% noff + 1
+  o2 <- (keys - 1) %/% noff + 1
+  out <- data.frame(offspring1 = data$offspring[o1], offspring2 = data$offspring[o2],
+                    p_same_dam = share(dam), p_same_sire = share(sire),
+                    p_full_sibs = share(full), stringsAsFactors = FALSE)
   out <- out[order(-pmax(out$p_same_dam, out$p_same_sire)), , drop = FALSE]
   rownames(out) <- NULL
   out
+}
+
+# Keys (o2 - 1) * noff + o1 of every pair o1 < o2 of offspring in the same
+# group (NA: in none).
+sibling_pair_keys <- function(group, noff) {
+  idx <- which(!is.na(group))
+  if (length(idx) < 2) return(numeric(0))
+  o <- idx[order(group[idx], idx)]
+  g <- group[o]
+  size <- tabulate(match(g, unique(g)))
+  pos <- sequence(size)                      # position within its group
+  later <- rep(size, size) - pos             # members after it in the group
+  first <- rep(seq_along(o), later)
+  second <- first + sequence(later)
+  (as.double(o[second]) - 1) * noff + o[first]
 }

@@ -26,7 +26,9 @@ build_candidates(
   na_codes = NULL,
   offspring_coords = c("own", "mother"),
   presence = NULL,
-  time_unit = c("years", "days")
+  time_unit = c("years", "days"),
+  keep_dropped = NULL,
+  engine = c("local", "future")
 )
 }
 \arguments{
@@ -71,13 +73,16 @@ candidate) usable as a covariate. Offspring or candidates without
 coordinates get \code{NA} distances, with a warning naming them.}
 
 \item{genotypes, max_mismatch}{optional genotype table and maximum number
-of mismatching loci: candidates with more mismatches get
-\code{excluded = TRUE} (they stay in the table because they still count
-as sampled potential parents; see \code{\link{prepare_data}}).
-Screening one candidate at a time needs codominant markers: with
-dominant markers one parent alone never excludes a candidate, as a
-dominant allele of the offspring may come from the other parent, and
-\code{max_mismatch} is refused.}
+of mismatching loci (loci where a candidate and the offspring share no
+allele): candidates with more mismatches are dropped. With
+\code{genotypes} and no \code{max_mismatch} the threshold is the one
+\code{\link{prepare_data}} chooses by default (a true parent is dropped
+with probability below 1e-4 at genotyping-error rates up to 0.05);
+\code{max_mismatch = Inf} keeps every candidate. Screening one
+candidate at a time needs codominant markers: with dominant markers
+one parent alone never excludes a candidate, as a dominant allele of
+the offspring may come from the other parent (dominant genotypes are
+then not used here).}
 
 \item{marker, na_codes}{passed to \code{\link{read_genotypes}} when
 \code{genotypes} is a table.}
@@ -97,23 +102,43 @@ every candidate. Known parents are kept whatever the records say.}
 \item{time_unit}{the unit in which dates are counted, and so the unit of
 \code{min_age}: \code{"years"} (decimal years, the default) or
 \code{"days"}.}
+
+\item{keep_dropped}{keep the candidates dropped by \code{max_mismatch} as
+rows marked \code{excluded = TRUE} (they still count as sampled
+potential parents, and their covariate values enter the model; see
+\code{\link{prepare_data}}). By default they are kept when
+\code{coords} is given (their distances are covariates); otherwise only
+their number per offspring and role is kept, in the attribute
+\code{"screened"}, which is what a large study needs: the pairs are
+screened in the native library, streaming over the offspring on every
+core (option \code{Deredov.threads}), and only the pairs kept ever
+become rows.}
+
+\item{engine}{\code{"local"} screens on this machine's cores;
+\code{"future"} splits the offspring into chunks screened on the
+workers of the current \code{future::plan} (for example a cluster of R
+processes on several machines), which needs the package
+\code{future.apply}; the result is the same.}
 }
 \value{
-A data frame with columns \code{offspring}, \code{candidate}, \code{role},
-  \code{known} (a recorded parent) and, as requested, \code{distance},
-  \code{mismatches} and \code{excluded}. Its attribute \code{"offspring"}
-  lists every offspring, those without any candidate included (a warning
-  names them), for \code{\link{prepare_data}}.
+A data frame with columns \code{offspring}, \code{candidate},
+  \code{role}, \code{known} (a recorded parent) and, as requested,
+  \code{distance}, \code{mismatches} and \code{excluded}. Its attribute
+  \code{"offspring"} lists every offspring, those without any candidate
+  included, and its attribute \code{"screened"} (when candidates were
+  dropped and not kept as rows) the number of dams and sires dropped per
+  offspring, both for \code{\link{prepare_data}}.
 }
 \description{
 Lists, for every offspring, the individuals of the population that can be
 its dam or its sire: of the right sex, not the offspring itself, born at
 least \code{min_age} before it (when birth years are known), alive at its
 birth (when death years are known). Known parents (a mother or father
-column, or the \code{known_parents} table) are the only sampled candidate of
-their role. Optionally adds the distance between offspring and candidate as
-a covariate column, and marks candidates with more than \code{max_mismatch}
-mismatching loci, or listed in \code{exclude}, as excluded.
+column, or the \code{known_parents} table) are the only sampled candidate
+of their role. Optionally adds the distance between offspring and
+candidate as a covariate column, drops candidates with more than
+\code{max_mismatch} mismatching loci (see \code{keep_dropped}), and
+marks those listed in \code{exclude} as excluded.
 }
 \details{
 Ids are compared after trimming surrounding spaces; an empty id (\code{""})
@@ -156,7 +181,4 @@ build_candidates(pop, offspring = c("o1", "o2"))
 build_candidates(pop, offspring = c("o1", "o2"),
                  known_parents = data.frame(offspring = "o2", parent = "m1"),
                  exclude = data.frame(offspring = "o1", candidate = "m2"))
-}
-\seealso{
-\code{\link{prepare_data}}
 }

@@ -125,13 +125,17 @@ individual its own ancestor. Mismatch counts already in the candidate table
 
 \section{Candidates dropped by screening}{
 
-A candidate that is dropped (\code{excluded = TRUE} in the candidate table,
-or more than \code{max_mismatch} mismatching loci) leaves the offspring's
-list of possible parents but is still counted among the sampled potential
-parents: the unsampled-parent model compares the number of unsampled parents
-with the number of sampled ones, and a candidate excluded by its genotype is
-still a sampled individual. Its covariate values therefore still enter the
-model.
+A candidate that is dropped (\code{excluded = TRUE} in the candidate
+table, or more than \code{max_mismatch} mismatching loci) leaves the
+offspring's list of possible parents but is still counted among the
+sampled potential parents: the unsampled-parent model compares the
+number of unsampled parents with the number of sampled ones, and a
+candidate excluded by its genotype is still a sampled individual. Its
+covariate values therefore still enter the model. Candidates that
+\code{\link{build_candidates}} dropped without keeping their rows (its
+attribute \code{"screened"}, the default without coordinates) are
+counted in the same way; covariates then need the table built with
+\code{keep_dropped = TRUE}.
 }
 
 \section{Covariates}{

@@ -3,7 +3,7 @@
 \name{read_plink_ped}
 \alias{read_plink_ped}
 \alias{read_plink_raw}
-\title{Read PLINK text genotype files}
+\title{Read PLINK genotype files}
 \usage{
 read_plink_ped(ped, map = NULL, family = FALSE, missing = "0")
 

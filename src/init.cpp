@@ -42,6 +42,9 @@ SEXP dr_call_collapsed_chunk(SEXP, SEXP, SEXP, SEXP);
 SEXP dr_call_collapsed_loglik(SEXP, SEXP, SEXP);
 SEXP dr_call_collapsed_rate_mode(SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP dr_call_pair_relationships(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+SEXP dr_call_screen_candidates(SEXP);
+SEXP dr_call_pair_mismatches(SEXP);
+SEXP dr_call_read_bed(SEXP, SEXP, SEXP);
 }
 
 namespace {
@@ -93,6 +96,9 @@ const R_CallMethodDef call_methods[] = {
     {"dr_collapsed_loglik", routine(&dr_call_collapsed_loglik), 3},
     {"dr_collapsed_rate_mode", routine(&dr_call_collapsed_rate_mode), 5},
     {"dr_pair_relationships", routine(&dr_call_pair_relationships), 6},
+    {"dr_screen_candidates", routine(&dr_call_screen_candidates), 1},
+    {"dr_pair_mismatches", routine(&dr_call_pair_mismatches), 1},
+    {"dr_read_bed", routine(&dr_call_read_bed), 3},
     {nullptr, nullptr, 0}};
 
 }  // namespace

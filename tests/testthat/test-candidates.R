@@ -37,7 +37,10 @@ test_that("known mothers and fathers are the only sampled candidates, with warni
   expect_true(any(grepl("known mother not recorded as female.*\"m1\" of offspring \"o3\"; kept", w)))
   # the known_parents table (role from the sex); an empty father is no father
   expect_equal(got(cd, "o4", "dam"), "f2")
-  expect_equal(got(cd, "o4", "sire"), c("m1", "m2"))
+  # m1 shares no allele with o4 (m2 none with o2): screened out, and
+  # counted as sampled sires
+  expect_equal(got(cd, "o4", "sire"), "m2")
+  expect_equal(attr(cd, "screened"), data.frame(offspring = c("o2", "o4"), dam = 0L, sire = 1L))
   expect_equal(cd$known, paste(cd$offspring, cd$candidate, cd$role) %in%
                  c("o1 f1 dam", "o1 m2 sire", "o3 m1 dam", "o4 f2 dam"))
   # screening never drops a known parent; exclude marks its pairs
@@ -52,6 +55,7 @@ test_that("known mothers and fathers are the only sampled candidates, with warni
                                                      dat$candidates$role))], cd$mismatches)
   expect_equal(dat$ndam[dat$offspring == "o2"], 1L)
   expect_equal(dat$ndam[dat$offspring == "o1"], 2L)
+  expect_equal(dat$ntsire[dat$offspring == "o4"], 3L)  # m2, the slot and m1
   # conflicting and impossible records are errors
   expect_error(build_candidates(cand_pop(), "o1", known_parents = data.frame(offspring = "o1", parent = "f2")),
                "two known dams: \"f1\" and \"f2\"")

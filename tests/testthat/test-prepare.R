@@ -137,16 +137,28 @@ test_that("the candidate builder applies sex, birth, death and mother rules", {
 test_that("the candidate builder screens by mismatches", {
   sim <- simulate_parentage(n_offspring = 20, n_dams = 8, n_sires = 8, n_loci = 8,
                             E1 = 0, E2 = 0, missing = 0, seed = 5)
-  cand <- build_candidates(sim$population, sim$offspring, genotypes = sim$genotypes,
-                           max_mismatch = 0)
+  build <- function(keep) suppressWarnings(
+    build_candidates(sim$population, sim$offspring, genotypes = sim$genotypes,
+                     max_mismatch = 0, keep_dropped = keep))
+  all_rows <- build(TRUE)
+  kept <- build(FALSE)
   ped <- sim$pedigree
-  key <- paste(cand$offspring, cand$candidate)
+  key <- paste(all_rows$offspring, all_rows$candidate)
   true_rows <- key %in% c(paste(ped$offspring, ped$dam), paste(ped$offspring, ped$sire))
   # without errors the true parents never mismatch
-  expect_true(all(cand$mismatches[true_rows] == 0))
-  expect_equal(cand$excluded, cand$mismatches > 0)
-  dat <- prepare_data(sim$genotypes, cand, population = sim$population)
-  expect_equal(sum(dat$ntdam - dat$ndam) + sum(dat$ntsire - dat$nsire), sum(cand$excluded))
+  expect_true(all(all_rows$mismatches[true_rows] == 0))
+  expect_equal(all_rows$excluded, all_rows$mismatches > 0)
+  # without keep_dropped the dropped rows are counted instead of listed
+  expect_equal(kept, all_rows[!all_rows$excluded, ], ignore_attr = TRUE)
+  scr <- attr(kept, "screened")
+  expect_equal(sum(scr$dam) + sum(scr$sire), sum(all_rows$excluded))
+  for (cand in list(all_rows, kept)) {
+    dat <- suppressWarnings(prepare_data(sim$genotypes, cand, population = sim$population))
+    expect_equal(sum(dat$ntdam - dat$ndam) + sum(dat$ntsire - dat$nsire), sum(all_rows$excluded))
+    expect_equal(dat$ntdam, prepare_data(sim$genotypes, all_rows, population = sim$population)$ntdam)
+  }
+  expect_error(prepare_data(sim$genotypes, kept, covariates = "mismatches"),
+               "keep_dropped = TRUE")
 })
 
 test_that("unsampled slots and their categories are set per offspring", {

@@ -53,6 +53,27 @@ test_that("the same panel reads to identical genotypes in every format", {
     dosage_id_column = read_dosage(data.frame(id = paste0("i", 1:4), dosage,
                                               check.names = FALSE), id = "id",
                                    alleles = ref_alt),
+    # an id column found by its name, and a table read from its file
+    dosage_id_found = read_dosage(data.frame(snp1 = dosage[, 1], id = paste0("i", 1:4),
+                                             dosage[, 2:3], row.names = NULL),
+                                  alleles = ref_alt),
+    dosage_file = {
+      csv <- file.path(dir, "dosage.csv")
+      write.csv(data.frame(ID = paste0("i", 1:4), dosage, check.names = FALSE), csv,
+                row.names = FALSE, na = "")
+      read_dosage(csv, alleles = ref_alt)
+    },
+    bed = {
+      # the panel as PLINK binary files: calls of i1..i4 packed four per
+      # byte, lowest bits first (00 = first allele twice, 01 = missing,
+      # 10 = both alleles, 11 = second allele twice)
+      writeLines(c("f1 i1 0 0 1 -9", "f1 i2 0 0 2 -9", "f2 i3 0 0 1 -9", "f2 i4 0 0 2 -9"),
+                 file.path(dir, "bin.fam"))
+      writeLines(c("1\tsnp1\t0\t100\tA\tG", "1\tsnp2\t0\t200\tC\tT",
+                   "2\tsnp3\t0\t300\tA\tT"), file.path(dir, "bin.bim"))
+      writeBin(as.raw(c(0x6c, 0x1b, 0x01, 0x8e, 0xd8, 0x27)), file.path(dir, "bin.bed"))
+      read_plink(file.path(dir, "bin.bed"))
+    },
     ped = read_plink_ped(f$ped),
     ped_compound = {
       cp <- file.path(dir, "compound.ped")
@@ -130,6 +151,16 @@ test_that("dosage and PLINK readers reject what they cannot read", {
   expect_identical(g$loci, "s1")
   expect_identical(g$sample_id, c("11", "12", "13"))
 
+  # PLINK binary files that do not match
+  base <- file.path(dir, "bad")
+  writeLines(c("f a 0 0 1 -9", "f b 0 0 1 -9"), paste0(base, ".fam"))
+  writeLines("1 s1 0 1 A G", paste0(base, ".bim"))
+  writeBin(as.raw(c(0x6c, 0x1b, 0x01, 0x0e, 0x00)), paste0(base, ".bed"))
+  expect_error(read_plink(base), "has 5 bytes, but 2 individuals .* and 1 SNPs .* need 4")
+  writeBin(as.raw(c(0x00, 0x1b, 0x01, 0x0e)), paste0(base, ".bed"))
+  expect_error(read_plink(base), "not a PLINK .bed file")
+  expect_error(read_plink(file.path(dir, "none.bed")), "does not exist")
+
   f <- panel_files(dir)
   expect_error(read_plink_ped(f$ped, map = f$raw), "map file must have 3 or 4 columns")
   short <- file.path(dir, "short.map")
@@ -153,4 +184,16 @@ test_that("dosage and PLINK readers reject what they cannot read", {
   writeLines(c("f a 0 0 1 -9 A 0 C C", "f b 0 0 1 -9 A G C T"), half)
   expect_warning(g <- read_plink_ped(half), "1 genotype of the .ped file with one allele missing")
   expect_identical(g$codes[, 1:2], rbind(c(-999L, -999L), c(0L, 1L)))
+})
+
+test_that("printing a genotype set summarises its loci", {
+  set.seed(2)
+  d <- matrix(sample(0:2, 20 * 150, TRUE), 20, dimnames = list(paste0("i", 1:20), paste0("s", 1:150)))
+  out <- capture.output(print(read_dosage(d)))
+  expect_match(out[1], "20 samples of 20 individuals at 150 loci")
+  expect_true(any(grepl("alleles per locus: 2 at all 150 loci", out)))
+  expect_lte(length(out), 4)
+  ms <- read_genotypes(data.frame(id = c("a", "b", "c"), L1.1 = c(1, 2, 3), L1.2 = c(1, 2, 4),
+                                  L2.1 = c(5, 6, 5), L2.2 = c(6, 6, 5)))
+  expect_output(print(ms), "alleles per locus: 2 to 4 \\(median 3, mean 3.0\\) over 2 loci")
 })
