@@ -12,6 +12,7 @@
 #include "model/error_tables.h"
 #include "base/errors.h"
 #include "base/interrupt.h"
+#include "base/metropolis.h"
 #include "collapsed/latent_parents.h"
 #include "collapsed/offspring_terms.h"
 #include "collapsed/relative_parents.h"
@@ -73,14 +74,6 @@ bool all_probabilities(const std::vector<double>& e) {
   for (double x : e)
     if (!(x >= 0.0 && x <= 1.0)) return false;
   return true;
-}
-
-// Metropolis-Hastings acceptance with one uniform per update; a target that
-// is NaN (rates outside [0, 1]) is rejected.
-bool mh_accept(double ll_new, double ll_old) {
-  const double u = rng::unif();
-  if (std::isnan(ll_new)) return false;
-  return ll_new - ll_old >= std::log(u);
 }
 
 class CollapsedChain {

@@ -5,10 +5,10 @@
 #include <limits>
 #include <map>
 
+#include "base/markers.h"
 #include "model/error_tables.h"
 
 namespace {
-constexpr int kMissingAllele = -999;
 }  // namespace
 
 GenotypeEvidence::GenotypeEvidence(const MarkerData& m)
@@ -63,12 +63,12 @@ void GenotypeEvidence::read_patterns() {
         const int* obs = m_.Gobs + static_cast<size_t>(s) * width;
         int code;
         if (m_.mtype == 1) {
-          if (obs[2 * l] == kMissingAllele) continue;
+          if (obs[2 * l] == marker::missing_allele) continue;
           const int a = std::min(obs[2 * l], obs[2 * l + 1]);
           const int b = std::max(obs[2 * l], obs[2 * l + 1]);
           code = a * K - a * (a - 1) / 2 + (b - a);  // genotype slot of (a, b)
         } else {
-          if (obs[l] == kMissingAllele) continue;
+          if (obs[l] == marker::missing_allele) continue;
           code = obs[l];
         }
         key.emplace_back(m_.categories[s], code);

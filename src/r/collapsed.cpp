@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "collapsed/collapsed_chain.h"
+#include "base/markers.h"
+#include "base/validate.h"
 #include "r/boundary.h"
 #include "r/marker_data.h"
 
@@ -68,14 +70,6 @@ std::vector<double> vec(SEXP list, const char* name, long long len = -1) {
   return std::vector<double>(REAL(x), REAL(x) + XLENGTH(x));
 }
 
-void check_range(const int* v, long long n, int lo, int hi, const char* name) {
-  for (long long k = 0; k < n; ++k)
-    if (v[k] < lo || v[k] >= hi)
-      throw dr_error(std::string(name) + "[" + std::to_string(k + 1) + "] = " +
-                     std::to_string(v[k]) + " is outside " + std::to_string(lo) + " .. " +
-                     std::to_string(hi - 1));
-}
-
 long long total(const int* v, int n) {
   long long s = 0;
   for (int k = 0; k < n; ++k) s += v[k];
@@ -96,10 +90,10 @@ MarkerData read_markers(SEXP d) {
     if (m.nall[l] < 2 || (m.mtype == 2 && m.nall[l] != 2))
       throw dr_error("nall[" + std::to_string(l + 1) + "] is not a valid allele count");
   m.id = ints(d, "id", m.nsamp);
-  check_range(m.id, m.nsamp, 0, m.nind, "id");
+  check_range(m.id, m.nsamp, 0, m.nind - 1, "id");
   const int ncat = scalar_int(d, "ncat");
   m.categories = ints(d, "categories", m.nsamp);
-  check_range(m.categories, m.nsamp, 0, ncat, "categories");
+  check_range(m.categories, m.nsamp, 0, ncat - 1, "categories");
   const int width = m.mtype == 1 ? 2 * m.nloci : m.nloci;
   m.Gobs = ints(d, "Gobs", static_cast<long long>(m.nsamp) * width);
   for (int s = 0; s < m.nsamp; ++s)
@@ -107,7 +101,7 @@ MarkerData read_markers(SEXP d) {
       const int* g = m.Gobs + static_cast<long long>(s) * width;
       const int hi = m.mtype == 1 ? m.nall[l] : 2;
       const int a = g[m.mtype == 1 ? 2 * l : l];
-      if (a == -999) continue;
+      if (a == marker::missing_allele) continue;
       if (a < 0 || a >= hi || (m.mtype == 1 && (g[2 * l + 1] < 0 || g[2 * l + 1] >= hi)))
         throw dr_error("Gobs: sample " + std::to_string(s + 1) + ", locus " +
                        std::to_string(l + 1) + " holds an allele code out of range");
@@ -126,7 +120,7 @@ void read_merge(SEXP m, ParentageData& p) {
   if (p.nmerge < 0) throw dr_error("nmerge must be at least 0");
   if (p.nmerge == 0) return;
   p.mergeV = ints(m, "mergeV", p.nmerge);
-  check_range(p.mergeV, p.nmerge, 0, p.npar[0] + p.npar[1] + p.npar[2] + p.npar[3], "mergeV");
+  check_range(p.mergeV, p.nmerge, 0, p.npar[0] + p.npar[1] + p.npar[2] + p.npar[3] - 1, "mergeV");
   p.mergeUS = ints(m, "mergeUS", p.nmerge);
   p.mergeN = doubles(m, "mergeN", 2LL * p.noff * p.nmerge);
 }
@@ -136,7 +130,7 @@ ParentageData read_model(SEXP d) {
   p.nind = scalar_int(d, "nind");
   p.noff = scalar_int(d, "noff");
   p.offid = ints(d, "offid", p.noff);
-  check_range(p.offid, p.noff, 0, p.nind, "offid");
+  check_range(p.offid, p.noff, 0, p.nind - 1, "offid");
   p.ndam = ints(d, "ndam", p.noff);
   p.nsire = ints(d, "nsire", p.noff);
   p.ntdam = ints(d, "ntdam", p.noff);
@@ -146,20 +140,20 @@ ParentageData read_model(SEXP d) {
       throw dr_error("offspring " + std::to_string(i + 1) + " has invalid candidate counts");
   p.damid = ints(d, "damid", total(p.ndam, p.noff));
   p.sireid = ints(d, "sireid", total(p.nsire, p.noff));
-  check_range(p.damid, total(p.ndam, p.noff), 0, p.nind + 1, "damid");
-  check_range(p.sireid, total(p.nsire, p.noff), 0, p.nind + 1, "sireid");
+  check_range(p.damid, total(p.ndam, p.noff), 0, p.nind, "damid");
+  check_range(p.sireid, total(p.nsire, p.noff), 0, p.nind, "sireid");
   p.relatives = field_or_null(d, "relatives") != R_NilValue && flag(d, "relatives");
   p.nusd = scalar_int(d, "nusd");
   p.nuss = scalar_int(d, "nuss");
   p.usdamcat = ints(d, "usdamcat", p.noff);
   p.ussirecat = ints(d, "ussirecat", p.noff);
-  if (p.nusd > 0) check_range(p.usdamcat, p.noff, 0, p.nusd, "usdamcat");
-  if (p.nuss > 0) check_range(p.ussirecat, p.noff, 0, p.nuss, "ussirecat");
+  if (p.nusd > 0) check_range(p.usdamcat, p.noff, 0, p.nusd - 1, "usdamcat");
+  if (p.nuss > 0) check_range(p.ussirecat, p.noff, 0, p.nuss - 1, "ussirecat");
   const int* npar = ints(d, "npar", 6);
   for (int b = 0; b < 6; ++b) p.npar[b] = npar[b];
   p.nbeta = scalar_int(d, "nbeta");
   p.beta_map = ints(d, "beta_map", total(p.npar, 6));
-  check_range(p.beta_map, total(p.npar, 6), 0, p.nbeta, "beta_map");
+  check_range(p.beta_map, total(p.npar, 6), 0, p.nbeta - 1, "beta_map");
   SEXP X = field(d, "X");
   // design rows per offspring: candidates including the dropped ones
   const long long rd = total(p.ntdam, p.noff), rs = total(p.ntsire, p.noff);
