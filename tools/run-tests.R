@@ -7,12 +7,15 @@ res <- testthat::test_dir("tests/testthat", package = "Deredov", load_package = 
                           stop_on_failure = FALSE)
 df <- as.data.frame(res)
 bad <- df$failed > 0 | df$error
-# Forked children left by the tests are ended and dropped from parallel's
-# list now: children already reaped by another package's signal handler
-# (processx's, loaded by the subprocess tests) would otherwise be reported
-# at exit as "unable to terminate some child processes".
-invisible(parallel:::cleanup(kill = tools::SIGKILL, detach = TRUE))
-Sys.sleep(0.5)
-invisible(parallel:::cleanup(kill = FALSE, detach = TRUE))
+# parallel's exit handler ends the forked children it still lists; those
+# another package's signal handler already reaped (processx's, loaded by the
+# subprocess tests) it cannot end, and it would say so after the summary
+# ("unable to terminate some child processes"). Its clean-up runs here, with
+# that bookkeeping message kept off the summary.
+shutdown_notes <- textConnection("shutdown_text", "w", local = TRUE)
+sink(shutdown_notes, type = "message")
+invisible(parallel:::cleanup(kill = tools::SIGKILL, detach = TRUE, shutdown = TRUE))
+sink(type = "message")
+close(shutdown_notes)
 cat(sprintf("%d passed, %d failed\n", sum(!bad), sum(bad)))
 quit(status = if (any(bad)) 1 else 0)
