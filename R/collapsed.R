@@ -369,8 +369,11 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
     sampled <- sampled + len
     el <- proc.time()[["elapsed"]] - t0
     # rounds of at most about two seconds: often enough for progress and
-    # checks
-    chunk <- as.integer(min(20000, len * 2 / max(el, 0.05)))
+    # checks; never fewer than 50 iterations, since in large data sets the
+    # round's own cost (the chains' processes, merging their output) can
+    # alone pass two seconds and would otherwise shrink rounds to one
+    # iteration each
+    chunk <- as.integer(min(20000, max(50, len * 2 / max(el, 0.05))))
     if (auto) {
       converged <- collapsed_converged(data, runs, settings$criteria)
       if (converged) break
