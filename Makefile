@@ -22,6 +22,7 @@ demo: install
 bench: install
 	@R_LIBS=$(LIB) $(RSCRIPT) bench/run.R
 	@R_LIBS=$(LIB) $(RSCRIPT) bench/peers.R
+	@R_LIBS=$(LIB) $(RSCRIPT) bench/sibships.R --nitt=400 --sequoia-limit=1200
 
 check: deps
 	@cd /tmp && $(R) CMD build $(CURDIR) && _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual Deredov_*.tar.gz

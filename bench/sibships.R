@@ -39,8 +39,9 @@ opt <- function(name, default) {
 }
 seed <- as.integer(opt("seed", "1"))
 seq_limit <- as.numeric(opt("sequoia-limit", "1200"))
-# Deredov's run length in the hatchery: its default stops on the convergence
-# criteria (up to 50,000 iterations); --nitt caps it for a bounded run
+# Deredov's run length with latent parents: its default stops on the
+# convergence criteria (up to 50,000 iterations); --nitt fixes it (half of it
+# burn-in) for a bounded run
 nitt_h <- opt("nitt", "")
 only <- strsplit(opt("only", "hatchery,population"), ",")[[1]]
 out_file <- opt("out", "")
@@ -291,7 +292,10 @@ population <- function() {
                    list(cov = TRUE, latent = FALSE), list(cov = FALSE, latent = FALSE))) {
     t0 <- proc.time()[["elapsed"]]
     dat <- suppressWarnings(prepare_data(geno, cand, covariates = if (cfg$cov) "distance"))
-    fit <- suppressWarnings(run_parentage(dat, latent = cfg$latent, seed = seed))
+    fit <- suppressWarnings(if (nzchar(nitt_h) && cfg$latent)
+      run_parentage(dat, latent = TRUE, seed = seed, nitt = as.integer(nitt_h),
+                    burnin = as.integer(nitt_h) %/% 2)
+      else run_parentage(dat, latent = cfg$latent, seed = seed))
     pa <- parentage(fit, screen = FALSE)
     el <- proc.time()[["elapsed"]] - t0
     pa <- pa[match(ids_o, pa$offspring), ]
