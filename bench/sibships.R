@@ -168,7 +168,8 @@ hatchery <- function() {
   gd_ <- g$group[g$role == "dam"]
   gs_ <- g$group[g$role == "sire"]
   o <- oriented(gd_, gs_, dam, sire)
-  say("| Deredov (latent parents, defaults) | %.3f | %.3f | %.3f | %.3f | %.0f |",
+  say("| Deredov (latent parents%s) | %.3f | %.3f | %.3f | %.3f | %.0f |",
+      if (nzchar(nitt_h)) sprintf(", nitt = %s", nitt_h) else ", defaults",
       o$scores[1, 1], o$scores[1, 2], o$scores[2, 1], o$scores[2, 2], t_der)
   sb <- sibships(fit, min_prob = 0.95)
   key <- function(a, b) paste(pmin(a, b), pmax(a, b))
