@@ -28,6 +28,7 @@ bench: install
 	@R_LIBS=$(LIB) $(RSCRIPT) bench/run.R
 	@R_LIBS=$(LIB) $(RSCRIPT) bench/peers.R
 	@R_LIBS=$(LIB) $(RSCRIPT) bench/scale.R
+	@R_LIBS=$(LIB) $(RSCRIPT) bench/sibships.R --nitt=400 --sequoia-limit=1200
 
 CHECK_DIR ?= /tmp/deredov-check
 CHECK_ARGS ?=

@@ -39,8 +39,9 @@ opt <- function(name, default) {
 }
 seed <- as.integer(opt("seed", "1"))
 seq_limit <- as.numeric(opt("sequoia-limit", "1200"))
-# Deredov's run length in the hatchery: its default stops on the convergence
-# criteria (up to 50,000 iterations); --nitt caps it for a bounded run
+# Deredov's run length with latent parents: its default stops on the
+# convergence criteria (up to 50,000 iterations); --nitt fixes it (half of it
+# burn-in) for a bounded run
 nitt_h <- opt("nitt", "")
 only <- strsplit(opt("only", "hatchery,population"), ",")[[1]]
 out_file <- opt("out", "")
@@ -167,7 +168,8 @@ hatchery <- function() {
   gd_ <- g$group[g$role == "dam"]
   gs_ <- g$group[g$role == "sire"]
   o <- oriented(gd_, gs_, dam, sire)
-  say("| Deredov (latent parents, defaults) | %.3f | %.3f | %.3f | %.3f | %.0f |",
+  say("| Deredov (latent parents%s) | %.3f | %.3f | %.3f | %.3f | %.0f |",
+      if (nzchar(nitt_h)) sprintf(", nitt = %s", nitt_h) else ", defaults",
       o$scores[1, 1], o$scores[1, 2], o$scores[2, 1], o$scores[2, 2], t_der)
   sb <- sibships(fit, min_prob = 0.95)
   key <- function(a, b) paste(pmin(a, b), pmax(a, b))
@@ -291,7 +293,10 @@ population <- function() {
                    list(cov = TRUE, latent = FALSE), list(cov = FALSE, latent = FALSE))) {
     t0 <- proc.time()[["elapsed"]]
     dat <- suppressWarnings(prepare_data(geno, cand, covariates = if (cfg$cov) "distance"))
-    fit <- suppressWarnings(run_parentage(dat, latent = cfg$latent, seed = seed))
+    fit <- suppressWarnings(if (nzchar(nitt_h) && cfg$latent)
+      run_parentage(dat, latent = TRUE, seed = seed, nitt = as.integer(nitt_h),
+                    burnin = as.integer(nitt_h) %/% 2)
+      else run_parentage(dat, latent = cfg$latent, seed = seed))
     pa <- parentage(fit, screen = FALSE)
     el <- proc.time()[["elapsed"]] - t0
     pa <- pa[match(ids_o, pa$offspring), ]

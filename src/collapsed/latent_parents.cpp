@@ -815,8 +815,11 @@ double LatentPedigree::log_normaliser(int role, int i, const std::vector<double>
 // log W(U) of every role and category at coefficients beta.
 void LatentPedigree::prepare_us(const std::vector<double>& beta) {
   if (W_ready_ && beta == beta_W_) return;
-  const bool covariates = md_.npar[0] + md_.npar[1] + md_.npar[2] + md_.npar[3] > 0;
-  if (W_ready_ && !covariates) return;
+  // the normalisers hold the coefficients only through covariates whose
+  // value for the unsampled parents is given (s block without a us block)
+  const bool on_beta = (md_.npar[1] > 0 && md_.npar[0] == 0) ||
+                       (md_.npar[3] > 0 && md_.npar[2] == 0);
+  if (W_ready_ && !on_beta) return;
   beta_W_ = beta;
   W_ready_ = true;
   int Umax = 100;
@@ -825,9 +828,16 @@ void LatentPedigree::prepare_us(const std::vector<double>& beta) {
     const int off = r == 0 ? 0 : md_.nusd;
     logW_[r].assign(nus, std::vector<double>());
     logM_[r].assign(nus, std::map<int, double>());
+    const int nus_cols = md_.npar[r == 0 ? 0 : 2], ns_cols = md_.npar[r == 0 ? 1 : 3];
+    const bool plain = nus_cols + ns_cols == 0 || nus_cols > 0;
     for (int c = 0; c < nus; ++c) {
       int n = 0;
-      for (int i = 0; i < md_.noff; ++i) n += slot_[r][i] && cat_[r][i] == c;
+      std::map<int, int> by_N;  // offspring by number of sampled candidates
+      for (int i = 0; i < md_.noff; ++i)
+        if (slot_[r][i] && cat_[r][i] == c) {
+          ++n;
+          by_N[(r == 0 ? md_.ntdam[i] : md_.ntsire[i]) - 1] += 1;
+        }
       // the prior's mass beyond a few standard deviations, or a flat prior
       // bounded at ten times the offspring
       int top = 10 * n + 100;
@@ -844,14 +854,28 @@ void LatentPedigree::prepare_us(const std::vector<double>& beta) {
           W[U] = -std::log(static_cast<double>(U)) - std::log(us_sigma_[off + c]) - 0.5 * z * z;
         }
       }
-      for (int i = 0; i < md_.noff; ++i) {
-        if (!slot_[r][i] || cat_[r][i] != c) continue;
-        const int nt = r == 0 ? md_.ntdam[i] : md_.ntsire[i];
-        const int nus_cols = md_.npar[r == 0 ? 0 : 2], ns_cols = md_.npar[r == 0 ? 1 : 3];
-        if (nus_cols + ns_cols == 0 || nus_cols > 0) {
-          for (int U = 1; U <= top; ++U) W[U] -= std::log(static_cast<double>(nt - 1 + U));
-        } else {
-          for (int U = 1; U <= top; ++U) W[U] -= log_normaliser(r, i, beta, U);
+      if (plain) {
+        for (const auto& kv : by_N)
+          for (int U = 1; U <= top; ++U)
+            W[U] -= kv.second * std::log(static_cast<double>(kv.first + U));
+      } else {
+        // log normaliser(U) = ps + log(a + U): ps the slot's predictor, a
+        // the candidates' summed weight over the slot's
+        const int coef0 = r == 0 ? 0 : md_.npar[0] + md_.npar[1];
+        const double* Xs = md_.X[r == 0 ? 3 : 4];
+        for (int i = 0; i < md_.noff; ++i) {
+          if (!slot_[r][i] || cat_[r][i] != c) continue;
+          const int row = design_off_[r][i] + ncand_[r][i];
+          double ps = 0.0;
+          for (int b = 0; b < ns_cols; ++b)
+            ps += Xs[static_cast<size_t>(row) * ns_cols + b] * beta[coef0 + nus_cols + b];
+          const double d1 = log_normaliser(r, i, beta, 1.0) - ps;  // log(a + 1)
+          const double la = d1 + std::log1p(-std::exp(-d1));       // log a
+          for (int U = 1; U <= top; ++U) {
+            const double lu = std::log(static_cast<double>(U));
+            const double mx = std::max(la, lu);
+            W[U] -= ps + mx + std::log(std::exp(la - mx) + std::exp(lu - mx));
+          }
         }
       }
     }
