@@ -1,0 +1,95 @@
+// Split-merge moves of sibships (see latent_parents.h).
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "base/errors.h"
+#include "base/rng.h"
+#include "collapsed/latent_math.h"
+#include "collapsed/latent_parents.h"
+
+using namespace latent_math;
+
+// ---- split-merge moves ------------------------------------------------------
+//
+// Single-offspring moves take a sibship apart or together one offspring at a
+// time, through states the prior disfavours; these moves split one latent
+// parent's offspring in two or merge two latent parents' in one step
+// (Dahl's sequentially allocated merge-split: two offspring i, j drawn at
+// random; in one latent parent, its other offspring are allocated in random
+// order to i's or j's side with probabilities from the sides' predictive
+// likelihoods; in two, the merge's reverse allocation gives the proposal
+// probability). Metropolis-Hastings with the collapsed likelihood of the
+// role's latent parents given the other role's genotypes, so the block's
+// target is unchanged.
+
+// log of [marginal likelihood of the table with offspring i] / [without]
+double LatentPedigree::predictive(const std::vector<double>& logp, const std::vector<int>& zeros,
+                                  int i) const {
+  const double* V = &V_[static_cast<size_t>(i) * nalle_];
+  double total = 0.0;
+  for (int l = 0; l < nloci_; ++l) {
+    const int K = mk_.nall[l];
+    const int ng = K * (K + 1) / 2;
+    const double* v = V + aoff_[l];
+    double mx0 = kNegInf, mx1 = kNegInf;
+    for (int g = 0; g < ng; ++g) {
+      const int s = goff_[l] + g;
+      if (zeros[s]) continue;
+      const double w = logp[s] + loghw_[s];
+      const double f = 0.5 * (v[first_[s]] + v[second_[s]]);
+      mx0 = std::max(mx0, w);
+      if (f > 0) mx1 = std::max(mx1, w + std::log(f));
+    }
+    if (!std::isfinite(mx1) || !std::isfinite(mx0)) return kNegInf;
+    double a0 = 0.0, a1 = 0.0;
+    for (int g = 0; g < ng; ++g) {
+      const int s = goff_[l] + g;
+      if (zeros[s]) continue;
+      const double w = logp[s] + loghw_[s];
+      const double f = 0.5 * (v[first_[s]] + v[second_[s]]);
+      a0 += std::exp(w - mx0);
+      if (f > 0) a1 += std::exp(w + std::log(f) - mx1);
+    }
+    total += mx1 + std::log(a1) - mx0 - std::log(a0);
+  }
+  return total;
+}
+
+void LatentPedigree::table_add(std::vector<double>& logp, std::vector<int>& zeros, int i) const {
+  const double* V = &V_[static_cast<size_t>(i) * nalle_];
+  for (int l = 0; l < nloci_; ++l) {
+    const int K = mk_.nall[l];
+    const double* v = V + aoff_[l];
+    for (int g = 0; g < K * (K + 1) / 2; ++g) {
+      const int s = goff_[l] + g;
+      const double f = 0.5 * (v[first_[s]] + v[second_[s]]);
+      if (f > 0.0) logp[s] += std::log(f);
+      else zeros[s] += 1;
+    }
+  }
+}
+
+double LatentPedigree::table_marginal(const std::vector<double>& logp,
+                                      const std::vector<int>& zeros) const {
+  double total = 0.0;
+  for (int l = 0; l < nloci_; ++l) {
+    const int K = mk_.nall[l];
+    const int ng = K * (K + 1) / 2;
+    double mx = kNegInf;
+    for (int g = 0; g < ng; ++g) {
+      const int s = goff_[l] + g;
+      if (!zeros[s]) mx = std::max(mx, logp[s] + loghw_[s]);
+    }
+    if (!std::isfinite(mx)) return kNegInf;
+    double acc = 0.0;
+    for (int g = 0; g < ng; ++g) {
+      const int s = goff_[l] + g;
+      if (!zeros[s]) acc += std::exp(logp[s] + loghw_[s] - mx);
+    }
+    total += mx + std::log(acc);
+  }
+  return total;
+}
