@@ -8,9 +8,6 @@
 #include "base/markers.h"
 #include "model/error_tables.h"
 
-namespace {
-}  // namespace
-
 GenotypeEvidence::GenotypeEvidence(const MarkerData& m)
     : m_(m), goff_(m.nloci), aoff_(m.nloci), poff_(m.nloci) {
   int ngeno = 0, nalle = 0;
