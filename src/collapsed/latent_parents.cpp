@@ -173,7 +173,9 @@ void LatentPedigree::fill_vectors(int role, const GenotypeEvidence& ev, bool ini
   }
 }
 
-void LatentPedigree::add_member(int role, int k, int i) {
+// Adds (sign +1) or removes (sign -1) offspring i's transmission terms in
+// latent parent k's genotype table.
+void LatentPedigree::change_member(int role, int k, int i, int sign) {
   Latent& p = par_[role][k];
   const double* V = &V_[static_cast<size_t>(i) * nalle_];
   for (int l = 0; l < nloci_; ++l) {
@@ -182,29 +184,19 @@ void LatentPedigree::add_member(int role, int k, int i) {
     for (int g = 0; g < K * (K + 1) / 2; ++g) {
       const int s = goff_[l] + g;
       const double f = 0.5 * (v[first_[s]] + v[second_[s]]);
-      if (f > 0.0) p.logp[s] += std::log(f);
-      else p.zeros[s] += 1;
+      if (f > 0.0) p.logp[s] += sign * std::log(f);
+      else p.zeros[s] += sign;
     }
   }
-  p.size += 1;
+  p.size += sign;
   p.dirty = true;
 }
 
+void LatentPedigree::add_member(int role, int k, int i) { change_member(role, k, i, +1); }
+
 void LatentPedigree::remove_member(int role, int k, int i) {
+  change_member(role, k, i, -1);
   Latent& p = par_[role][k];
-  const double* V = &V_[static_cast<size_t>(i) * nalle_];
-  for (int l = 0; l < nloci_; ++l) {
-    const double* v = V + aoff_[l];
-    const int K = mk_.nall[l];
-    for (int g = 0; g < K * (K + 1) / 2; ++g) {
-      const int s = goff_[l] + g;
-      const double f = 0.5 * (v[first_[s]] + v[second_[s]]);
-      if (f > 0.0) p.logp[s] -= std::log(f);
-      else p.zeros[s] -= 1;
-    }
-  }
-  p.size -= 1;
-  p.dirty = true;
   if (p.size == 0) {
     occupied_[role][p.cat] -= 1;
     free_[role].push_back(k);

@@ -156,6 +156,7 @@ class LatentPedigree {
                        std::vector<double>& cand_lp, double& unsampled_lp) const;
 
   int new_label(int role, int cat);
+  void change_member(int role, int k, int i, int sign);
   void add_member(int role, int k, int i);
   void remove_member(int role, int k, int i);
   void refresh(int role, int k);
