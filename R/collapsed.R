@@ -41,8 +41,14 @@ collapsed_native_settings <- function(data, est, priors, prop, per_locus, latent
        prior_us_mu = if (!is.null(priors$us)) as.double(priors$us$meanlog),
        prior_us_sigma = if (!is.null(priors$us)) as.double(priors$us$sdlog),
        prop_E1 = rowmaj(prop$E1), prop_E2 = rowmaj(prop$E2), prop_beta = rowmaj(prop$beta),
-       prop_us = rowmaj(prop$us), rate_updates = rate_updates(data))
+       prop_us = as.double(prop$us), rate_updates = rate_updates(data))
 }
+
+# Proposals from the scales of the random walks: Cholesky factors of E1, E2
+# and the coefficients; the unsampled numbers are updated one at a time,
+# each with its own scale.
+collapsed_proposals <- function(sd)
+  c(lapply(sd[c("E1", "E2", "beta")], function(v) diag(v, length(v))), list(us = sd$us))
 
 # Starting pedigrees of the chains, far apart: the most likely pairs, every
 # parent unsampled (where the slot exists), a random pair with reference
@@ -166,7 +172,7 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
   nd <- collapsed_native_data(data)
   sd <- list(E1 = rep(0.005, ncn), E2 = rep(0.005, ncn), beta = rep(0.1, data$nbeta),
              us = pmax(0.2 * st$us, 0.5))
-  prop_of <- function(sd) lapply(sd, function(v) diag(v, length(v)))
+  nacc <- 5L + max(1L, nus)
   # the pair weights that gave the starting pedigree serve as the first
   # reference unless the starting rates are a fifth away from theirs
   E_ref <- list(E1 = st$E1, E2 = st$E2)
@@ -190,7 +196,7 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
                       E2 = as.double(s$E2), E_ref1 = as.double(E_ref$E1),
                       E_ref2 = as.double(E_ref$E2), beta = as.double(s$beta),
                       us = as.double(s$us)),
-         accepted = integer(6), nstore = 0L, P = integer(sum(data$ndam * data$nsire)),
+         accepted = integer(nacc), nstore = 0L, P = integer(sum(data$ndam * data$nsire)),
          E1 = NULL, E2 = NULL, beta = NULL, us = NULL, pedigrees = NULL)
   })
   progress <- run_progress(settings, chains)
@@ -204,13 +210,13 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
   burn_E <- NULL
 
   one_round <- function(nitt, thin, keep, tune) {
-    ns <- collapsed_native_settings(data, est, settings$priors, prop_of(sd), settings$per_locus,
+    ns <- collapsed_native_settings(data, est, settings$priors, collapsed_proposals(sd), settings$per_locus,
                                     settings$latent)
     if (!is.null(chol_E)) ns$prop_E <- as.double(t(chol_E * scale_E))
     for (k in seq_along(runs)) {
       runs[[k]]$state$E_ref1 <<- as.double(E_ref$E1)
       runs[[k]]$state$E_ref2 <<- as.double(E_ref$E2)
-      runs[[k]]$accepted <<- integer(6)
+      runs[[k]]$accepted <<- integer(nacc)
     }
     out <- collapsed_round(runs, function(ch)
       collapsed_chunk(ch, nd, reference, ns, nitt, thin, keep && settings$store_pedigrees),
@@ -245,7 +251,8 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
       if (est[["E2"]]) sd$E2 <<- retune(sd$E2, acc[4] / nE)
     }
     if (est[["beta"]]) sd$beta <<- retune(sd$beta, acc[5] / n)
-    if (est[["us"]]) sd$us <<- retune(sd$us, acc[6] / nE)
+    if (est[["us"]])
+      sd$us <<- mapply(retune, sd$us, acc[5L + seq_along(sd$us)] / nE, USE.NAMES = FALSE)
     if (joint) {
       # covariance of the rates within chains over this round
       s <- do.call(rbind, lapply(out, function(o) scale(t(rbind(o$E1, o$E2)), scale = FALSE)))
@@ -393,7 +400,7 @@ extend_run <- function(fit, more, verbose, seed) {
   es <- fit$engine_state
   nd <- collapsed_native_data(data)
   ns <- collapsed_native_settings(data, settings$est, settings$priors,
-                                  lapply(es$sd, function(v) diag(v, length(v))),
+                                  collapsed_proposals(es$sd),
                                   settings$per_locus, settings$latent)
   if (!is.null(es$chol_E)) ns$prop_E <- as.double(t(es$chol_E))
   thin <- settings$thin

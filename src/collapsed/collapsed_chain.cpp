@@ -167,7 +167,7 @@ class CollapsedChain {
     if (st_.est_beta) accepted[4] += update_beta();
     // (latent parents: the unsampled numbers are drawn in latent_step)
     if (st_.est_us && !latent_)
-      for (int r = 0; r < st_.rate_updates; ++r) accepted[5] += update_us();
+      for (int r = 0; r < st_.rate_updates; ++r) update_us(accepted);
   }
 
   // Offspring i's current pair as its position among its pairs (dam-major).
@@ -428,17 +428,23 @@ class CollapsedChain {
     return 1;
   }
 
-  int update_us() {
-    const int nus = static_cast<int>(s_.us.size());
-    std::vector<double> prop =
-        values(MATLIB::fabs(draw_mvnorm(column(s_.us), square(st_.prop_us, nus), nus)));
-    const double ll = unsampled_target(prop, ratio_);
-    if (!mh_accept(ll, ll_US_)) return 0;
-    s_.us = prop;
-    ll_US_ = ll;
-    // the coefficient target reads the unsampled numbers through the slots
-    if (md_.nbeta > 0) ll_B_ = parentage_ll(s_.beta, s_.us, ratio_);
-    return 1;
+  // Random-walk update of each unsampled number in turn, reflected at 0.
+  // One at a time: the numbers of different roles and categories can lie
+  // on very different scales (a role whose parents are all known has a
+  // number near 0), and a joint step sized for the narrowest would barely
+  // move the others. Acceptances are counted per number in accepted[5 + c].
+  void update_us(long long* accepted) {
+    for (size_t c = 0; c < s_.us.size(); ++c) {
+      std::vector<double> prop(s_.us);
+      prop[c] = std::fabs(rng::norm(prop[c], st_.prop_us[c]));
+      const double ll = unsampled_target(prop, ratio_);
+      if (!mh_accept(ll, ll_US_)) continue;
+      s_.us = prop;
+      ll_US_ = ll;
+      accepted[5 + c] += 1;
+      // the coefficient target reads the unsampled numbers through the slots
+      if (md_.nbeta > 0) ll_B_ = parentage_ll(s_.beta, s_.us, ratio_);
+    }
   }
 };
 
@@ -476,7 +482,7 @@ void run_collapsed_chunk(const MarkerData& markers, const ParentageData& model,
     pair_start[i] = pos;
     pos += static_cast<long long>(model.ndam[i]) * model.nsire[i];
   }
-  long long accepted[6] = {0, 0, 0, 0, 0, 0};
+  std::vector<long long> accepted(accepted_count(model), 0);
   using clock = std::chrono::steady_clock;
   auto last_check = clock::now();
   long long k = 0;
@@ -486,10 +492,10 @@ void run_collapsed_chunk(const MarkerData& markers, const ParentageData& model,
       last_check = now;
       if (interrupt_pending()) throw dr_error("the MCMC run was interrupted");
     }
-    chain.iterate(accepted);
+    chain.iterate(accepted.data());
     if ((itt + 1) % out.thin == 0) store(chain, model, state, pair_start, k++, out);
   }
-  for (int j = 0; j < 6; ++j) out.accepted[j] = static_cast<int>(accepted[j]);
+  for (size_t j = 0; j < accepted.size(); ++j) out.accepted[j] = static_cast<int>(accepted[j]);
   if (chain.latent()) chain.latent()->export_genotypes(state.latent);
 }
 

@@ -19,6 +19,7 @@
 #ifndef DEREDOV_COLLAPSED_CHAIN_H
 #define DEREDOV_COLLAPSED_CHAIN_H
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 #include <vector>
@@ -71,7 +72,8 @@ struct ChainSettings {
   std::vector<double> prior_beta_mu, prior_beta_invsigma;
   double prior_beta_logdet = 0.0;
   std::vector<double> prior_us_mu, prior_us_sigma;
-  // Cholesky factors of the random-walk proposals, row-major
+  // Cholesky factors of the random-walk proposals, row-major; for the
+  // unsampled numbers, one proposal standard deviation each
   std::vector<double> prop_E1, prop_E2, prop_beta, prop_us;
   // with both rates estimated and this set (2 ncatnloci square), E1 and E2
   // are proposed together, which follows their posterior correlation
@@ -91,11 +93,18 @@ struct ChunkOutput {
   double *E1 = nullptr, *E2 = nullptr, *beta = nullptr, *us = nullptr;  // row per stored
   int* pair_counts = nullptr;   // per offspring, dam-major over its pairs
   int* pedigrees = nullptr;     // optional: per stored iteration, dams then sires
-  int* accepted = nullptr;      // 6 counts: pedigree moves proposed, accepted; E1, E2, beta, us
+  // accepted_count() counts: pedigree moves proposed, accepted; E1, E2,
+  // beta; then one per unsampled number (with latent parents, the first of
+  // these counts the exact draws of all of them)
+  int* accepted = nullptr;
   // latent-parent model: offspring pairs (i < j, key i * noff + j) sharing a
   // dam, a sire, both, counted over the stored iterations
   std::unordered_map<long long, std::array<int, 3>>* shared = nullptr;
 };
+
+inline int accepted_count(const ParentageData& model) {
+  return 5 + std::max(1, model.nusd + model.nuss);
+}
 
 // Runs `out.nitt` iterations from `state`, which is updated in place. The
 // reference pair weights (one vector per offspring, dam-major) must have

@@ -135,7 +135,7 @@ ChainSettings read_settings(SEXP s, int ncn, int nbeta, int nus) {
   c.prop_E1 = vec(s, "prop_E1", 1LL * ncn * ncn);
   c.prop_E2 = vec(s, "prop_E2", 1LL * ncn * ncn);
   c.prop_beta = vec(s, "prop_beta", 1LL * nbeta * nbeta);
-  c.prop_us = vec(s, "prop_us", 1LL * nus * nus);
+  c.prop_us = vec(s, "prop_us", nus);
   c.prop_E = optional("prop_E", 4LL * ncn * ncn);
   return c;
 }
@@ -321,7 +321,7 @@ extern "C" SEXP dr_call_collapsed_chunk(SEXP data, SEXP state, SEXP settings, SE
   items[3] = PROTECT(stored_rows(REALSXP, nstore, nus));
   items[4] = PROTECT(Rf_allocVector(INTSXP, npairs));
   items[5] = PROTECT(stored_rows(INTSXP, keep_pedigrees ? nstore : 0, 2 * noff));
-  items[6] = PROTECT(Rf_allocVector(INTSXP, 6));
+  items[6] = PROTECT(Rf_allocVector(INTSXP, 5 + std::max(1, nus)));
   items[7] = PROTECT(Rf_allocVector(INTSXP, nind));
   items[8] = PROTECT(Rf_allocVector(INTSXP, nind));
   items[9] = PROTECT(Rf_allocVector(REALSXP, ncn));

@@ -112,7 +112,7 @@ collapsed_settings <- function(p, est, prop_E1 = 0.1, prior_E1 = NULL) {
        prior_beta_mu = NULL, prior_beta_invsigma = NULL, prior_beta_logdet = NULL,
        prior_us_mu = NULL, prior_us_sigma = NULL,
        prop_E1 = as.double(diag(prop_E1, ncn)), prop_E2 = as.double(diag(0.01, ncn)),
-       prop_beta = as.double(diag(0.1, p$nbeta)), prop_us = as.double(diag(1, 2)))
+       prop_beta = as.double(diag(0.1, p$nbeta)), prop_us = c(1, 1))
 }
 
 collapsed_state <- function(p, E1, E2, E_ref1 = E1, E_ref2 = E2, beta = numeric(0)) {
@@ -190,6 +190,35 @@ test_that("pedigree and error rate together reach the exact composite posterior"
   got <- pair_frequencies(p, out$pairs, n)
   for (i in 1:2) expect_lt(max(abs(got[[i]] - exact[[i]])), 0.012)
   expect_lt(abs(mean(out$E1) - sum(grid * post_e)), 0.01)
+})
+
+test_that("unsampled numbers on far-apart scales reach their exact posterior", {
+  # pedigree fixed: offspring 1 with a sampled dam, every other parent
+  # unsampled; log-normal priors a thousand-fold apart, as when one role's
+  # parents are nearly all known; each number has its own proposal scale
+  p <- tiny_problem(ncat = 1L)
+  st <- collapsed_state(p, 0.05, 0.05)
+  st$dam[5] <- 0L
+  st$us <- c(0.05, 50)
+  settings <- modifyList(collapsed_settings(p, character(0)),
+                         list(us = TRUE, prior_us_mu = log(c(0.05, 50)),
+                              prior_us_sigma = c(0.5, 0.5), prop_us = c(0.05, 40)))
+  n <- 100000
+  out <- run_tiny(p, st, settings, n, seed = 5)
+  # exact conditional of each number: no covariates, so an offspring with
+  # N sampled candidates contributes 1 / (N + U) for a sampled parent and
+  # U / (N + U) for an unsampled one
+  N <- list(dam = p$ntdam - 1, sire = p$ntsire - 1)
+  unsampled <- list(dam = c(FALSE, TRUE), sire = c(TRUE, TRUE))
+  for (k in 1:2) {
+    dens <- function(u) vapply(u, function(x)
+      prod(ifelse(unsampled[[k]], x, 1) / (N[[k]] + x)) *
+        stats::dlnorm(x, settings$prior_us_mu[k], 0.5), 0)
+    Z <- stats::integrate(dens, 0, Inf)$value
+    m <- stats::integrate(function(u) u * dens(u), 0, Inf)$value / Z
+    expect_lt(abs(mean(out$us[k, ]) / m - 1), 0.03)
+  }
+  expect_gt(min(out$accepted[6:7]) / n, 0.2)  # neither scale stalls the other
 })
 
 test_that("starting error rates maximise the composite likelihood of the starting pedigree", {
