@@ -6,20 +6,33 @@
 # default analysis and prints the selfing and immigration estimates with
 # their 95% intervals beside the truth, the kernel scale, the assignments
 # and the run time. Run from the package root after `make install`:
-#   R_LIBS=$PWD/.lib Rscript bench/plants.R
+#   R_LIBS=$PWD/.lib Rscript bench/plants.R [--markers=msat|aflp]
+# --markers=aflp types the same kind of stand at 150 dominant markers
+# (presence or absence of a band) instead of 10 microsatellites.
 suppressPackageStartupMessages(library(Deredov))
 source("tests/testthat/helper-plants.R")
+args <- commandArgs(trailingOnly = TRUE)
+aflp <- any(args == "--markers=aflp")
 
 truth <- list(selfing = 0.10, immigration = 0.15, scale = 60)
-sim <- simulate_plants(n_trees = 120, n_mothers = 30, seeds_per_mother = 10, n_loci = 10,
-                       n_alleles = 10, selfing = truth$selfing,
+sim <- simulate_plants(n_trees = 120, n_mothers = 30, seeds_per_mother = 10,
+                       n_loci = if (aflp) 150 else 10, n_alleles = if (aflp) 2 else 10,
+                       selfing = truth$selfing,
                        immigration = truth$immigration, scale = truth$scale, side = 500,
                        seed = 2026)
 cat(sprintf("stand: 120 trees, 300 seeds of 30 mothers; realised: %d selfed, %d immigrant pollen\n",
             sum(sim$truth$kind == "self"), sum(sim$truth$kind == "immigrant")))
 cand <- build_candidates(sim$population, sim$offspring, sex = NULL, coords = c("x", "y"),
                          offspring_coords = "mother")
-dat <- prepare_data(sim$genotypes, cand, population = sim$population, covariates = "distance")
+geno <- sim$genotypes
+if (aflp) {
+  # a band where either allele is the first one (coded 102)
+  first <- seq(2, ncol(geno), 2)
+  geno <- data.frame(id = geno$id, lapply(stats::setNames(first, sprintf("B%03d", seq_along(first))),
+                                          function(j) as.integer(geno[[j]] == 102 | geno[[j + 1]] == 102)))
+}
+dat <- prepare_data(geno, cand, population = sim$population, covariates = "distance",
+                    marker = if (aflp) "dominant" else "codominant")
 t0 <- proc.time()[["elapsed"]]
 fit <- run_parentage(dat, seed = 1)
 run_time <- proc.time()[["elapsed"]] - t0
