@@ -6,6 +6,7 @@
 #include <map>
 
 #include "base/markers.h"
+#include "collapsed/relation_sums.h"
 #include "model/error_tables.h"
 
 GenotypeEvidence::GenotypeEvidence(const MarkerData& m)
@@ -37,6 +38,14 @@ GenotypeEvidence::GenotypeEvidence(const MarkerData& m)
   trans_.assign(ntrans, 0.0);
   logZ_.assign(pattern_samples_.size(), 0.0);
   counted_.assign(pattern_samples_.size(), 0);
+  tsum_.assign(pattern_samples_.size(), 0.0);
+  // codominant patterns of one sample take the closed forms of
+  // relation_sums.h
+  single_.assign(pattern_samples_.size(), -1);
+  cls_.assign(7 * pattern_samples_.size(), 0.0);
+  if (m_.mtype == 1)
+    for (size_t p = 0; p < pattern_samples_.size(); ++p)
+      if (pattern_samples_[p].size() == 1) single_[p] = pattern_samples_[p][0].second;
 }
 
 // Groups every individual's samples at every locus into patterns: the sorted
@@ -63,7 +72,7 @@ void GenotypeEvidence::read_patterns() {
           if (obs[2 * l] == marker::missing_allele) continue;
           const int a = std::min(obs[2 * l], obs[2 * l + 1]);
           const int b = std::max(obs[2 * l], obs[2 * l + 1]);
-          code = a * K - a * (a - 1) / 2 + (b - a);  // genotype slot of (a, b)
+          code = marker::genotype_slot(a, b, K);
         } else {
           if (obs[l] == marker::missing_allele) continue;
           code = obs[l];
@@ -113,11 +122,21 @@ void GenotypeEvidence::summarise(int p, double* const* E_mat) {
     std::fill(w, w + ng, 1.0);
     std::copy(A, A + K, t);
     logZ_[p] = 0.0;
+    tsum_[p] = 0.0;
+    for (int a = 0; a < K; ++a) tsum_[p] += A[a];
+    return;
+  }
+  const int* fst = &first_[goff_[l]];
+  const int* snd = &second_[goff_[l]];
+  if (single_[p] >= 0) {
+    const int o = single_[p];
+    const double* table = E_mat[l] + samples[0].first * 7;
+    std::copy(table, table + 7, &cls_[7 * static_cast<size_t>(p)]);
+    relation_sums::likelihoods(table, fst[o], snd[o], K, w);
+    finish_summary(p, relation_sums::summary(table, fst[o], snd[o], A, K, t), K, t);
     return;
   }
   const int table_width = m_.mtype == 1 ? 7 : 6;
-  const int* fst = &first_[goff_[l]];
-  const int* snd = &second_[goff_[l]];
   for (int g = 0; g < ng; ++g) {
     double r = 1.0;
     for (const auto& cs : samples) {
@@ -137,20 +156,34 @@ void GenotypeEvidence::summarise(int p, double* const* E_mat) {
     t[a] += 0.5 * q;
     t[b] += 0.5 * q;
   }
+  finish_summary(p, Z, K, t);
+}
+
+// The marginal probability Z of pattern p's samples, and its transmission
+// vector t normalised by it (left unnormalised when Z is 0).
+void GenotypeEvidence::finish_summary(int p, double Z, int K, double* t) {
   logZ_[p] = std::log(Z);
   if (Z > 0.0)
     for (int a = 0; a < K; ++a) t[a] /= Z;
+  double total = 0.0;
+  for (int a = 0; a < K; ++a) total += t[a];
+  tsum_[p] = total;
 }
 
 // Probability of an offspring pattern given the transmission vectors of a
 // dam and a sire pattern at locus l.
 double GenotypeEvidence::locus_pair_lik(int po, int pd, int ps, int l) const {
-  const int ng = m_.nall[l] * (m_.nall[l] + 1) / 2;
-  const double* w = &lik_[lik_off_[po]];
   const double* td = &trans_[trans_off_[pd]];
   const double* ts = &trans_[trans_off_[ps]];
   const int* fst = &first_[goff_[l]];
   const int* snd = &second_[goff_[l]];
+  if (single_[po] >= 0) {
+    const int o = single_[po];
+    return relation_sums::trio(&cls_[7 * static_cast<size_t>(po)], fst[o], snd[o], td, tsum_[pd],
+                               ts, tsum_[ps]);
+  }
+  const int ng = m_.nall[l] * (m_.nall[l] + 1) / 2;
+  const double* w = &lik_[lik_off_[po]];
   double acc = 0.0;
   for (int g = 0; g < ng; ++g) {
     const int a = fst[g], b = snd[g];

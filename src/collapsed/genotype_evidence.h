@@ -108,6 +108,9 @@ class GenotypeEvidence {
   std::vector<double> lik_;        // P(samples | genotype) per pattern
   std::vector<double> trans_;      // transmission vector per pattern
   std::vector<double> logZ_;       // log P(samples) per pattern
+  std::vector<double> tsum_;       // sum of the transmission vector per pattern
+  std::vector<int> single_;        // codominant pattern of one sample: its observed slot, else -1
+  std::vector<double> cls_;        // such a pattern: its 7 relation-class probabilities
   std::vector<int> counted_;       // individuals counted in marginal_, per pattern
   double marginal_ = 0.0;
   std::vector<double> work_, prod_, logacc_;  // buffers of fill_pairs
@@ -121,6 +124,7 @@ class GenotypeEvidence {
   double locus_pair_lik(int po, int pd, int ps, int l) const;
   void read_patterns();
   void summarise(int p, double* const* E_mat);
+  void finish_summary(int p, double Z, int K, double* t);
 };
 
 #endif
