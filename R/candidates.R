@@ -16,11 +16,14 @@
 #' @details
 #' Ids are compared after trimming surrounding spaces; an empty id (\code{""})
 #' is missing. Missing values in the \code{birth} or \code{death} columns never
-#' exclude a candidate; an individual whose sex is missing or not one of the
-#' codes in \code{female}, \code{male} and \code{hermaphrodite} (compared
-#' without regard to case) is not a candidate, and unrecognised codes are
-#' reported in a warning. When no code matches at all, the error lists the
-#' codes found.
+#' exclude a candidate. An individual whose sex is missing (\code{NA} or an
+#' empty string) is a candidate in either role (\code{unknown_sex =
+#' "either"}, the default, with a message saying how many) or in none
+#' (\code{unknown_sex = "exclude"}); one whose code is not one of
+#' \code{female}, \code{male} and \code{hermaphrodite} (compared without
+#' regard to case) is not a candidate, and unrecognised codes are reported in
+#' a warning. When no code matches at all and no sex is missing, the error
+#' lists the codes found.
 #'
 #' @section Known parents:
 #' A known parent is the offspring's only sampled candidate of that role,
@@ -73,6 +76,10 @@
 #'   several; case is ignored).
 #' @param hermaphrodite optional codes of individuals that can be either
 #'   parent.
+#' @param unknown_sex \code{"either"}: an individual whose sex is missing is
+#'   a candidate dam and a candidate sire (a parentage table then reports its
+#'   role where the data tell it, and the unordered pair where they do not);
+#'   \code{"exclude"}: it is not a candidate.
 #' @param min_age minimum age of a parent at the offspring's birth, in the
 #'   units of the birth column.
 #' @param coords optional names of two coordinate columns; adds a
@@ -135,8 +142,8 @@ build_candidates <- function(population, offspring, id = "id", sex = "sex",
                              father = if ("father" %in% names(population)) "father",
                              known_parents = NULL, exclude = NULL,
                              female = c("F", "female"), male = c("M", "male"),
-                             hermaphrodite = NULL, min_age = 1,
-                             coords = NULL, genotypes = NULL, max_mismatch = NULL,
+                             hermaphrodite = NULL, unknown_sex = c("either", "exclude"),
+                             min_age = 1, coords = NULL, genotypes = NULL, max_mismatch = NULL,
                              marker = c("codominant", "dominant"), na_codes = NULL,
                              offspring_coords = c("own", "mother"), presence = NULL,
                              time_unit = c("years", "days"), keep_dropped = NULL,
@@ -145,6 +152,7 @@ build_candidates <- function(population, offspring, id = "id", sex = "sex",
     stop_arg("'population' must be a data frame, got an object of class %s",
              show_value(class(population)))
   marker <- match.arg(marker)
+  unknown_sex <- match.arg(unknown_sex)
   offspring_coords <- match.arg(offspring_coords)
   time_unit <- match.arg(time_unit)
   engine <- match.arg(engine)
@@ -185,7 +193,8 @@ build_candidates <- function(population, offspring, id = "id", sex = "sex",
   if (anyDuplicated(offspring))
     stop_arg("'offspring' has duplicated ids: %s", show_value(unique(offspring[duplicated(offspring)])))
   role_of <- if (is.null(sex)) all_hermaphrodites(length(ids))
-             else sex_roles(population[[sex]], sex, female, male, hermaphrodite)
+             else sex_roles(population[[sex]], sex, female, male, hermaphrodite,
+                            unknown_sex == "either", is_parent = !ids %in% offspring)
   num <- function(col) {
     if (is.null(col)) return(rep(NA_real_, length(ids)))
     v <- population[[col]]
@@ -312,15 +321,22 @@ known_parent_rows <- function(known, offspring, ids, role_of, b, d, min_age, scr
 }
 
 # Which individuals can be dams and which sires, from the sex column: codes
-# compared trimmed and without regard to case. Unrecognised codes are
-# reported; no candidate at all is an error that lists the codes found.
-sex_roles <- function(sx, column, female, male, hermaphrodite) {
+# compared trimmed and without regard to case; a missing sex makes either
+# role possible when `either_unknown`. Unrecognised codes are reported; no
+# candidate at all is an error that lists the codes found. `is_parent` marks
+# the individuals that are not offspring only (for the message).
+sex_roles <- function(sx, column, female, male, hermaphrodite, either_unknown = FALSE,
+                      is_parent = rep(TRUE, length(sx))) {
   norm <- function(x) tolower(trimws(as.character(x)))
   s <- norm(sx)
   s[!is.na(s) & s == ""] <- NA
   fem <- s %in% norm(female)
   mal <- s %in% norm(male)
-  her <- s %in% norm(hermaphrodite)
+  her <- s %in% norm(hermaphrodite) | (either_unknown & is.na(s))
+  unknown <- sum(is.na(s) & is_parent)
+  if (either_unknown && unknown > 0)
+    message(sprintf("%d individual%s of unknown sex (missing in the sex column '%s') can be the dam or the sire; give unknown_sex = \"exclude\" to leave them out",
+                    unknown, if (unknown == 1) "" else "s", column))
   codes <- function(x) paste(sprintf("\"%s\"", as.character(x)), collapse = ", ")
   found <- table(trimws(as.character(sx[!is.na(s) & !(fem | mal | her)])))
   args <- sprintf("female = c(%s), male = c(%s)%s", codes(female), codes(male),

@@ -18,6 +18,7 @@ build_candidates(
   female = c("F", "female"),
   male = c("M", "male"),
   hermaphrodite = NULL,
+  unknown_sex = c("either", "exclude"),
   min_age = 1,
   coords = NULL,
   genotypes = NULL,
@@ -63,6 +64,11 @@ several; case is ignored).}
 
 \item{hermaphrodite}{optional codes of individuals that can be either
 parent.}
+
+\item{unknown_sex}{\code{"either"}: an individual whose sex is missing is
+a candidate dam and a candidate sire (a parentage table then reports its
+role where the data tell it, and the unordered pair where they do not);
+\code{"exclude"}: it is not a candidate.}
 
 \item{min_age}{minimum age of a parent at the offspring's birth, in the
 units of the birth column.}
@@ -143,11 +149,14 @@ marks those listed in \code{exclude} as excluded.
 \details{
 Ids are compared after trimming surrounding spaces; an empty id (\code{""})
 is missing. Missing values in the \code{birth} or \code{death} columns never
-exclude a candidate; an individual whose sex is missing or not one of the
-codes in \code{female}, \code{male} and \code{hermaphrodite} (compared
-without regard to case) is not a candidate, and unrecognised codes are
-reported in a warning. When no code matches at all, the error lists the
-codes found.
+exclude a candidate. An individual whose sex is missing (\code{NA} or an
+empty string) is a candidate in either role (\code{unknown_sex =
+"either"}, the default, with a message saying how many) or in none
+(\code{unknown_sex = "exclude"}); one whose code is not one of
+\code{female}, \code{male} and \code{hermaphrodite} (compared without
+regard to case) is not a candidate, and unrecognised codes are reported in
+a warning. When no code matches at all and no sex is missing, the error
+lists the codes found.
 }
 \section{Known parents}{
 

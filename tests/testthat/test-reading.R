@@ -94,7 +94,14 @@ test_that("genotype tables and population tables are read as written (cases 2, 6
     list("sex coded 1/2", cands(transform(pop, sex = c(2, 2, 1, 1, 2)), "o1"),
          error = "holds \"1\" \\(2\\), \"2\" \\(3\\).*'female' and 'male'"),
     list("sex coded 1/2, codes given", cands(transform(pop, sex = c(2, 2, 1, 1, 2)), "o1", female = 2, male = 1),
-         cands = list("o1 dam" = c("f1", "f2"), "o1 sire" = c("m1", "m2"))))
+         cands = list("o1 dam" = c("f1", "f2"), "o1 sire" = c("m1", "m2"))),
+    list("missing sex: either role", cands(transform(pop, sex = c("F", NA, "M", " ", "F")), "o1"),
+         cands = list("o1 dam" = c("f1", "f2", "m2"), "o1 sire" = c("f2", "m1", "m2"))),
+    list("missing sex excluded", cands(transform(pop, sex = c("F", NA, "M", "", "F")), "o1",
+                                       unknown_sex = "exclude"),
+         cands = list("o1 dam" = "f1", "o1 sire" = "m1")),
+    list("no sex known at all", cands(transform(pop, sex = NA), "o1"),
+         cands = list("o1 dam" = c("f1", "f2", "m1", "m2"), "o1 sire" = c("f1", "f2", "m1", "m2"))))
   for (cs in cases) {
     what <- cs[[1]]
     r <- outcome(cs[[2]])
