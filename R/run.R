@@ -211,6 +211,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
   engine <- match.arg(engine)
   model <- check_model(model, estimate)
   collapsed <- model == "collapsed"
+  if (!collapsed) stop_if_mixed(data, "the joint model (model = \"joint\")")
   auto <- collapsed && is.null(nitt)
   if (is.null(burnin)) burnin <- if (collapsed) 300L else 5000L
   if (is.null(thin)) thin <- if (collapsed) 1L else 10L
@@ -400,6 +401,6 @@ check_estimate <- function(estimate, data, model = "joint") {
 
 consensus_all_missing <- function(data) {
   G <- consensus_genotypes(data)
-  first <- if (data$mtype == 1L) seq(1, ncol(G), 2) else seq_len(ncol(G))
+  first <- first_columns(data$mtype, ncol(G))
   rowSums(G[, first, drop = FALSE] != missing_allele) == 0
 }
