@@ -68,10 +68,11 @@ combine_genotypes <- function(codominant, dominant, share_categories = FALSE) {
     stop_arg("the codominant and dominant sets share no individual (codominant ids %s; dominant ids %s): check how the ids are written",
              show_value(gc$ids, 3), show_value(gd$ids, 3))
   only <- list(codominant = setdiff(gc$ids, common), dominant = setdiff(gd$ids, common))
-  for (t in names(only))
-    if (length(only[[t]]))
-      warn_data("individuals typed only at the %s loci: %s; missing at the %s loci",
-                t, show_value(only[[t]]), setdiff(names(only), t))
+  said <- vapply(names(only), function(t) if (length(only[[t]]))
+    sprintf("only at the %s loci: %s", t, show_value(only[[t]])) else "", "")
+  if (any(nzchar(said)))
+    warn_data("individuals typed %s; they are missing at the loci of the other type (check how their ids are written)",
+              paste(said[nzchar(said)], collapse = "; "))
   cats <- combined_categories(gc, gd, share_categories)
   nc <- nrow(gc$codes)
   nd <- nrow(gd$codes)
@@ -220,4 +221,16 @@ mixed_missing_share <- function(g) {
   typed <- rowsum((g$codes[, seq(1, ncol(g$codes), 2), drop = FALSE] != missing_allele) + 0,
                   factor(g$sample_id, levels = g$ids), reorder = TRUE)
   mean(typed == 0)
+}
+
+# Posterior mean error rates of every category of a fit (E1, E2), where the
+# run estimated one rate per category; else the rates of fit_error_rates()
+# (er) as they are.
+category_rates <- function(fit, er) {
+  m <- if (!is.null(fit$samples)) as.matrix(fit$samples)
+  ncat <- fit$data$ncat
+  lapply(c(E1 = "E1", E2 = "E2"), function(nm) {
+    cols <- grep(sprintf("^%s(\\[|$)", nm), colnames(m))
+    if (length(cols) == ncat) unname(colMeans(m[, cols, drop = FALSE])) else er[[nm]]
+  })
 }
