@@ -80,7 +80,8 @@
 #'   of every locus, in code order), \code{nall}, \code{freqs} (starting
 #'   frequencies, one vector per locus) and \code{layout} (a data frame: the
 #'   columns each locus was read from and how).
-#' @seealso \code{\link{prepare_data}}
+#' @seealso \code{\link{prepare_data}}; \code{\link{combine_genotypes}} to
+#'   analyse codominant and dominant markers of the same individuals together.
 #' @examples
 #' geno <- data.frame(id = c("a", "b", "c", "a"),
 #'                    L1.1 = c(120, 122, NA, 120), L1.2 = c(124, 122, NA, 120),

@@ -77,8 +77,9 @@
 #' coefficients (a role whose candidates have \code{NA} for the marker does
 #' not use it), in both models of \code{\link{run_parentage}}.
 #'
-#' @param genotypes a genotype table (see \code{\link{read_genotypes}}) or
-#'   the result of \code{read_genotypes}.
+#' @param genotypes a genotype table (see \code{\link{read_genotypes}}), the
+#'   result of \code{read_genotypes}, or a mixed set of codominant and
+#'   dominant loci from \code{\link{combine_genotypes}}.
 #' @param candidates a data frame with columns \code{offspring},
 #'   \code{candidate}, \code{role} (\code{"dam"} or \code{"sire"}),
 #'   optionally \code{excluded} (logical) and covariate columns; typically
@@ -101,7 +102,8 @@
 #'   Covariates).
 #' @param share_beta one coefficient per covariate for both roles.
 #' @param max_mismatch drop candidates with more than this many mismatching
-#'   loci (codominant markers). By default (\code{NULL}) the threshold is
+#'   loci (codominant markers; the codominant loci of a mixed set from
+#'   \code{\link{combine_genotypes}}). By default (\code{NULL}) the threshold is
 #'   chosen from the allele frequencies so that a true parent is dropped with
 #'   probability below 1e-4 when genotypes carry errors at rates up to
 #'   \code{error_bound} (allelic dropout and miscalls of each allele at half
