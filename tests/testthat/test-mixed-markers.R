@@ -102,6 +102,18 @@ test_that("the joint model and legal genotypes refuse a mixed set", {
   expect_error(run_parentage(d, model = "joint"), "use the default model")
   ped <- data.frame(offspring = d$offspring[1], dam = NA, sire = NA)
   expect_error(legal_genotypes(d, ped), "legalG\\(\\) reads one marker type")
+  # the pair log-likelihood routine scores one type; other types filled no
+  # error table and gave numbers from empty tables
+  G <- Deredov:::consensus_genotypes(d)
+  expect_error(Deredov:::dr_pair_loglik(
+    nind = d$nind, noff = d$noff, ndam = d$ndam, nsire = d$nsire, nloci = d$nloci,
+    nall = d$nall, maxall = d$maxall, offid = d$offid, damid = d$damid, sireid = d$sireid,
+    A = d$A, E1 = 0.01, E2 = 0.01, G = as.integer(t(G)), mtype = 3L,
+    loglik = double(sum(d$ndam * d$nsire))), "mtype must be 1")
+  # the latent parents read the same evidence as the collapsed model
+  fit <- suppressWarnings(run_parentage(d, nitt = 300, burnin = 100, latent = TRUE, chains = 1,
+                                        seed = 1, verbose = FALSE))
+  expect_true(all(is.finite(as.matrix(fit$samples))))
 })
 
 test_that("both marker types together assign at least as many parents as either", {
