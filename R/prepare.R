@@ -458,7 +458,7 @@ check_us_category <- function(us_category, offspring) {
 #' @export
 print.deredov_data <- function(x, ...) {
   cat("Parentage data:", x$noff, "offspring,", x$nind, "individuals,", x$nsamp,
-      "genotype samples,", loci_description(x$genotypes), "\n")
+      "genotype samples,", paste0(loci_description(x$genotypes), "\n"))
   cat(sprintf("  candidate dams per offspring: %s (median), sires: %s\n",
               stats::median(x$ndam - x$unsampled[["dam"]]),
               stats::median(x$nsire - x$unsampled[["sire"]])))
