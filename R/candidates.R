@@ -291,6 +291,8 @@ candidate_genotypes <- function(genotypes, max_mismatch, marker, na_codes, ids) 
   }
   if (!is.null(max_mismatch) && !identical(max_mismatch, Inf)) check_count(max_mismatch, "max_mismatch")
   g <- read_genotypes(genotypes, marker = marker, na_codes = na_codes)
+  # a mixed set is screened at its codominant loci
+  if (g$marker == "mixed") g <- genotype_part(g, "codominant")
   if (g$marker != "codominant") {
     if (!is.null(max_mismatch))
       stop_arg("'max_mismatch' screens codominant markers only: with dominant markers one parent alone never excludes a candidate (a dominant allele of the offspring may come from the other parent); screen pairs with screen_pairs() after prepare_data()")

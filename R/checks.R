@@ -93,11 +93,14 @@ check_data_structure <- function(data, name = "data") {
   nloci <- int_vec("nloci", 1, 1, imax)
   nsamp <- int_vec("nsamp", 1, 0, imax)
   ncat <- int_vec("ncat", 1, 1, imax)
-  mtype <- int_vec("mtype", 1, 1, 2)
-  nall <- int_vec("nall", nloci, 2, if (mtype == 1L) imax else 2)
+  mtype <- int_vec("mtype", 1, 1, 3)
+  # a mixed set (mtype 3) gives the type of every locus
+  ltype <- if (mtype == 3L) int_vec("ltype", nloci, 1, 2) else rep(mtype, nloci)
+  nall <- int_vec("nall", nloci, 2, imax)
+  if (any(nall[ltype == 2L] != 2L)) bad("a dominant locus must have 2 alleles in 'nall'")
   int_vec("maxall", 1, max(nall), max(nall))
   if (nind < 1) bad("'nind' is 0")
-  w <- if (mtype == 1L) 2 * nloci else nloci
+  w <- if (mtype == 2L) nloci else 2 * nloci
   if (as.double(nsamp) * w > imax) bad("%d samples of %d loci are too many", nsamp, nloci)
   id <- int_vec("id", nsamp, 0, nind - 1)
   if (nsamp > 0 && (id[1] != 0L || id[nsamp] != nind - 1L || any(diff(id) < 0L) ||
@@ -105,7 +108,7 @@ check_data_structure <- function(data, name = "data") {
     bad("'id' must list every individual 0..%d in order", nind - 1L)
   int_vec("maxrep", 1, max(tabulate(id + 1L, nind)), imax)
   int_vec("categories", nsamp, 0, ncat - 1)
-  hi <- if (mtype == 1L) rep(nall - 1L, each = 2) else rep(1L, nloci)
+  hi <- if (mtype == 2L) rep(1L, nloci) else rep(nall - 1L, each = 2)
   G <- data$Gobs
   if (!is.numeric(G) || length(G) != nsamp * w)
     bad("'Gobs' must hold %d codes (%d samples x %d), got %d", nsamp * w, nsamp, w, length(G))
@@ -238,7 +241,8 @@ check_freqs <- function(freqs, data) {
   for (l in seq_along(f)) {
     if (any(f[[l]] <= 0)) {
       a <- which(f[[l]] <= 0)[1]
-      lab <- if (data$mtype == 1L) data$genotypes$alleles[[l]][a] else c("absent", "present")[a]
+      lab <- if (locus_types(data$genotypes)[l] == "codominant") data$genotypes$alleles[[l]][a]
+             else c("absent", "present")[a]
       stop_arg("'freqs' of locus %d give allele %s frequency 0, but it is observed in the data; frequencies must be positive",
                l, show_value(lab))
     }

@@ -16,6 +16,7 @@ collapsed_native_data <- function(data) {
        nloci = i(data$nloci), nsamp = i(data$nsamp), mtype = i(data$mtype), nall = i(data$nall),
        ncat = i(data$ncat), id = i(data$id), categories = i(data$categories),
        Gobs = i(data$Gobs), A = as.double(data$A), merge = merge_native(data),
+       ltype = if (identical(i(data$mtype), 3L)) i(data$ltype),
        # the unsampled parent may be a relative of a candidate
        relatives = TRUE)
 }

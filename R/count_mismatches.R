@@ -3,7 +3,7 @@
 # Mismatch counts for every row of a candidate table (offspring, candidate,
 # role), in row order.
 native_mismatches <- function(dat, cand) {
-  geno <- screening_genotypes(dat$genotypes, dat$ind_ids)
+  geno <- screening_genotypes(genotype_part(dat$genotypes, "codominant"), dat$ind_ids)
   pair_mismatch_counts(geno, dat$ind_ids, cand$offspring, cand$candidate)
 }
 
@@ -15,7 +15,7 @@ native_mismatches <- function(dat, cand) {
 #' first non-missing sample of each individual at each locus is used.
 #'
 #' @param data a \code{"deredov_data"} object from \code{\link{prepare_data}}
-#'   (codominant markers).
+#'   (codominant markers, or a mixed set: its codominant loci are counted).
 #' @return The candidate table of \code{data} (\code{offspring}, \code{candidate},
 #'   \code{role}, \code{excluded}) with a column \code{mismatches}.
 #' @seealso \code{\link{prepare_data}} (argument \code{max_mismatch}),
@@ -28,7 +28,7 @@ native_mismatches <- function(dat, cand) {
 #' @export
 count_mismatches <- function(data) {
   check_data(data)
-  if (data$mtype != 1L)
+  if (data$mtype == 2L)
     stop_arg("mismatch counts need codominant markers; 'data' holds dominant markers")
   cand <- data$candidates[, intersect(c("offspring", "candidate", "role", "excluded"),
                                       names(data$candidates))]

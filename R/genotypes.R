@@ -80,7 +80,8 @@
 #'   of every locus, in code order), \code{nall}, \code{freqs} (starting
 #'   frequencies, one vector per locus) and \code{layout} (a data frame: the
 #'   columns each locus was read from and how).
-#' @seealso \code{\link{prepare_data}}
+#' @seealso \code{\link{prepare_data}}; \code{\link{combine_genotypes}} to
+#'   analyse codominant and dominant markers of the same individuals together.
 #' @examples
 #' geno <- data.frame(id = c("a", "b", "c", "a"),
 #'                    L1.1 = c(120, 122, NA, 120), L1.2 = c(124, 122, NA, 120),
@@ -412,9 +413,12 @@ new_genotypes <- function(ids, loci, category = NULL, category_levels = NULL,
 #' @export
 print.deredov_genotypes <- function(x, ...) {
   miss <- if (x$marker == "dominant") mean(x$codes == missing_allele)
+          else if (x$marker == "mixed") mixed_missing_share(x)
           else mean(x$codes[, seq(1, ncol(x$codes), 2)] == missing_allele)
-  cat(sprintf("Genotypes (%s): %d samples of %d individuals at %d loci, %.1f%% missing\n",
-              x$marker, length(x$sample_id), length(x$ids), length(x$loci), 100 * miss))
+  cat(sprintf("Genotypes (%s): %d samples of %d individuals at %s, %.1f%% missing\n",
+              x$marker, length(x$sample_id), length(x$ids),
+              if (x$marker == "mixed") loci_description(x) else sprintf("%d loci", length(x$loci)),
+              100 * miss))
   if (!is.null(x$layout)) {
     for (how in unique(x$layout$read)) {
       lay <- x$layout[x$layout$read == how, , drop = FALSE]
@@ -423,7 +427,9 @@ print.deredov_genotypes <- function(x, ...) {
       cat(sprintf("  loci from %s: %s%s\n", how, shown, more))
     }
   }
-  if (x$marker == "codominant") cat(" ", allele_count_summary(x$nall), "\n")
+  if (x$marker != "dominant")
+    cat(" ", allele_count_summary(x$nall[locus_types(x) == "codominant"]),
+        if (x$marker == "mixed") "(codominant loci)", "\n")
   if (length(x$category_levels) > 1)
     cat("  error categories:", paste(x$category_levels, collapse = ", "), "\n")
   invisible(x)

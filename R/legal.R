@@ -72,6 +72,7 @@ pedigree_index <- function(data, pedigree) {
 }
 
 native_legal <- function(data, dam, sire, A) {
+  stop_if_mixed(data, "legalG()")
   G <- consensus_genotypes(data)
   nind <- data$nind
   # legalG knows only one unknown parent code: exactly nind

@@ -103,7 +103,10 @@
 #'     observed), \code{typed} (share of individuals), \code{n}, \code{Ho},
 #'     \code{He}, \code{PIC}, \code{Fis}, \code{hwe_p}, \code{hwe_test},
 #'     \code{null_freq}, \code{excl_neither}, \code{excl_known},
-#'     \code{excl_pair}, \code{flag} (\code{"null allele?"}, \code{"HWE"}).}
+#'     \code{excl_pair}, \code{flag} (\code{"null allele?"}, \code{"HWE"});
+#'     dominant loci give the share carrying the band (\code{present}) in
+#'     place of these statistics, and a mixed set
+#'     (\code{\link{combine_genotypes}}) the \code{type} of every locus.}
 #'   \item{individuals}{one row per individual: \code{id}, \code{samples},
 #'     \code{typed} (share of loci), \code{repeat_mismatch},
 #'     \code{low_call_rate}.}
@@ -159,13 +162,20 @@ report_markers <- function(g, min_typed = 0.5, dup_min_loci = NULL, dup_max_mism
   }
   dominant <- g$marker == "dominant"
   ind <- individual_genotypes(g)
+  # the codominant loci (of a mixed set too) carry the statistics that
+  # need alleles: diversity, Hardy-Weinberg, null alleles, identity
+  cod <- locus_types(g) == "codominant"
+  gc <- genotype_part(g, "codominant")
   loci <- if (dominant) dominant_locus_table(g, ind$G)
+          else if (g$marker == "mixed") mixed_locus_table(g, ind$G, hwe_perm)
           else locus_table(g, ind$G, hwe_perm)
   if (!is.null(fit) && !dominant) {
     check_fit(fit)
     check_prob(po_min_prob, "po_min_prob", len = 1)
     check_prob(po_alpha, "po_alpha", len = 1)
-    loci <- cbind(loci, parent_offspring_mismatch(ind$G, ind$K, fit, po_min_prob))
+    po <- parent_offspring_mismatch(ind$G[, cod, drop = FALSE], ind$K, fit, po_min_prob)
+    loci[c("po_pairs", "po_mismatch")] <- NA
+    loci[cod, names(po)] <- po
   }
   loci$flag <- locus_flags(loci, null_threshold, hwe_alpha, po_alpha)
   typed <- rowMeans(!is.na(ind$G))
@@ -178,7 +188,7 @@ report_markers <- function(g, min_typed = 0.5, dup_min_loci = NULL, dup_max_mism
   if (!dominant) {
     # near-identical pairs that are parent and offspring (a selfed seed and
     # its mother) are not duplicates
-    dups <- classify_identical_pairs(dups, ind$G, ind$K, g$freqs, ind$ids)
+    dups <- classify_identical_pairs(dups, ind$G[, cod, drop = FALSE], ind$K, gc$freqs, ind$ids)
     relatives <- dups[dups$relationship != "duplicate", , drop = FALSE]
     dups <- dups[dups$relationship == "duplicate", , drop = FALSE]
     rownames(relatives) <- rownames(dups) <- NULL
@@ -197,12 +207,12 @@ report_markers <- function(g, min_typed = 0.5, dup_min_loci = NULL, dup_max_mism
 # per unordered pair (NA = untyped). Also the number of loci at which the
 # repeat samples of an individual disagree.
 individual_genotypes <- function(g) {
-  dominant <- g$marker == "dominant"
+  dominant <- locus_types(g) == "dominant"
   nl <- length(g$loci)
   K <- max(g$nall)
   one <- vapply(seq_len(nl), function(l) {
-    if (dominant) {
-      v <- g$codes[, l]
+    if (dominant[l]) {
+      v <- g$codes[, if (g$marker == "dominant") l else 2 * l - 1]
       return(ifelse(v == -999L, NA_integer_, v))
     }
     a <- g$codes[, 2 * l - 1]
@@ -402,11 +412,13 @@ print.deredov_marker_report <- function(x, ...) {
   lo <- x$loci
   ind <- x$individuals
   s <- x$settings
-  cat(sprintf("Marker report: %d %s loci, %d individuals (%d samples)\n", nrow(lo), x$marker,
+  cat(sprintf("Marker report: %s, %d individuals (%d samples)\n",
+              loci_description(list(loci = lo$locus, marker = x$marker, types = lo$type)),
               nrow(ind), sum(ind$samples)))
   cat(sprintf("  typed: %.1f%% of genotypes; alleles per locus: %s\n",
               100 * mean(ind$typed), paste(range(lo$alleles), collapse = "-")))
-  if (x$marker == "codominant") {
+  if (x$marker != "dominant") {
+    if (x$marker == "mixed") lo <- lo[lo$type == "codominant", , drop = FALSE]
     cat(sprintf("  mean Ho %.3f, mean He %.3f, mean PIC %.3f\n", mean(lo$Ho, na.rm = TRUE),
                 mean(lo$He, na.rm = TRUE), mean(lo$PIC, na.rm = TRUE)))
     cat(sprintf("  combined exclusion probability: neither parent known %.4f, one parent known %.4f, parent pair %.6f\n",
@@ -420,6 +432,7 @@ print.deredov_marker_report <- function(x, ...) {
     cat("\n")
     print(tab, row.names = FALSE)
   }
+  lo <- x$loci
   flagged <- lo$locus[nzchar(lo$flag)]
   cat(sprintf("\nLoci flagged: %s\n", if (length(flagged))
     paste(sprintf("%s (%s)", flagged, lo$flag[nzchar(lo$flag)]), collapse = "; ") else "none"))

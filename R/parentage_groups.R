@@ -7,7 +7,7 @@
 # Ids of the individuals with at least one typed locus.
 typed_ids <- function(data) {
   G <- matrix(data$Gobs, nrow = data$nsamp, byrow = TRUE)
-  first <- if (data$mtype == 1L) seq(1, ncol(G), 2) else seq_len(ncol(G))
+  first <- first_columns(data$mtype, ncol(G))
   data$ind_ids[unique(data$id[rowSums(G[, first, drop = FALSE] != missing_allele) > 0] + 1L)]
 }
 

@@ -87,18 +87,19 @@ add_screen_columns <- function(fit, p, screen, n_sim, seed) {
 lod_columns <- function(data, p, screen, A) {
   E <- attr(screen, "E")
   # the single rate the pair likelihoods of the screen were scored with
-  E[["E2"]] <- attr(screen, "score_E2") %||% E[["E2"]]
+  # (with the dominant loci's own rate as an attribute in a mixed set)
+  E2 <- attr(screen, "score_E2") %||% E[["E2"]]
   G <- consensus_genotypes(data)
   nind <- data$nind
   noff <- data$noff
   cl <- candidate_labels(data)
-  lnull <- null_loglik(data, E[["E1"]], E[["E2"]], A, G, nind, data$offid)
+  lnull <- null_loglik(data, E[["E1"]], E2, A, G, nind, data$offid)
   pair_ll <- attr(screen, "log_likelihoods")
   one <- rep(1L, noff)
   unknown <- rep(as.integer(nind), noff)
-  dam_ll <- native_pair_loglik(data, E[["E1"]], E[["E2"]], A, G, nind, data$offid, data$ndam,
+  dam_ll <- native_pair_loglik(data, E[["E1"]], E2, A, G, nind, data$offid, data$ndam,
                                one, data$damid, unknown)
-  sire_ll <- native_pair_loglik(data, E[["E1"]], E[["E2"]], A, G, nind, data$offid, one,
+  sire_ll <- native_pair_loglik(data, E[["E1"]], E2, A, G, nind, data$offid, one,
                                 data$nsire, unknown, data$sireid)
   # LOD of candidate k (NA: none) and its margin over every other candidate
   lod_delta <- function(ll, k, i) {
@@ -107,13 +108,15 @@ lod_columns <- function(data, p, screen, A) {
     other <- if (length(lod) > 1) max(lod[-k]) else -Inf
     c(lod[k], if (lod[k] == -Inf) 0 else lod[k] - other)
   }
-  typed <- G[, if (data$mtype == 1L) seq(1, ncol(G), 2) else seq_len(ncol(G)), drop = FALSE] !=
-    -999L
+  typed <- G[, first_columns(data$mtype, ncol(G)), drop = FALSE] != missing_allele
   # loci typed in individual o and in every individual of k (NA: a parent
   # is unsampled)
   compared <- function(o, k) if (anyNA(k)) NA_integer_
                              else sum(typed[o, ] & colSums(typed[k, , drop = FALSE]) == length(k))
   sampled <- function(lab, labs) if (is.na(lab)) NA_integer_ else match(lab, labs)
+  # mismatches of a trio are counted at the codominant loci
+  cod <- marker_part(data, "codominant")
+  G_cod <- if (!is.null(cod)) G[, cod$part_columns, drop = FALSE]
   rows <- lapply(seq_len(noff), function(i) {
     o <- data$offid[i] + 1L
     # the unsampled parent's label NA matches the slot at the end of the list
@@ -122,7 +125,7 @@ lod_columns <- function(data, p, screen, A) {
     who <- match(c(p$dam[i], p$sire[i], p$pair_dam[i], p$pair_sire[i]), data$ind_ids)
     c(compared(o, who[1]), lod_delta(dam_ll[[i]], sampled(p$dam[i], cl$dam[[i]]), i),
       compared(o, who[2]), lod_delta(sire_ll[[i]], sampled(p$sire[i], cl$sire[[i]]), i),
-      compared(o, who[3:4]), trio_mismatches(G, data$mtype, o, who[3:4]),
+      compared(o, who[3:4]), trio_mismatches(G_cod, o, who[3:4]),
       lod_delta(pair_ll[[i]], pair_k, i))
   })
   m <- do.call(rbind, rows)
@@ -132,10 +135,11 @@ lod_columns <- function(data, p, screen, A) {
        pair_delta = m[, 10])
 }
 
-# Loci at which the offspring (row o of G) cannot have received one allele
-# from each parent (rows k), among the loci typed in all three.
-trio_mismatches <- function(G, mtype, o, k) {
-  if (mtype != 1L || anyNA(k)) return(NA_integer_)
+# Loci at which the offspring (row o of G, codominant genotypes; NULL
+# without codominant loci) cannot have received one allele from each parent
+# (rows k), among the loci typed in all three.
+trio_mismatches <- function(G, o, k) {
+  if (is.null(G) || anyNA(k)) return(NA_integer_)
   nl <- ncol(G) / 2
   a <- function(r, j) G[r, 2 * seq_len(nl) - 2 + j]
   oa <- a(o, 1); ob <- a(o, 2)
@@ -149,10 +153,10 @@ trio_mismatches <- function(G, mtype, o, k) {
 }
 
 # Mismatching loci of the most probable dam and sire alone (codominant
-# markers; NA for an unsampled parent).
+# loci; NA for an unsampled parent).
 parent_mismatches <- function(data, p) {
   out <- list(dam = rep(NA_integer_, nrow(p)), sire = rep(NA_integer_, nrow(p)))
-  if (data$mtype != 1L) return(out)
+  if (data$mtype == 2L) return(out)
   for (role in c("dam", "sire")) {
     has <- which(!is.na(p[[role]]))
     if (!length(has)) next

@@ -77,8 +77,9 @@
 #' coefficients (a role whose candidates have \code{NA} for the marker does
 #' not use it), in both models of \code{\link{run_parentage}}.
 #'
-#' @param genotypes a genotype table (see \code{\link{read_genotypes}}) or
-#'   the result of \code{read_genotypes}.
+#' @param genotypes a genotype table (see \code{\link{read_genotypes}}), the
+#'   result of \code{read_genotypes}, or a mixed set of codominant and
+#'   dominant loci from \code{\link{combine_genotypes}}.
 #' @param candidates a data frame with columns \code{offspring},
 #'   \code{candidate}, \code{role} (\code{"dam"} or \code{"sire"}),
 #'   optionally \code{excluded} (logical) and covariate columns; typically
@@ -101,7 +102,8 @@
 #'   Covariates).
 #' @param share_beta one coefficient per covariate for both roles.
 #' @param max_mismatch drop candidates with more than this many mismatching
-#'   loci (codominant markers). By default (\code{NULL}) the threshold is
+#'   loci (codominant markers; the codominant loci of a mixed set from
+#'   \code{\link{combine_genotypes}}). By default (\code{NULL}) the threshold is
 #'   chosen from the allele frequencies so that a true parent is dropped with
 #'   probability below 1e-4 when genotypes carry errors at rates up to
 #'   \code{error_bound} (allelic dropout and miscalls of each allele at half
@@ -166,10 +168,11 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
     max_mismatch <- NULL
   } else if (!is.null(max_mismatch)) {
     check_count(max_mismatch, "max_mismatch", min = 0)
-    if (g$marker != "codominant")
+    if (g$marker == "dominant")
       stop_arg("'max_mismatch' screens codominant markers only; these genotypes are dominant")
-  } else if (g$marker == "codominant" && length(g$loci) > 0) {
-    max_mismatch <- mismatch_threshold(g$freqs, error_bound)
+  } else if (g$marker != "dominant" && length(g$loci) > 0) {
+    # a mixed set is screened at its codominant loci
+    max_mismatch <- mismatch_threshold(genotype_part(g, "codominant")$freqs, error_bound)
     screening <- list(max_mismatch = max_mismatch, auto = TRUE, error_bound = error_bound)
   }
 
@@ -253,7 +256,8 @@ prepare_data <- function(genotypes, candidates, offspring = NULL, population = N
   dat <- list(
     genotypes = g, ind_ids = ind_ids, offspring = offspring,
     nind = nind, noff = noff, nloci = length(g$loci), nall = g$nall, maxall = max(g$nall),
-    mtype = if (g$marker == "codominant") 1L else 2L,
+    mtype = c(codominant = 1L, dominant = 2L, mixed = 3L)[[g$marker]],
+    ltype = if (g$marker == "mixed") ifelse(g$types == "codominant", 1L, 2L),
     nsamp = length(samp_ind), id = samp_ind - 1L, categories = samp_cat - 1L,
     ncat = length(g$category_levels), Gobs = as.integer(t(codes)),
     maxrep = max(tabulate(samp_ind, nind)),
@@ -338,7 +342,7 @@ report_ids <- function(g, pop_ids, offspring) {
       warn_data("genotyped ids not in the population table: %s; check how they are written there",
                 show_value(lost))
   }
-  first <- if (g$marker == "codominant") seq(1, ncol(g$codes), 2) else seq_len(ncol(g$codes))
+  first <- first_columns(if (g$marker == "dominant") 2L else 1L, ncol(g$codes))
   typed <- unique(g$sample_id[rowSums(g$codes[, first, drop = FALSE] != missing_allele) > 0])
   untyped <- setdiff(offspring, typed)
   if (length(untyped))
@@ -454,7 +458,7 @@ check_us_category <- function(us_category, offspring) {
 #' @export
 print.deredov_data <- function(x, ...) {
   cat("Parentage data:", x$noff, "offspring,", x$nind, "individuals,", x$nsamp,
-      "genotype samples,", x$nloci, x$genotypes$marker, "loci\n")
+      "genotype samples,", paste0(loci_description(x$genotypes), "\n"))
   cat(sprintf("  candidate dams per offspring: %s (median), sires: %s\n",
               stats::median(x$ndam - x$unsampled[["dam"]]),
               stats::median(x$nsire - x$unsampled[["sire"]])))

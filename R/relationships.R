@@ -25,6 +25,8 @@ pair_relationship_loglik <- function(data, E1, E2, A, offspring, candidate) {
 relationship_columns <- function(fit, p) {
   data <- fit$data
   er <- fit_error_rates(fit)
+  # the loci of a mixed set are weighed with the rates of their own types
+  if (identical(as.integer(data$mtype), 3L)) er[c("E1", "E2")] <- category_rates(fit, er)
   out <- list()
   for (role in c("dam", "sire")) {
     alt <- rep(NA_character_, nrow(p))

@@ -117,7 +117,10 @@
 #'   \code{\link{screen_pairs}} at the starting error rates.
 #' @param model \code{"collapsed"} or \code{"joint"}; by default the joint
 #'   model when \code{estimate} includes \code{"genotypes"} or
-#'   \code{"freqs"}, else the collapsed model (see Details).
+#'   \code{"freqs"}, else the collapsed model (see Details). A mixed marker
+#'   set (\code{\link{combine_genotypes}}) needs the collapsed model, which
+#'   reads every locus through the error model of its type; the joint
+#'   model reads one marker type.
 #' @param start optional list of starting values: \code{E1}, \code{E2} (one
 #'   per category, or per category and locus with \code{per_locus}),
 #'   \code{us}, \code{beta}, \code{freqs}, \code{pedigree} (a data frame
@@ -211,6 +214,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
   engine <- match.arg(engine)
   model <- check_model(model, estimate)
   collapsed <- model == "collapsed"
+  if (!collapsed) stop_if_mixed(data, "the joint model (model = \"joint\")")
   auto <- collapsed && is.null(nitt)
   if (is.null(burnin)) burnin <- if (collapsed) 300L else 5000L
   if (is.null(thin)) thin <- if (collapsed) 1L else 10L
@@ -400,6 +404,6 @@ check_estimate <- function(estimate, data, model = "joint") {
 
 consensus_all_missing <- function(data) {
   G <- consensus_genotypes(data)
-  first <- if (data$mtype == 1L) seq(1, ncol(G), 2) else seq_len(ncol(G))
+  first <- first_columns(data$mtype, ncol(G))
   rowSums(G[, first, drop = FALSE] != missing_allele) == 0
 }

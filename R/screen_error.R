@@ -25,7 +25,12 @@ observed_error_share <- function(data, E1, E2, A) {
 # wrong at the fit's share: E2 (2 - E2) = share. Dominant markers are
 # scored with the full model and keep the fit's E2.
 screening_E2 <- function(data, E1, E2, A) {
-  if (data$mtype != 1L) return(E2)
+  if (data$mtype == 2L) return(E2)
+  if (data$mtype == 3L) {
+    # the codominant loci get the single rate, the dominant ones keep E2
+    p <- marker_part(data, "codominant")
+    return(structure(screening_E2(p, E1, E2, A[p$part_alleles]), dominant = E2))
+  }
   share <- min(observed_error_share(data, E1, E2, A), 0.99)
   1 - sqrt(1 - share)
 }

@@ -11,6 +11,19 @@ native_pair_loglik <- function(dat, E1, E2, freqs = dat$A, G = consensus_genotyp
                                nsire = dat$nsire, damid = dat$damid, sireid = dat$sireid) {
   noff <- length(offid)
   npair <- ndam * nsire
+  if (identical(as.integer(dat$mtype), 3L)) {
+    # loci are independent given the parents: a mixed set's pair
+    # log-likelihoods are the sums of those of its two parts, each scored
+    # with its own error model (the dominant part with attr(E2, "dominant")
+    # where the caller gives one)
+    part_ll <- lapply(marker_parts(dat), function(p) {
+      e2 <- if (p$mtype == 2L) attr(E2, "dominant") %||% E2 else E2
+      native_pair_loglik(p, E1, as.numeric(e2), freqs[p$part_alleles],
+                         G[, p$part_columns, drop = FALSE], nind, offid, ndam, nsire, damid,
+                         sireid)
+    })
+    return(Reduce(function(x, y) Map(`+`, x, y), part_ll))
+  }
   nall <- as.integer(dat$nall)
   out <- dr_pair_loglik(nind = as.integer(nind), noff = as.integer(noff),
            ndam = as.integer(ndam), nsire = as.integer(nsire), nloci = as.integer(dat$nloci),
@@ -279,108 +292,9 @@ candidate_labels <- function(data) {
   list(dam = lab(data$ndam, data$damid), sire = lab(data$nsire, data$sireid))
 }
 
-# Simulated offspring of real candidates, screened like the real ones.
-simulate_screen <- function(data, G, A, E1, E2, n_sim, sampled, score_E2 = E2) {
-  dominant <- data$mtype != 1L
-  ends <- cumsum(data$nall)
-  fr <- lapply(seq_along(ends), function(l) A[(ends[l] - data$nall[l] + 1):ends[l]])
-  nl <- data$nloci
-  # true genotypes behind the observed ones: missing loci drawn from the
-  # frequencies, dominant phenotype 1 split into 1 or 2 copies
-  Gt <- G
-  for (l in seq_len(nl)) {
-    if (dominant) {
-      q <- fr[[l]][2]
-      v <- Gt[, l]
-      v[v == missing_allele] <- stats::rbinom(sum(v == missing_allele), 2, q)
-      one <- v == 1L
-      v[one] <- 1L + (stats::runif(sum(one)) < q^2 / (q^2 + 2 * q * (1 - q)))
-      Gt[, l] <- v
-    } else {
-      m <- Gt[, 2 * l - 1] == missing_allele
-      Gt[m, 2 * l - 1] <- sample.int(data$nall[l], sum(m), TRUE, fr[[l]]) - 1L
-      Gt[m, 2 * l] <- sample.int(data$nall[l], sum(m), TRUE, fr[[l]]) - 1L
-    }
-  }
-  # an observed genotype differs from the true one by the error process, so
-  # the parents' true genotypes are their observed ones passed through it
-  # once more
-  Gt <- observe_genotypes(Gt, integer(nrow(Gt)), E1, E2, data$nall, dominant, 0)
-  if (dominant) {
-    # phenotypes back to copy numbers
-    for (l in seq_len(nl)) {
-      q <- fr[[l]][2]
-      one <- Gt[, l] == 1L
-      Gt[one, l] <- 1L + (stats::runif(sum(one)) < q^2 / (q^2 + 2 * q * (1 - q)))
-    }
-  }
-  # genotypes of n parents drawn from the frequencies (unsampled parents)
-  random_genotypes <- function(n) {
-    if (dominant) return(vapply(fr, function(f) stats::rbinom(n, 2, f[2]), integer(n)))
-    out <- matrix(0L, n, 2L * nl)
-    for (l in seq_len(nl))
-      out[, 2L * l - 0:1] <- sample.int(data$nall[l], 2L * n, TRUE, fr[[l]]) - 1L
-    out
-  }
-  cl <- list(dam = split_ids(data$ndam, data$damid), sire = split_ids(data$nsire, data$sireid))
-  templ <- sample.int(data$noff, n_sim, replace = TRUE)
-  nd <- data$ndam[templ]
-  ns <- data$nsire[templ]
-  slot <- data$unsampled
-  # each simulated offspring's parent: a sampled candidate of its template
-  # (with probability p, always without an unsampled slot), else the slot;
-  # the position in the candidate list and the individual (-1: unsampled)
-  pick <- function(ids, has_slot, p) {
-    n_all <- lengths(ids)
-    n_sampled <- n_all - has_slot
-    take <- n_sampled > 0 & (stats::runif(length(ids)) < p | !has_slot)
-    k <- ifelse(take, pmin(floor(stats::runif(length(ids)) * n_sampled) + 1, n_sampled), n_all)
-    who <- vapply(seq_along(ids), function(j) if (take[j]) as.integer(ids[[j]][k[j]]) else -1L, 0L)
-    list(k = as.integer(k), id = as.integer(who))
-  }
-  parent_genotypes <- function(who) {
-    out <- matrix(0L, length(who), ncol(G))
-    out[who >= 0, ] <- Gt[who[who >= 0] + 1L, , drop = FALSE]
-    if (any(who < 0)) out[who < 0, ] <- random_genotypes(sum(who < 0))
-    out
-  }
-  pd <- pick(cl$dam[templ], slot[["dam"]], sampled[1])
-  ps <- pick(cl$sire[templ], slot[["sire"]], sampled[2])
-  true_d <- pd$k
-  true_s <- ps$k
-  gd <- parent_genotypes(pd$id)
-  gs <- parent_genotypes(ps$id)
-  # one allele (dominant: one copy with probability copies / 2) from each
-  if (dominant) {
-    Goff <- matrix(stats::rbinom(n_sim * nl, 1, gd / 2) + stats::rbinom(n_sim * nl, 1, gs / 2),
-                   n_sim, nl)
-  } else {
-    Goff <- matrix(0L, n_sim, ncol(G))
-    rows <- rep(seq_len(n_sim), nl)
-    first <- rep(2L * seq_len(nl) - 1L, each = n_sim)
-    Goff[cbind(rows, first)] <- gd[cbind(rows, first + stats::rbinom(n_sim * nl, 1, 0.5))]
-    Goff[cbind(rows, first + 1L)] <- gs[cbind(rows, first + stats::rbinom(n_sim * nl, 1, 0.5))]
-  }
-  Gobs <- observe_genotypes(Goff, integer(n_sim), E1, E2, data$nall, dominant, 0)
-  # the template offspring's missing loci
-  Gtempl <- G[data$offid[templ] + 1L, , drop = FALSE]
-  Gobs[Gtempl == missing_allele] <- missing_allele
-  if (!dominant)
-    for (l in seq_len(nl)) Gobs[Gobs[, 2 * l - 1] == missing_allele, 2 * l] <- missing_allele
-  nind2 <- data$nind + n_sim
-  remap <- function(ids) ifelse(ids >= data$nind, nind2, ids)
-  lik <- native_pair_loglik(data, E1, score_E2, A, rbind(G, Gobs), nind2,
-                            data$nind + seq_len(n_sim) - 1L, nd, ns,
-                            remap(unlist(cl$dam[templ])), remap(unlist(cl$sire[templ])))
-  ln <- null_loglik(data, E1, score_E2, A, rbind(G, Gobs), nind2, data$nind + seq_len(n_sim) - 1L)
-  bp <- best_pairs(lik, ln)
-  data.frame(delta = bp$delta, lod = bp$lod,
-             correct = bp$d == true_d & bp$s == true_s)
-}
-
 # Per offspring, the number of ungenotyped sampled candidates in each pair.
 untyped_pairs <- function(data, G = consensus_genotypes(data)) {
-  first <- if (data$mtype == 1L) seq(1, ncol(G), 2) else seq_len(ncol(G))
+  first <- first_columns(data$mtype, ncol(G))
   none <- c(rowSums(G[, first, drop = FALSE] != missing_allele) == 0, FALSE)
   flag <- function(ids) none[pmin(ids, data$nind) + 1L]
   dl <- split_ids(data$ndam, data$damid)

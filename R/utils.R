@@ -26,12 +26,12 @@ split_ids <- function(n, ids) {
 # One genotype row per individual for the screening entry points: the first
 # non-missing sample at each locus.
 consensus_genotypes <- function(dat) {
-  w <- if (dat$mtype == 1L) 2L * dat$nloci else dat$nloci
+  w <- if (dat$mtype == 2L) dat$nloci else 2L * dat$nloci
   obs <- matrix(dat$Gobs, ncol = w, byrow = TRUE)
   out <- matrix(missing_allele, dat$nind, w)
   ind <- dat$id + 1L
   for (l in seq_len(dat$nloci)) {
-    cols <- if (dat$mtype == 1L) c(2L * l - 1L, 2L * l) else l
+    cols <- if (dat$mtype == 2L) l else c(2L * l - 1L, 2L * l)
     ok <- obs[, cols[1]] != missing_allele
     first <- !duplicated(ind[ok])
     rows <- which(ok)[first]

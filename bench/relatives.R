@@ -7,7 +7,9 @@
 #   --only=a,b        scenarios (default all): snp05, snp2het, ms, msnull, hsg5, griffin
 #   --tools=a,b       of deredov, par, ped (default all three; sequoia only
 #                     runs on SNP scenarios), and deredov_pl: Deredov with one
-#                     error rate per locus (run_parentage(per_locus = TRUE))
+#                     error rate per locus (run_parentage(per_locus = TRUE)),
+#                     and deredov_latent: Deredov with latent parents
+#                     (run_parentage(latent = TRUE))
 #   --ped-cap=S       seconds after which a sequoia 'ped' run is stopped (default 300)
 #   --seed=S          seed of the simulations (default 1)
 #   --out=FILE        also write the table as markdown to FILE
@@ -136,11 +138,12 @@ from_sequoia <- function(name) {
 run_tool <- function(tool, d, timeout) {
   fun <- function(tool, d) {
     t0 <- proc.time()[["elapsed"]]
-    if (tool %in% c("deredov", "deredov_pl")) {
+    if (tool %in% c("deredov", "deredov_pl", "deredov_latent")) {
       suppressPackageStartupMessages(library(Deredov))
       cand <- build_candidates(d$population, d$offspring)
       dat <- prepare_data(d$genotypes, cand)
-      fit <- suppressWarnings(run_parentage(dat, per_locus = tool == "deredov_pl"))
+      fit <- suppressWarnings(run_parentage(dat, per_locus = tool == "deredov_pl",
+                                            latent = if (tool == "deredov_latent") TRUE))
       pa <- parentage(fit)
       tab <- data.frame(offspring = pa$offspring, dam = pa$dam, sire = pa$sire,
                         p_dam = pa$p_dam, p_sire = pa$p_sire, stringsAsFactors = FALSE)
@@ -213,6 +216,7 @@ for (name in only) {
                                   cal_0.8_0.95 = "-", cal_0.95 = "-")
           else score(r$table, d$truth)
     label <- switch(tool, deredov = "Deredov", deredov_pl = "Deredov, per-locus rates",
+                    deredov_latent = "Deredov, latent parents",
                     par = "sequoia par", ped = "sequoia ped")
     row <- c(scenario = name, tool = label, sc, wall_s = sprintf("%.1f", r$wall), note = r$note)
     print(noquote(row))

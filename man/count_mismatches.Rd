@@ -8,7 +8,7 @@ count_mismatches(data)
 }
 \arguments{
 \item{data}{a \code{"deredov_data"} object from \code{\link{prepare_data}}
-(codominant markers).}
+(codominant markers, or a mixed set: its codominant loci are counted).}
 }
 \value{
 The candidate table of \code{data} (\code{offspring}, \code{candidate},

@@ -68,7 +68,10 @@ An object of class \code{"deredov_marker_report"}: a list with
     observed), \code{typed} (share of individuals), \code{n}, \code{Ho},
     \code{He}, \code{PIC}, \code{Fis}, \code{hwe_p}, \code{hwe_test},
     \code{null_freq}, \code{excl_neither}, \code{excl_known},
-    \code{excl_pair}, \code{flag} (\code{"null allele?"}, \code{"HWE"}).}
+    \code{excl_pair}, \code{flag} (\code{"null allele?"}, \code{"HWE"});
+    dominant loci give the share carrying the band (\code{present}) in
+    place of these statistics, and a mixed set
+    (\code{\link{combine_genotypes}}) the \code{type} of every locus.}
   \item{individuals}{one row per individual: \code{id}, \code{samples},
     \code{typed} (share of loci), \code{repeat_mismatch},
     \code{low_call_rate}.}

@@ -29,8 +29,9 @@ prepare_data(
 \method{print}{deredov_data}(x, ...)
 }
 \arguments{
-\item{genotypes}{a genotype table (see \code{\link{read_genotypes}}) or
-the result of \code{read_genotypes}.}
+\item{genotypes}{a genotype table (see \code{\link{read_genotypes}}), the
+result of \code{read_genotypes}, or a mixed set of codominant and
+dominant loci from \code{\link{combine_genotypes}}.}
 
 \item{candidates}{a data frame with columns \code{offspring},
 \code{candidate}, \code{role} (\code{"dam"} or \code{"sire"}),
@@ -62,7 +63,8 @@ Covariates).}
 \item{share_beta}{one coefficient per covariate for both roles.}
 
 \item{max_mismatch}{drop candidates with more than this many mismatching
-loci (codominant markers). By default (\code{NULL}) the threshold is
+loci (codominant markers; the codominant loci of a mixed set from
+\code{\link{combine_genotypes}}). By default (\code{NULL}) the threshold is
 chosen from the allele frequencies so that a true parent is dropped with
 probability below 1e-4 when genotypes carry errors at rates up to
 \code{error_bound} (allelic dropout and miscalls of each allele at half

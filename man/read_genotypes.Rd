@@ -123,5 +123,6 @@ g$alleles
 g$freqs
 }
 \seealso{
-\code{\link{prepare_data}}
+\code{\link{prepare_data}}; \code{\link{combine_genotypes}} to
+  analyse codominant and dominant markers of the same individuals together.
 }

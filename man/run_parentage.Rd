@@ -63,7 +63,10 @@ model samples the pedigree from the pair likelihoods of
 
 \item{model}{\code{"collapsed"} or \code{"joint"}; by default the joint
 model when \code{estimate} includes \code{"genotypes"} or
-\code{"freqs"}, else the collapsed model (see Details).}
+\code{"freqs"}, else the collapsed model (see Details). A mixed marker
+set (\code{\link{combine_genotypes}}) needs the collapsed model, which
+reads every locus through the error model of its type; the joint
+model reads one marker type.}
 
 \item{start}{optional list of starting values: \code{E1}, \code{E2} (one
 per category, or per category and locus with \code{per_locus}),

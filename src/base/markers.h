@@ -12,10 +12,14 @@ namespace marker {
 
 enum Type : int {
   codominant = 1,  // two allele codes per locus
-  dominant = 2     // one presence/absence phenotype per locus
+  dominant = 2,    // one presence/absence phenotype per locus
+  mixed = 3        // each locus of its own type; two codes per locus, a
+                   // dominant locus' phenotype in the first (collapsed
+                   // analysis only)
 };
 
-// One of the two marker types; the run samples genotypes only for these.
+// One of the two marker types; the run samples genotypes only for these
+// (a mixed set is never handed to the joint model).
 inline bool known_type(int mtype) { return mtype == codominant || mtype == dominant; }
 
 // A missing genotype: for codominant markers in the first allele code of the

@@ -45,10 +45,10 @@ class ErrorTables {
       : m_(m),
         ncat_(ncat),
         per_locus_(per_locus),
-        rows_(m.nloci, static_cast<long long>(ncat) * error_table_width(m.mtype), "E_mat") {}
+        rows_(m.nloci, static_cast<long long>(ncat) * error_table_width(m.mtype, m.ltype), "E_mat") {}
   double* const* fill(const std::vector<double>& E1, const std::vector<double>& E2) {
     fill_error_tables(column(E1), column(E2), rows_.rows(), ncat_, const_cast<int*>(m_.nall),
-                      m_.nloci, false, per_locus_, m_.mtype);
+                      m_.nloci, false, per_locus_, m_.mtype, m_.ltype);
     return rows_.rows();
   }
 

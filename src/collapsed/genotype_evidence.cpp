@@ -43,20 +43,22 @@ GenotypeEvidence::GenotypeEvidence(const MarkerData& m)
   // relation_sums.h
   single_.assign(pattern_samples_.size(), -1);
   cls_.assign(7 * pattern_samples_.size(), 0.0);
-  if (m_.mtype == 1)
-    for (size_t p = 0; p < pattern_samples_.size(); ++p)
-      if (pattern_samples_[p].size() == 1) single_[p] = pattern_samples_[p][0].second;
+  for (size_t p = 0; p < pattern_samples_.size(); ++p)
+    if (m_.codominant(pattern_locus_[p]) && pattern_samples_[p].size() == 1)
+      single_[p] = pattern_samples_[p][0].second;
 }
 
 // Groups every individual's samples at every locus into patterns: the sorted
 // (category, observed genotype) pairs of its typed samples.
 void GenotypeEvidence::read_patterns() {
-  const int width = m_.mtype == 1 ? 2 * m_.nloci : m_.nloci;
+  const int width = m_.row_width();
   std::vector<std::vector<int>> samples_of(m_.nind);
   for (int s = 0; s < m_.nsamp; ++s) samples_of[m_.id[s]].push_back(s);
   pattern_.assign(static_cast<size_t>(m_.nind) * m_.nloci, 0);
   for (int l = 0; l < m_.nloci; ++l) {
     const int K = m_.nall[l];
+    const bool codominant = m_.codominant(l);
+    const int col = m_.column(l);
     poff_[l] = static_cast<int>(pattern_samples_.size());
     std::map<std::vector<std::pair<int, int>>, int> known;
     std::vector<std::pair<int, int>> none;
@@ -68,15 +70,9 @@ void GenotypeEvidence::read_patterns() {
       for (int s : samples_of[j]) {
         const int* obs = m_.Gobs + static_cast<size_t>(s) * width;
         int code;
-        if (m_.mtype == 1) {
-          if (obs[2 * l] == marker::missing_allele) continue;
-          const int a = std::min(obs[2 * l], obs[2 * l + 1]);
-          const int b = std::max(obs[2 * l], obs[2 * l + 1]);
-          code = marker::genotype_slot(a, b, K);
-        } else {
-          if (obs[l] == marker::missing_allele) continue;
-          code = obs[l];
-        }
+        if (obs[col] == marker::missing_allele) continue;
+        // a codominant genotype as its slot, a dominant phenotype as it is
+        code = codominant ? marker::genotype_slot(obs[col], obs[col + 1], K) : obs[col];
         key.emplace_back(m_.categories[s], code);
       }
       std::sort(key.begin(), key.end());
@@ -130,20 +126,22 @@ void GenotypeEvidence::summarise(int p, double* const* E_mat) {
   const int* snd = &second_[goff_[l]];
   if (single_[p] >= 0) {
     const int o = single_[p];
-    const double* table = E_mat[l] + samples[0].first * 7;
+    const double* table = E_mat[l] + samples[0].first * error_table_width(m_.mtype, m_.ltype);
     std::copy(table, table + 7, &cls_[7 * static_cast<size_t>(p)]);
     relation_sums::likelihoods(table, fst[o], snd[o], K, w);
     finish_summary(p, relation_sums::summary(table, fst[o], snd[o], A, K, t), K, t);
     return;
   }
-  const int table_width = m_.mtype == 1 ? 7 : 6;
+  const int table_width = error_table_width(m_.mtype, m_.ltype);
+  const bool codominant = m_.codominant(l);
   for (int g = 0; g < ng; ++g) {
     double r = 1.0;
     for (const auto& cs : samples) {
-      const double* table = E_mat[l] + cs.first * table_width;
-      r *= m_.mtype == 1
-               ? table[relation_class(fst[cs.second], snd[cs.second], fst[g], snd[g])]
-               : table[cs.second * 3 + fst[g] + snd[g]];
+      // a dominant sample's code is its phenotype, a codominant one's its slot
+      const int o1 = codominant ? fst[cs.second] : cs.second;
+      const int o2 = codominant ? snd[cs.second] : 0;
+      r *= observation_prob(E_mat[l] + cs.first * table_width, codominant, o1, o2, fst[g],
+                            snd[g]);
     }
     w[g] = r;
   }

@@ -15,6 +15,7 @@
 
 #include <vector>
 
+#include "base/markers.h"
 #include "matrixlib/matrix.h"
 
 // The observed genotypes and allele frequencies the evidence is built from.
@@ -22,12 +23,20 @@ struct MarkerData {
   int nind = 0;       // individuals; an id of nind or more is an unsampled parent
   int nloci = 0;
   int nsamp = 0;      // genotype samples, each of one individual
-  int mtype = 1;      // 1 codominant (two allele codes per locus), 2 dominant
+  int mtype = 1;      // 1 codominant (two allele codes per locus), 2 dominant,
+                      // 3 mixed (two codes per locus whatever its type)
   const int* nall = nullptr;        // alleles per locus
   const int* id = nullptr;          // individual of each sample
   const int* categories = nullptr;  // error category of each sample
   const int* Gobs = nullptr;        // nsamp rows of 2*nloci (or nloci) codes
   const double* A = nullptr;        // allele frequencies, loci concatenated
+  const int* ltype = nullptr;       // type of each locus of a mixed set; null: all mtype
+
+  int locus_type(int l) const { return ltype ? ltype[l] : mtype; }
+  bool codominant(int l) const { return locus_type(l) == marker::codominant; }
+  // codes per sample row, and the first code of locus l in a row
+  int row_width() const { return mtype == marker::dominant ? nloci : 2 * nloci; }
+  int column(int l) const { return mtype == marker::dominant ? l : 2 * l; }
 };
 
 // Individuals with the same samples at a locus (the same observed genotypes

@@ -33,14 +33,16 @@ void dominant_table(double e1, double e2, bool LogL, double* out) {
 }  // namespace
 
 void fill_error_tables(MATLIB::Matrix<double> E1, MATLIB::Matrix<double> E2, double** E_mat, int ncat,
-               int* nall, int nloci, bool LogL, bool perlocus, int mtype) {
-  if (!marker::known_type(mtype)) return;
-  const int width = error_table_width(mtype);
+               int* nall, int nloci, bool LogL, bool perlocus, int mtype, const int* ltype) {
+  const bool mixed = mtype == marker::mixed && ltype != nullptr;
+  if (!marker::known_type(mtype) && !mixed) return;
+  const int width = error_table_width(mtype, mixed ? ltype : nullptr);
   for (int l = 0; l < nloci; ++l) {
+    const int type = mixed ? ltype[l] : mtype;
     for (int cat = 0; cat < ncat; ++cat) {
       const int k = perlocus ? cat + l * ncat : cat;
       double* out = E_mat[l] + cat * width;
-      if (mtype == marker::codominant)
+      if (type == marker::codominant)
         codominant_table(E1[k], E2[k], nall[l], LogL, out);
       else
         dominant_table(E1[k], E2[k], LogL, out);

@@ -34,10 +34,11 @@ PairRelationships::PairRelationships(const MarkerData& m, double* const* E_mat)
 // individual at every locus.
 void PairRelationships::summarise(int who, const std::vector<std::vector<int>>& samples,
                                   double* const* E_mat) {
-  const bool codominant = m_.mtype == marker::codominant;
-  const int width = codominant ? 2 * m_.nloci : m_.nloci;
-  const int table_width = error_table_width(m_.mtype);
+  const int width = m_.row_width();
+  const int table_width = error_table_width(m_.mtype, m_.ltype);
   for (int l = 0; l < m_.nloci; ++l) {
+    const bool codominant = m_.codominant(l);
+    const int col = m_.column(l);
     const int K = m_.nall[l];
     const int ng = K * (K + 1) / 2;
     const int* fst = &first_[goff_[l]];
@@ -49,13 +50,12 @@ void PairRelationships::summarise(int who, const std::vector<std::vector<int>>& 
     bool typed = false;
     for (int s : samples[who]) {
       const int* obs = m_.Gobs + static_cast<size_t>(s) * width;
-      const int o1 = obs[codominant ? 2 * l : l];
+      const int o1 = obs[col];
       if (o1 == marker::missing_allele) continue;
       typed = true;
       const double* table = E_mat[l] + m_.categories[s] * table_width;
-      for (int g = 0; g < ng; ++g)
-        w[g] *= codominant ? table[relation_class(o1, obs[2 * l + 1], fst[g], snd[g])]
-                           : table[o1 * 3 + fst[g] + snd[g]];
+      const int o2 = codominant ? obs[col + 1] : 0;
+      for (int g = 0; g < ng; ++g) w[g] *= observation_prob(table, codominant, o1, o2, fst[g], snd[g]);
     }
     typed_[static_cast<size_t>(who) * m_.nloci + l] = typed;
     double Z = 0.0;

@@ -17,31 +17,37 @@
 #include "r/list_fields.h"
 #include "r/marker_data.h"
 
+// A mixed set (mtype 3) gives the type of every locus in ltype; its rows
+// hold two codes per locus, a dominant locus' phenotype in the first.
 MarkerData read_markers(SEXP d) {
   MarkerData m;
   m.nind = scalar_int(d, "nind");
   m.nloci = scalar_int(d, "nloci");
   m.nsamp = scalar_int(d, "nsamp");
   m.mtype = scalar_int(d, "mtype");
-  if (m.mtype != 1 && m.mtype != 2) throw dr_error("mtype must be 1 or 2");
+  if (m.mtype < 1 || m.mtype > 3) throw dr_error("mtype must be 1, 2 or 3");
+  if (m.mtype == marker::mixed) {
+    m.ltype = ints(d, "ltype", m.nloci);
+    check_range(m.ltype, m.nloci, 1, 2, "ltype");
+  }
   m.nall = ints(d, "nall", m.nloci);
   for (int l = 0; l < m.nloci; ++l)
-    if (m.nall[l] < 2 || (m.mtype == 2 && m.nall[l] != 2))
+    if (m.nall[l] < 2 || (!m.codominant(l) && m.nall[l] != 2))
       throw dr_error("nall[" + std::to_string(l + 1) + "] is not a valid allele count");
   m.id = ints(d, "id", m.nsamp);
   check_range(m.id, m.nsamp, 0, m.nind - 1, "id");
   const int ncat = scalar_int(d, "ncat");
   m.categories = ints(d, "categories", m.nsamp);
   check_range(m.categories, m.nsamp, 0, ncat - 1, "categories");
-  const int width = m.mtype == 1 ? 2 * m.nloci : m.nloci;
+  const int width = m.row_width();
   m.Gobs = ints(d, "Gobs", static_cast<long long>(m.nsamp) * width);
   for (int s = 0; s < m.nsamp; ++s)
     for (int l = 0; l < m.nloci; ++l) {
-      const int* g = m.Gobs + static_cast<long long>(s) * width;
-      const int hi = m.mtype == 1 ? m.nall[l] : 2;
-      const int a = g[m.mtype == 1 ? 2 * l : l];
-      if (a == marker::missing_allele) continue;
-      if (a < 0 || a >= hi || (m.mtype == 1 && (g[2 * l + 1] < 0 || g[2 * l + 1] >= hi)))
+      const int* g = m.Gobs + static_cast<long long>(s) * width + m.column(l);
+      const bool codominant = m.codominant(l);
+      const int hi = codominant ? m.nall[l] : 2;
+      if (g[0] == marker::missing_allele) continue;
+      if (g[0] < 0 || g[0] >= hi || (codominant && (g[1] < 0 || g[1] >= hi)))
         throw dr_error("Gobs: sample " + std::to_string(s + 1) + ", locus " +
                        std::to_string(l + 1) + " holds an allele code out of range");
     }

@@ -126,6 +126,8 @@ void pair_loglik(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nlociP, i
   guarded_entry([&] {
     const int nind = nindP[0], noff = noffP[0], nloci = nlociP[0], maxall = maxallP[0];
     const int mtype = mtypeP[0];
+    // other types fill no error table (a mixed set is scored part by part)
+    if (!marker::known_type(mtype)) throw dr_error("mtype must be 1 (codominant) or 2 (dominant)");
     const double E2 = E2P[0];
     const std::unique_ptr<PairInputs> in =
         cervus_inputs(nind, noff, ndamP, nsireP, nloci, nallP, maxall, offidP, damidP, sireidP,

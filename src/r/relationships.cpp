@@ -36,11 +36,11 @@ extern "C" SEXP dr_call_pair_relationships(SEXP data, SEXP E1s, SEXP E2s, SEXP p
     for (R_xlen_t k = 0; k < nrates; ++k)
       if (!(REAL(E1s)[k] >= 0 && REAL(E1s)[k] <= 1 && REAL(E2s)[k] >= 0 && REAL(E2s)[k] <= 1))
         throw dr_error("E1 and E2 must lie in [0, 1]");
-    RowArray<double> tables(m.nloci, static_cast<long long>(ncat) * error_table_width(m.mtype),
-                            "E_mat");
+    RowArray<double> tables(
+        m.nloci, static_cast<long long>(ncat) * error_table_width(m.mtype, m.ltype), "E_mat");
     fill_error_tables(MATLIB::Matrix<double>(static_cast<int>(nrates), 1, REAL(E1s)),
               MATLIB::Matrix<double>(static_cast<int>(nrates), 1, REAL(E2s)), tables.rows(), ncat,
-              const_cast<int*>(m.nall), m.nloci, false, per_locus, m.mtype);
+              const_cast<int*>(m.nall), m.nloci, false, per_locus, m.mtype, m.ltype);
     const PairRelationships rel(m, tables.rows());
     const int* a = INTEGER(a_s);
     const int* b = INTEGER(b_s);

@@ -53,7 +53,9 @@ brute_force_candidates <- function(fx, min_age = 1) {
       if (!is.na(bc) && !is.na(bo) && bc + min_age > bo) next
       if (!is.na(dc) && !is.na(bo) && dc < bo) next
       if (c %in% fx$offspring && (is.na(bc) || is.na(bo) || bc + min_age > bo || bc >= bo)) next
-      roles <- c(if (pop$sex[k] %in% c("F", "H")) "dam", if (pop$sex[k] %in% c("M", "H")) "sire")
+      # a missing sex: either role
+      sx <- if (is.na(pop$sex[k])) "H" else pop$sex[k]
+      roles <- c(if (sx %in% c("F", "H")) "dam", if (sx %in% c("M", "H")) "sire")
       for (r in roles) out[[length(out) + 1]] <- data.frame(offspring = o, candidate = c,
                                                             role = r, mismatches = mism(o, c),
                                                             stringsAsFactors = FALSE)

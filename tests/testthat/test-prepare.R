@@ -120,10 +120,10 @@ test_that("the candidate builder applies sex, birth, death and mother rules", {
   cand <- build_candidates(pop, c("o1", "o2"), hermaphrodite = "H", coords = c("x", "y"))
   got <- function(o, role) sort(cand$candidate[cand$offspring == o & cand$role == role])
   # o1's known mother is its only dam; o2 takes every female born before it
-  # and alive at its birth; an individual without sex is never a candidate
+  # and alive at its birth; an individual without sex can be either parent
   expect_equal(got("o1", "dam"), "f_nobirth")
-  expect_equal(got("o2", "dam"), sort(c("f_old", "f_nobirth", "h1")))
-  expect_equal(got("o2", "sire"), sort(c("h1", "m1")))
+  expect_equal(got("o2", "dam"), sort(c("f_old", "f_nobirth", "h1", "m_nosex")))
+  expect_equal(got("o2", "sire"), sort(c("h1", "m1", "m_nosex")))
   expect_equal(cand$distance[cand$offspring == "o2" & cand$candidate == "m1"], 1)
   # min_age = 0 lets same-age individuals in, but never the offspring itself,
   # nor another offspring of the same year (each would be the other's parent)
