@@ -295,34 +295,36 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
   thin <- settings$thin
   auto <- settings$auto
   target <- if (auto) settings$max_iter - burnin else settings$nitt - burnin
-  # the first round ends where the criteria could first hold (min_samples
-  # stored samples per chain)
-  chunk <- if (auto) settings$criteria$min_samples * thin else 250L
-  chunk <- max(thin, min(target, chunk) %/% thin * thin)
+  # The criteria are checked at iteration counts that depend on the samples
+  # alone (the first where they could hold: min_samples stored samples per
+  # chain; then as far as they seem to need, a tenth more), so that a run is
+  # reproducible from its seed. Rounds between checks are sized for progress
+  # (about two seconds each); a chain continues across rounds as if it ran
+  # in one piece.
+  to_thin <- function(n) as.integer(max(thin, n %/% thin * thin))
+  next_check <- if (auto) to_thin(min(target, settings$criteria$min_samples * thin)) else target
+  chunk <- to_thin(min(next_check, 250L))
   sampled <- 0L
   converged <- FALSE
   while (sampled < target) {
-    len <- min(chunk, target - sampled)
-    len <- max(thin, len %/% thin * thin)
+    len <- to_thin(min(chunk, next_check - sampled, target - sampled))
     t0 <- proc.time()[["elapsed"]]
     one_round(len, thin, keep = TRUE, tune = FALSE)
     sampled <- sampled + len
     el <- proc.time()[["elapsed"]] - t0
-    # rounds of at most about two seconds: often enough for progress and
-    # checks; never fewer than 50 iterations, since in large data sets the
-    # round's own cost (the chains' processes, merging their output) can
-    # alone pass two seconds and would otherwise shrink rounds to one
-    # iteration each
-    chunk <- as.integer(min(20000, max(50, len * 2 / max(el, 0.05))))
-    if (auto) {
+    # never fewer than 50 iterations a round: in large data sets a round's
+    # own cost (the chains' processes, merging their output) can alone pass
+    # two seconds (the option Deredov.min_round lowers the floor, for tests)
+    chunk <- to_thin(min(20000, max(getOption("Deredov.min_round", 50),
+                                    len * 2 / max(el, 0.05))))
+    if (auto && sampled >= next_check) {
       converged <- collapsed_converged(data, runs, settings$criteria)
       if (converged) break
-      # no longer than the criteria seem to need (a tenth more), nor much
-      # shorter than the checks cost
       more <- attr(converged, "more")
-      if (is.finite(more)) chunk <- min(chunk, max(ceiling(1.1 * more) * thin, 50L))
+      step <- if (is.finite(more)) max(ceiling(1.1 * more) * thin, 50L)
+              else max(50L, sampled %/% 4L)
+      next_check <- to_thin(min(target, sampled + min(step, 20000L)))
     }
-    chunk <- as.integer(max(thin, chunk %/% thin * thin))
   }
   list(runs = runs, sd = sd, chol_E = if (!is.null(chol_E)) chol_E * scale_E,
        E_ref = E_ref, reference = reference, iterations = burnin + sampled,

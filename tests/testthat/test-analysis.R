@@ -97,6 +97,23 @@ test_that("two chains run in parallel with independent streams, reproducibly", {
   expect_identical(as.matrix(f$samples), as.matrix(a$samples))
 })
 
+test_that("a run that stops on the criteria is the same however its rounds fall", {
+  # rounds of at least 50 iterations or of any length (as a fast or a slow
+  # machine would size them): the same stopping point and the same samples
+  sim <- rapi_sim(seed = 12)
+  dat <- prepare_data(sim$genotypes, sim$candidates)
+  run <- function(min_round) {
+    old <- options(Deredov.min_round = min_round)
+    on.exit(options(old))
+    run_parentage(dat, seed = 5, burnin = 100, criteria = list(min_samples = 100, min_ess = 150))
+  }
+  a <- run(50)
+  b <- run(1)
+  expect_identical(a$settings$nitt, b$settings$nitt)
+  expect_identical(as.matrix(a$samples), as.matrix(b$samples))
+  expect_identical(a$pairs, b$pairs)
+})
+
 test_that("covariates, a starting pedigree with unsampled slots and fixed parts run", {
   sim <- simulate_parentage(n_offspring = 30, n_dams = 10, n_sires = 10, n_unsampled_dams = 3,
                             n_unsampled_sires = 3, n_loci = 10, beta = -3, seed = 31)
