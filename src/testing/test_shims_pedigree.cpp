@@ -46,18 +46,15 @@ struct PedigreeProblem {
                                        int* ntdam, int* ntsire, int* npar, int* DSuu, int nusd,
                                        int* usdamcat, int nuss, int* ussirecat, int nmerge,
                                        int* mergeV, int* mergeUS) {
-    pedigree_model::ParentageModel m;
-    m.cand = CandidateLists{noff, offid, ndam, nsire, nind, Dams_vec.data(), Sires_vec.data()};
-    m.ntdam = ntdam;
-    m.ntsire = ntsire;
-    m.Dams = Dams.data();
-    m.Sires = Sires.data();
-    m.cov = pedigree_model::CovariateCounts(npar);
-    m.X = {X[0].data(), X[1].data(), X[2].data(), X[3].data(), X[4].data(), X[5].data()};
-    m.unsampled = {nusd, usdamcat, nuss, ussirecat};
-    m.DSuu = DSuu;
-    m.merge = {nmerge, mergeV, mergeUS, mergeN.data()};
-    return m;
+    const struct {
+      int noff, *offid, *ndam, *nsire, nind, *ntdam, *ntsire, *npar, nusd, *usdamcat, nuss,
+          *ussirecat, nmerge, *mergeV, *mergeUS;
+    } in{noff,  offid,    ndam, nsire,     nind,   ntdam,  ntsire, npar,
+         nusd,  usdamcat, nuss, ussirecat, nmerge, mergeV, mergeUS};
+    return pedigree_model::make_parentage_model(
+        in, {Dams_vec.data(), Sires_vec.data(), Dams.data(), Sires.data()},
+        {X[0].data(), X[1].data(), X[2].data(), X[3].data(), X[4].data(), X[5].data()},
+        mergeN.data(), DSuu);
   }
 };
 
