@@ -4,7 +4,6 @@
 // The straightforward pair-by-pair versions below walk locus, offspring, dam
 // and sire in that order and evaluate every factor from the alleles
 // themselves. The production functions must reproduce them bit for bit.
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -214,11 +213,12 @@ void plain_observed_pair_rows(Matrix<double>* X, int* offid, int noff, int* ndam
 // 0 = mendelian_pair_rows on G as true genotypes, 1 = observed_pair_rows with the fillXG error
 // set-up (E_cervus = E2*(2 - E2), one category of tables). `plain` selects the
 // pair-by-pair reference. The matrix is rebuilt `reps` times into the same
-// vectors, as the MCMC run does; `seconds` receives the time spent building.
+// vectors, as the MCMC run does (benchmarks time a call with `reps` rebuilds
+// against one with none).
 void dr_test_design(int* which, int* plain, int* reps, int* nindP, int* noffP,
                               int* ndamP, int* nsireP, int* nlociP, int* nallP, int* maxallP,
                               int* offidP, int* damidP, int* sireidP, double* AP, double* E1P,
-                              double* E2P, int* GP, int* mtypeP, double* out, double* seconds) {
+                              double* E2P, int* GP, int* mtypeP, double* out) {
   guarded_entry([&] {
     const int nind = nindP[0], noff = noffP[0], nloci = nlociP[0], mtype = mtypeP[0];
     PairInputs in(nind, noff, nloci, maxallP[0], mtype, GP, AP, nallP, ndamP, damidP, nsireP,
@@ -227,7 +227,6 @@ void dr_test_design(int* which, int* plain, int* reps, int* nindP, int* noffP,
               false, false, mtype);
     const double E_cervus = E2P[0] * (2 - E2P[0]);
 
-    const auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < reps[0]; ++r) {
       if (which[0] == 0 && plain[0])
         plain_mendelian_pair_rows(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
@@ -247,8 +246,6 @@ void dr_test_design(int* which, int* plain, int* reps, int* nindP, int* noffP,
                                      in.Sires_vec.data()},
                       in.G.rows(), nloci, in.A.rows(), E_cervus, in.E_mat.rows(), mtype);
     }
-    seconds[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
     long long pos = 0;
     for (int i = 0; i < noff; ++i)
       for (int k = 0; k < in.X[i].size(); ++k) out[pos++] = in.X[i][k];
@@ -256,15 +253,9 @@ void dr_test_design(int* which, int* plain, int* reps, int* nindP, int* noffP,
 }
 
 // Benchmark reference: multiplies n doubles in place by a constant, `passes`
-// times over (a plain streaming pass); `seconds` receives the time taken.
-void dr_bench_stream_pass(int* n, int* passes, double* x, double* seconds) {
-  guarded_entry([&] {
-    std::vector<double> v(x, x + n[0]);
-    const double c = 1.0 - 1e-9;
-    const auto start = std::chrono::steady_clock::now();
-    for (int p = 0; p < passes[0]; ++p)
-      for (double& e : v) e *= c;
-    seconds[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    for (int k = 0; k < n[0]; ++k) x[k] = v[k];
-  });
+// times over (a plain streaming pass over the caller's copy).
+void dr_bench_stream_pass(int* n, int* passes, double* x) {
+  const double c = 1.0 - 1e-9;
+  for (int p = 0; p < passes[0]; ++p)
+    for (int k = 0; k < n[0]; ++k) x[k] *= c;
 }
