@@ -9,20 +9,7 @@
 #include "model/error_tables.h"
 
 GenotypeEvidence::GenotypeEvidence(const MarkerData& m)
-    : m_(m), goff_(m.nloci), aoff_(m.nloci), poff_(m.nloci) {
-  int ngeno = 0, nalle = 0;
-  for (int l = 0; l < m_.nloci; ++l) {
-    const int K = m_.nall[l];
-    goff_[l] = ngeno;
-    aoff_[l] = nalle;
-    for (int a = 0; a < K; ++a)
-      for (int b = a; b < K; ++b) {
-        first_.push_back(a);
-        second_.push_back(b);
-      }
-    ngeno += K * (K + 1) / 2;
-    nalle += K;
-  }
+    : m_(m), layout_(m.nall, m.nloci), poff_(m.nloci) {
   read_patterns();
   for (int l = 0; l < m_.nloci; ++l) all_loci_.push_back(l);
   size_t nlik = 0, ntrans = 0;
@@ -43,8 +30,7 @@ GenotypeEvidence::GenotypeEvidence(const MarkerData& m)
 // (category, observed genotype) pairs of its typed samples.
 void GenotypeEvidence::read_patterns() {
   const int width = m_.mtype == 1 ? 2 * m_.nloci : m_.nloci;
-  std::vector<std::vector<int>> samples_of(m_.nind);
-  for (int s = 0; s < m_.nsamp; ++s) samples_of[m_.id[s]].push_back(s);
+  const std::vector<std::vector<int>> samples_of = samples_by_individual(m_.id, m_.nsamp, m_.nind);
   pattern_.assign(static_cast<size_t>(m_.nind) * m_.nloci, 0);
   for (int l = 0; l < m_.nloci; ++l) {
     const int K = m_.nall[l];
@@ -105,7 +91,7 @@ void GenotypeEvidence::summarise(int p, double* const* E_mat) {
   const int l = pattern_locus_[p];
   const int K = m_.nall[l];
   const int ng = K * (K + 1) / 2;
-  const double* A = m_.A + aoff_[l];
+  const double* A = m_.A + layout_.aoff[l];
   double* w = &lik_[lik_off_[p]];
   double* t = &trans_[trans_off_[p]];
   const auto& samples = pattern_samples_[p];
@@ -116,8 +102,8 @@ void GenotypeEvidence::summarise(int p, double* const* E_mat) {
     return;
   }
   const int table_width = m_.mtype == 1 ? 7 : 6;
-  const int* fst = &first_[goff_[l]];
-  const int* snd = &second_[goff_[l]];
+  const int* fst = &layout_.first[layout_.goff[l]];
+  const int* snd = &layout_.second[layout_.goff[l]];
   for (int g = 0; g < ng; ++g) {
     double r = 1.0;
     for (const auto& cs : samples) {
@@ -149,8 +135,8 @@ double GenotypeEvidence::locus_pair_lik(int po, int pd, int ps, int l) const {
   const double* w = &lik_[lik_off_[po]];
   const double* td = &trans_[trans_off_[pd]];
   const double* ts = &trans_[trans_off_[ps]];
-  const int* fst = &first_[goff_[l]];
-  const int* snd = &second_[goff_[l]];
+  const int* fst = &layout_.first[layout_.goff[l]];
+  const int* snd = &layout_.second[layout_.goff[l]];
   double acc = 0.0;
   for (int g = 0; g < ng; ++g) {
     const int a = fst[g], b = snd[g];
@@ -201,7 +187,7 @@ double GenotypeEvidence::fill_pairs(int offspring, const int* dams, int nd, cons
     const double* w = &lik_[lik_off_[po]];
     const int ng = K * (K + 1) / 2;
     for (int g = 0; g < ng; ++g) {
-      const int a = first_[goff_[l] + g], b = second_[goff_[l] + g];
+      const int a = layout_.first[layout_.goff[l] + g], b = layout_.second[layout_.goff[l] + g];
       W[a * K + b] = W[b * K + a] = w[g];
     }
     for (int d = 0; d < nd; ++d) {
