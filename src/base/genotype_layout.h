@@ -27,6 +27,40 @@ struct GenotypeLayout {
       nalle += K;
     }
   }
+
+  // From w, P(samples | genotype) over the slots of locus l (K alleles), and
+  // the allele frequencies A: the allele the individual passes on, into t
+  // (K values, normalised when P(samples) > 0). Returns P(samples).
+  double transmission(int l, int K, const double* w, const double* A, double* t) const {
+    const int* fst = &first[goff[l]];
+    const int* snd = &second[goff[l]];
+    const int ng = K * (K + 1) / 2;
+    for (int a = 0; a < K; ++a) t[a] = 0.0;
+    double Z = 0.0;
+    for (int g = 0; g < ng; ++g) {
+      const int a = fst[g], b = snd[g];
+      const double q = (a == b ? A[a] * A[a] : 2.0 * A[a] * A[b]) * w[g];
+      Z += q;
+      t[a] += 0.5 * q;
+      t[b] += 0.5 * q;
+    }
+    if (Z > 0.0)
+      for (int a = 0; a < K; ++a) t[a] /= Z;
+    return Z;
+  }
+
+  // The likelihood at locus l (ng slots) of a child's samples, w as above,
+  // given two parents passing on alleles by t1 and t2.
+  double trio(int l, int ng, const double* w, const double* t1, const double* t2) const {
+    const int* fst = &first[goff[l]];
+    const int* snd = &second[goff[l]];
+    double acc = 0.0;
+    for (int g = 0; g < ng; ++g) {
+      const int a = fst[g], b = snd[g];
+      acc += w[g] * (a == b ? t1[a] * t2[a] : t1[a] * t2[b] + t1[b] * t2[a]);
+    }
+    return acc;
+  }
 };
 
 // The samples of every individual, in sample order.

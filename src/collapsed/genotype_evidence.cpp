@@ -114,18 +114,7 @@ void GenotypeEvidence::summarise(int p, double* const* E_mat) {
     }
     w[g] = r;
   }
-  std::fill(t, t + K, 0.0);
-  double Z = 0.0;
-  for (int g = 0; g < ng; ++g) {
-    const int a = fst[g], b = snd[g];
-    const double q = (a == b ? A[a] * A[a] : 2.0 * A[a] * A[b]) * w[g];
-    Z += q;
-    t[a] += 0.5 * q;
-    t[b] += 0.5 * q;
-  }
-  logZ_[p] = std::log(Z);
-  if (Z > 0.0)
-    for (int a = 0; a < K; ++a) t[a] /= Z;
+  logZ_[p] = std::log(layout_.transmission(l, K, w, A, t));
 }
 
 // Probability of an offspring pattern given the transmission vectors of a
@@ -135,14 +124,7 @@ double GenotypeEvidence::locus_pair_lik(int po, int pd, int ps, int l) const {
   const double* w = &lik_[lik_off_[po]];
   const double* td = &trans_[trans_off_[pd]];
   const double* ts = &trans_[trans_off_[ps]];
-  const int* fst = &layout_.first[layout_.goff[l]];
-  const int* snd = &layout_.second[layout_.goff[l]];
-  double acc = 0.0;
-  for (int g = 0; g < ng; ++g) {
-    const int a = fst[g], b = snd[g];
-    acc += w[g] * (a == b ? td[a] * ts[a] : td[a] * ts[b] + td[b] * ts[a]);
-  }
-  return acc;
+  return layout_.trio(l, ng, w, td, ts);
 }
 
 double GenotypeEvidence::pair_loglik(int offspring, int dam, int sire,

@@ -47,18 +47,7 @@ void PairRelationships::summarise(int who, const std::vector<std::vector<int>>& 
                            : table[o1 * 3 + fst[g] + snd[g]];
     }
     typed_[static_cast<size_t>(who) * m_.nloci + l] = typed;
-    double Z = 0.0;
-    for (int a = 0; a < K; ++a) t[a] = 0.0;
-    for (int g = 0; g < ng; ++g) {
-      const int a = fst[g], b = snd[g];
-      const double q = (a == b ? A[a] * A[a] : 2.0 * A[a] * A[b]) * w[g];
-      Z += q;
-      t[a] += 0.5 * q;
-      t[b] += 0.5 * q;
-    }
-    t[K] = Z;
-    if (Z > 0.0)
-      for (int a = 0; a < K; ++a) t[a] /= Z;
+    t[K] = layout_.transmission(l, K, w, A, t);
   }
 }
 
@@ -89,14 +78,7 @@ double PairRelationships::trio_locus_lik(int offspring, int p1, int p2, int l) c
   const double* w = lik(offspring, l);
   const double* t1 = p1 < m_.nind ? lik(p1, l) + ng : A;
   const double* t2 = p2 < m_.nind ? lik(p2, l) + ng : A;
-  const int* fst = &layout_.first[layout_.goff[l]];
-  const int* snd = &layout_.second[layout_.goff[l]];
-  double acc = 0.0;
-  for (int g = 0; g < ng; ++g) {
-    const int x = fst[g], y = snd[g];
-    acc += w[g] * (x == y ? t1[x] * t2[x] : t1[x] * t2[y] + t1[y] * t2[x]);
-  }
-  return acc;
+  return layout_.trio(l, ng, w, t1, t2);
 }
 
 std::array<double, relationship::count> PairRelationships::loglik(int a, int b) const {
