@@ -244,7 +244,7 @@ void check_field(const char* routine, const char* label, const NativeField& f, S
       Rf_error("%s: field '%s' has length %.0f; it must have length %s", routine, label, have,
                rule_text(text, sizeof text, f.length, need));
   }
-  if (f.type != INTSXP) return;
+  if (f.type != INTSXP || (f.at_least == INT_MIN && !f.at_most)) return;
   const double most = f.at_most ? rule_value(r, f.at_most) : 0;
   char text[256];
   for (R_xlen_t i = 0; i < XLENGTH(x); ++i) {
@@ -296,6 +296,7 @@ SEXP checked_field(SEXP fields, const char* name) {
 
 SEXP given_field(SEXP fields, const char* name) {
   SEXP x = checked_field(fields, name);
-  if (x == R_NilValue) throw std::logic_error(std::string("optional field '") + name + "' read while absent");
+  if (x == R_NilValue)
+    throw std::logic_error(std::string("optional field '") + name + "' read while absent");
   return x;
 }
