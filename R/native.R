@@ -127,10 +127,10 @@ dr_test_lle_g <- function(GobsP, GP, nsamp, nind, nloci, id, categories, LEP, nc
   .Call(C_dr_test_lle_g, as.list(environment()))
 
 dr_test_design <- function(which, plain, reps, nindP, noffP, ndamP, nsireP, nlociP, nallP, maxallP,
-                            offidP, damidP, sireidP, AP, E1P, E2P, GP, mtypeP, X, seconds)
+                            offidP, damidP, sireidP, AP, E1P, E2P, GP, mtypeP, X)
   .Call(C_dr_test_design, as.list(environment()))
 
-dr_bench_stream_pass <- function(n, passes, x, seconds)
+dr_bench_stream_pass <- function(n, passes, x)
   .Call(C_dr_bench_stream_pass, as.list(environment()))
 
 dr_test_bernoulli <- function(method, prob, n, out, next_u)
@@ -139,10 +139,10 @@ dr_test_bernoulli <- function(method, prob, n, out, next_u)
 dr_test_categorical <- function(method, w, n, ndraws, out, next_u)
   .Call(C_dr_test_categorical, as.list(environment()))
 
-dr_bench_read_pass <- function(n, passes, x, seconds, sum)
+dr_bench_read_pass <- function(n, passes, x, sum)
   .Call(C_dr_bench_read_pass, as.list(environment()))
 
-dr_bench_uniform_pass <- function(n, seconds, sum)
+dr_bench_uniform_pass <- function(n, sum)
   .Call(C_dr_bench_uniform_pass, as.list(environment()))
 
 dr_test_sample_genotypes <- function(mtype, nind, nsamp, nloci, nall, GobsP, GP, AP, id,
@@ -165,7 +165,7 @@ dr_test_lmvnorm <- function(beta, nbeta, mu, log_sum_ev, inv_sigma, out)
 dr_test_sampp <- function(noff, offid, st_dam, st_sire, ndam, damid, nsire, sireid, ntdam, ntsire,
                            npar, DSuu, Dus, Sus, DSus, Ds, Ss, DSs, beta, nbeta, us, nus, nusd,
                            usdamcat, nuss, ussirecat, nmerge, mergeV, mergeUS, mergeN, XG, ncalls,
-                           dam, sire, seconds)
+                           dam, sire)
   .Call(C_dr_test_sampp, as.list(environment()))
 
 dr_test_rmultinomM <- function(prob, n, ndraws, out)

@@ -379,24 +379,9 @@ sample_lik_r <- function(data, who, l, rates, G) {
     k <- if (rates$per_locus) cat + (l - 1) * rates$ncat else cat
     e1 <- rates$E1[min(k, length(rates$E1))]
     e2 <- rates$E2[min(k, length(rates$E2))]
-    d <- e1 / (e1 + 1)
-    m <- e2 / (K - 1)
-    c <- 1 - e2
-    tabl <- c(c * c, m * c + d * (c - m)^2, m * m, c * c + m * m - 2 * d * (c - m)^2,
-              2 * m * c, m * (m + c), 2 * m * m)
+    tabl <- relation_class_probs(e1, e2, K)
     o <- sort(o)
-    cls <- vapply(seq_len(nrow(G)), function(g) {
-      a1 <- G$a[g]; a2 <- G$b[g]; o1 <- o[1]; o2 <- o[2]
-      if (o1 == o2) return(if (o1 == a1 && o1 == a2) 0 else if (o1 == a1 || o1 == a2) 1 else 2)
-      k <- if (a1 == a2) 4 else 5
-      if (o1 == a1) {
-        if (o2 == a2) k <- 3
-      } else {
-        if (o2 == a1 && o1 == a2) k <- 3
-        if (o2 != a1 && o2 != a2 && o1 != a2) k <- 6
-      }
-      k
-    }, 0)
+    cls <- relation_class(o[1], o[2], G$a, G$b)
     w <- w * tabl[cls + 1]
   }
   w

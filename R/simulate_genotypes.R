@@ -46,11 +46,7 @@ sim_frequencies <- function(freqs, n_loci, n_alleles, dominant, shape = 2) {
 # from vectorised relation classes, whereas the native code only ever needs
 # the class of one observed-true pair at a time. The tests compare the two.
 codominant_error_table <- function(e1, e2, n) {
-  d <- e1 / (e1 + 1)
-  m <- e2 / (n - 1)
-  c <- 1 - e2
-  p <- c(c * c, m * c + d * (c - m)^2, m * m, c * c + m * m - 2 * d * (c - m)^2,
-         2 * m * c, m * (m + c), 2 * m * m)
+  p <- relation_class_probs(e1, e2, n)
   g <- unordered_genotypes(n)
   k <- relation_class(g[, 1], g[, 2], rep(g[, 1], each = nrow(g)), rep(g[, 2], each = nrow(g)))
   matrix(p[k + 1L], nrow(g), nrow(g), byrow = TRUE)
@@ -59,6 +55,16 @@ codominant_error_table <- function(e1, e2, n) {
 unordered_genotypes <- function(n) {
   a <- sequence(n:1, from = 0:(n - 1))
   cbind(rep(0:(n - 1), n:1), a)
+}
+
+# Probability of observing a genotype of each relation class 0..6 (below)
+# given the true one, for rates e1, e2 and n alleles.
+relation_class_probs <- function(e1, e2, n) {
+  d <- e1 / (e1 + 1)
+  m <- e2 / (n - 1)
+  c <- 1 - e2
+  c(c * c, m * c + d * (c - m)^2, m * m, c * c + m * m - 2 * d * (c - m)^2,
+    2 * m * c, m * (m + c), 2 * m * m)
 }
 
 # Relation class 0..6 of observed (o1, o2) against true (a1, a2), vectorised.

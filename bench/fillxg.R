@@ -8,6 +8,7 @@
 # references measured in the same run: the pair-by-pair reference versions
 # of the same matrices and a plain streaming multiply over the same memory.
 suppressPackageStartupMessages(library(Deredov))
+source(file.path("bench", "timing.R"))
 set.seed(2024)
 
 noff <- 1000L; nfem <- 200L; nmal <- 200L; ncand <- 40L; nloci <- 15L; nall <- 10L
@@ -36,17 +37,20 @@ fill <- function() {
      as.integer(damid), as.integer(sireid), X = double(npairs), freqs, E1, E2,
      as.integer(t(Gobs)), 1L)$X
 }
+# one build of the design matrix by the shim: seconds
 shim <- function(which, plain, reps, geno) {
-  Deredov:::dr_test_design(as.integer(which), as.integer(plain), as.integer(reps), nind, noff, nd,
-     nd, nloci, rep(nall, nloci), nall, 0:(noff - 1L), as.integer(damid), as.integer(sireid),
-     freqs, E1, E2, as.integer(t(geno)), 1L, X = double(npairs), seconds = double(1))$seconds / reps
+  net_seconds(function(k)
+    Deredov:::dr_test_design(as.integer(which), as.integer(plain), k, nind, noff, nd,
+       nd, nloci, rep(nall, nloci), nall, 0:(noff - 1L), as.integer(damid), as.integer(sireid),
+       freqs, E1, E2, as.integer(t(geno)), 1L, X = double(npairs)), as.integer(reps), 1L)
 }
 ns <- function(seconds) seconds * 1e9 / pair_loci
 best <- function(n, f) min(vapply(seq_len(n), function(i) f(), numeric(1)))
 
+x_stream <- rep(1, npairs)
 stream <- best(7, function() {
-  Deredov:::dr_bench_stream_pass(as.integer(npairs), nloci, x = rep(1, npairs),
-     seconds = double(1))$seconds
+  net_seconds(function(k) Deredov:::dr_bench_stream_pass(as.integer(npairs), k, x_stream),
+              as.integer(nloci), 1L) * nloci
 })
 fill_xg <- best(7, function() system.time(fill())[["elapsed"]])
 cervus <- best(7, function() shim(1, FALSE, 5L, Gobs))

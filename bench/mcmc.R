@@ -11,6 +11,7 @@
 # doubles as the pair design matrix holds, timed in the same run.
 suppressPackageStartupMessages(library(Deredov))
 source(file.path("tests", "testthat", "helper-mcmc.R"))
+source(file.path("bench", "timing.R"))
 
 # Benchmark scenario from the package simulator: 60 sampled and 15 unsampled
 # dams, the same for sires, 240 offspring, 12 codominant loci of 8 alleles,
@@ -53,17 +54,20 @@ per_iteration <- function(est, nitt, reps = 3) {
 npairs <- sum(lengths(sc$dams) * lengths(sc$sires))
 
 # Reference: a streaming pass in C over as many doubles as the design matrix.
+x_stream <- runif(npairs)
 stream <- function(passes = 20L) {
-  Deredov:::dr_bench_stream_pass(as.integer(npairs), passes, runif(npairs), seconds = 0)$seconds / passes
+  net_seconds(function(k) Deredov:::dr_bench_stream_pass(as.integer(npairs), k, x_stream),
+              as.integer(passes), 1L)
 }
 # mendelian_pair_rows alone on the same genotypes and candidates (the genotype step
 # rebuilds it when the pedigree is estimated too).
 design <- function(reps = 20L) {
-  Deredov:::dr_test_design(0L, 0L, reps, nrow(sc$G), length(sc$offid), lengths(sc$dams),
-     lengths(sc$sires), length(sc$nall), as.integer(sc$nall), as.integer(max(sc$nall)),
-     as.integer(sc$offid), as.integer(unlist(sc$dams)), as.integer(unlist(sc$sires)),
-     as.double(sc$A), 0.02, 0.01, as.integer(t(sc$G)), 1L, X = double(npairs),
-     seconds = 0)$seconds / reps
+  net_seconds(function(k)
+    Deredov:::dr_test_design(0L, 0L, k, nrow(sc$G), length(sc$offid), lengths(sc$dams),
+       lengths(sc$sires), length(sc$nall), as.integer(sc$nall), as.integer(max(sc$nall)),
+       as.integer(sc$offid), as.integer(unlist(sc$dams)), as.integer(unlist(sc$sires)),
+       as.double(sc$A), 0.02, 0.01, as.integer(t(sc$G)), 1L, X = double(npairs)),
+    as.integer(reps), 1L)
 }
 
 nitt <- 60L

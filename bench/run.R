@@ -17,8 +17,9 @@
 # Figures are per unit of work (pair-locus, pair, individual-locus, ...).
 # MCMC figures come from runs of the MCMCped entry point that estimate one
 # block at a time from the same starting state, less a run of 0 iterations
-# (the set-up); the design-matrix rebuild and the reference passes are timed
-# inside the library. Benchmarks are not tests: the targets are checked and
+# (the set-up); the design-matrix rebuild, the pedigree sampler alone and the
+# reference passes are timed around their calls, less a call doing no work
+# (bench/timing.R). Benchmarks are not tests: the targets are checked and
 # reported, never enforced.
 #
 # The table is printed and appended, with the machine's description, to
@@ -31,24 +32,26 @@ REPS <- as.integer(Sys.getenv("DEREDOV_BENCH_REPS", "3"))   # best of REPS timin
 
 best <- function(f, k = REPS) min(vapply(seq_len(k), function(i) f(), 0))
 secs <- function(expr) system.time(expr)[["elapsed"]]
+source(file.path("bench", "timing.R"))
 
-# ---- reference passes (timed in C) -----------------------------------------
+# ---- reference passes ------------------------------------------------------
 
 # one read of each of n doubles: seconds per pass
 read_pass <- function(n) {
   passes <- max(3L, as.integer(2e8 / n))
-  best(function() Deredov:::dr_bench_read_pass(as.integer(n), passes, runif(n), seconds = double(1),
-                     sum = double(1))$seconds)
+  x <- runif(n)
+  net_seconds(function(k) Deredov:::dr_bench_read_pass(as.integer(n), k, x, sum = double(1)),
+              passes, REPS)
 }
 # one multiply per element per pass, `passes` passes over n doubles: seconds
 multiply_pass <- function(n, passes) {
-  best(function() Deredov:::dr_bench_stream_pass(as.integer(n), as.integer(passes), x = rep(1, n),
-                     seconds = double(1))$seconds)
+  x <- rep(1, n)
+  net_seconds(function(k) Deredov:::dr_bench_stream_pass(as.integer(n), k, x), as.integer(passes),
+              REPS) * passes
 }
 # seconds per uniform of R's generator
 uniform_cost <- function(n = 2e6) {
-  best(function() Deredov:::dr_bench_uniform_pass(as.integer(n), seconds = double(1),
-                     sum = double(1))$seconds)
+  net_seconds(function(k) Deredov:::dr_bench_uniform_pass(k, sum = double(1)), as.integer(n), REPS)
 }
 
 # ---- scenarios -----------------------------------------------------------------
@@ -108,15 +111,13 @@ per_iteration <- function(sc, est, nitt, store = TRUE, min_time = 0.3, writeG = 
 # The design matrix mendelian_pair_rows rebuilt `reps` times from the true genotypes:
 # seconds per rebuild, and the matrix.
 design <- function(nat, G, reps = 5L) {
-  runs <- lapply(seq_len(REPS), function(i) {
-    Deredov:::dr_test_design(0L, 0L, as.integer(reps), as.integer(nat$nind), as.integer(nat$noff),
+  run <- function(k)
+    Deredov:::dr_test_design(0L, 0L, k, as.integer(nat$nind), as.integer(nat$noff),
        as.integer(nat$ndam), as.integer(nat$nsire), as.integer(nat$nloci),
        as.integer(nat$nall), as.integer(nat$maxall), as.integer(nat$offid),
        as.integer(nat$damid), as.integer(nat$sireid), as.double(nat$A), 0.01, 0.01,
-       as.integer(G), as.integer(nat$mtype), X = double(sum(as.numeric(nat$ndam) * nat$nsire)),
-       seconds = double(1))
-  })
-  list(seconds = min(vapply(runs, function(r) r$seconds, 0)) / reps, X = runs[[1]]$X)
+       as.integer(G), as.integer(nat$mtype), X = double(sum(as.numeric(nat$ndam) * nat$nsire)))
+  list(seconds = net_seconds(run, as.integer(reps), REPS), X = run(1L)$X)
 }
 
 # The pedigree sampler alone (no covariates) over design values X: seconds
@@ -124,15 +125,14 @@ design <- function(nat, G, reps = 5L) {
 sampp_alone <- function(nat, X, ncalls = 5L) {
   noff <- as.integer(nat$noff)
   nind <- as.integer(nat$nind)
-  best(function() {
+  net_seconds(function(k) {
     set.seed(3)
     Deredov:::dr_test_sampp(noff, as.integer(nat$offid), integer(nind + 2L), integer(nind + 2L),
        as.integer(nat$ndam), as.integer(nat$damid), as.integer(nat$nsire),
        as.integer(nat$sireid), as.integer(nat$ndam), as.integer(nat$nsire), integer(6),
        c(0L, 0L), 0, 0, 0, 0, 0, 0, 0, 0L, c(20, 20), 2L, 1L, integer(noff), 1L, integer(noff),
-       0L, 0L, 0L, 0, as.double(X), as.integer(ncalls), dam = integer(ncalls * noff),
-       sire = integer(ncalls * noff), seconds = double(1))$seconds / ncalls
-  })
+       0L, 0L, 0L, 0, as.double(X), k, dam = integer(k * noff), sire = integer(k * noff))
+  }, as.integer(ncalls), REPS)
 }
 
 # The pedigree sampler as the full iteration runs it: on the Mendelian design
@@ -150,7 +150,7 @@ sampp_model <- function(sc, nat, X, ncalls = 5L) {
             as.integer(dat$npar[3] > 1 || (dat$npar[5] > 0 && dat$nuss > 0)))
   beta <- if (dat$nbeta > 0) st$beta[dat$beta_map + 1L] else numeric(0)
   us <- if (length(st$us)) st$us else c(1, 1)
-  run <- function() {
+  run <- function(k) {
     set.seed(3)
     Deredov:::dr_test_sampp(noff, as.integer(dat$offid), integer(nind + 2L), integer(nind + 2L),
        as.integer(dat$ndam), as.integer(dat$damid), as.integer(dat$nsire),
@@ -159,11 +159,10 @@ sampp_model <- function(sc, nat, X, ncalls = 5L) {
        one(dat$X$Ds), one(dat$X$Ss), one(dat$X$DSs), one(beta), length(beta), as.double(us),
        length(us), as.integer(dat$nusd), cat_or_zero(dat$nusd, dat$usdamcat),
        as.integer(dat$nuss), cat_or_zero(dat$nuss, dat$ussirecat), 0L, 0L, 0L, 0,
-       as.double(X), as.integer(ncalls), dam = integer(ncalls * noff),
-       sire = integer(ncalls * noff), seconds = double(1))
+       as.double(X), k, dam = integer(k * noff), sire = integer(k * noff))
   }
-  runs <- lapply(seq_len(REPS), function(i) run())
-  r <- runs[[1]]
+  seconds <- net_seconds(run, as.integer(ncalls), REPS)
+  r <- run(as.integer(ncalls))
   # uniforms: positive weights up to and including the drawn pair
   npair <- as.numeric(dat$ndam) * dat$nsire
   start <- c(0, cumsum(npair))
@@ -178,8 +177,7 @@ sampp_model <- function(sc, nat, X, ncalls = 5L) {
     k <- (match(r$dam[j], dl) - 1) * dat$nsire[i] + match(r$sire[j], sl)
     unif <- unif + sum(cpos[start[i] + k + 1] - cpos[start[i] + 1])
   }
-  list(seconds = min(vapply(runs, function(x) x$seconds, 0)) / ncalls,
-       uniforms = unif / ncalls)
+  list(seconds = seconds, uniforms = unif / ncalls)
 }
 
 # ---- results table -------------------------------------------------------------

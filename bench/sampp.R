@@ -6,6 +6,7 @@
 # Run from the package root after `make install`:
 #   R_LIBS=$PWD/.lib Rscript bench/sampp.R
 suppressPackageStartupMessages(library(Deredov))
+source(file.path("bench", "timing.R"))
 
 set.seed(2024)
 noff <- 1000L
@@ -20,16 +21,18 @@ xdam <- rnorm(noff * nc)
 xsire <- rnorm(noff * nc)
 ncalls <- 20L
 
+# microseconds per offspring draw
 run <- function(npar, X, beta, us = c(3, 4)) {
   one <- function(x) if (length(x)) as.double(x) else 0
-  r <- Deredov:::dr_test_sampp(noff, offid, integer(nind + 10L), integer(nind + 10L),
+  seconds <- net_seconds(function(k)
+    Deredov:::dr_test_sampp(noff, offid, integer(nind + 10L), integer(nind + 10L),
           rep(nc, noff), as.integer(damid), rep(nc, noff), as.integer(sireid),
           rep(nc, noff), rep(nc, noff), as.integer(npar), c(0L, 0L),
           one(X$Dus), one(X$Sus), 0, one(X$Ds), one(X$Ss), 0, one(beta),
           as.integer(length(beta)), as.double(us), 2L, 1L, integer(noff), 1L, integer(noff),
-          0L, 0L, 0L, 0, XG, ncalls, dam = integer(ncalls * noff), sire = integer(ncalls * noff),
-          seconds = double(1))
-  1e6 * r$seconds / (ncalls * noff)
+          0L, 0L, 0L, 0, XG, k, dam = integer(k * noff), sire = integer(k * noff)),
+    ncalls, 1L)
+  1e6 * seconds / noff
 }
 
 best_of <- function(k, f) min(vapply(seq_len(k), function(j) f(), 0))

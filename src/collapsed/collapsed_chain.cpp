@@ -130,24 +130,10 @@ long long CollapsedChain::position_of(int i, int dam, int sire) const {
 
 // The fixed part of the parentage model over the chain's arrays.
 pedigree_model::ParentageModel CollapsedChain::parentage_model() {
-  pedigree_model::ParentageModel m;
-  m.cand = CandidateLists{md_.noff,
-                          const_cast<int*>(md_.offid),
-                          const_cast<int*>(md_.ndam),
-                          const_cast<int*>(md_.nsire),
-                          md_.nind,
-                          Dams_vec_.data(),
-                          Sires_vec_.data()};
-  m.ntdam = md_.ntdam;
-  m.ntsire = md_.ntsire;
-  m.Dams = Dams_.data();
-  m.Sires = Sires_.data();
-  m.cov = pedigree_model::CovariateCounts(md_.npar);
-  m.X = {XB_[0].data(), XB_[1].data(), XB_[2].data(), XB_[3].data(), XB_[4].data(), XB_[5].data()};
-  m.unsampled = {md_.nusd, md_.usdamcat, md_.nuss, md_.ussirecat};
-  m.DSuu = DSuu_;
-  m.merge = {md_.nmerge, md_.mergeV, md_.mergeUS, mergeN_.data()};
-  return m;
+  return pedigree_model::make_parentage_model(
+      md_, {Dams_vec_.data(), Sires_vec_.data(), Dams_.data(), Sires_.data()},
+      {XB_[0].data(), XB_[1].data(), XB_[2].data(), XB_[3].data(), XB_[4].data(), XB_[5].data()},
+      mergeN_.data(), DSuu_);
 }
 
 // Latent-parent model: the dam block, the sire block (latent_parents.h),

@@ -10,20 +10,7 @@
 #include "model/error_tables.h"
 
 GenotypeEvidence::GenotypeEvidence(const MarkerData& m)
-    : m_(m), goff_(m.nloci), aoff_(m.nloci), poff_(m.nloci) {
-  int ngeno = 0, nalle = 0;
-  for (int l = 0; l < m_.nloci; ++l) {
-    const int K = m_.nall[l];
-    goff_[l] = ngeno;
-    aoff_[l] = nalle;
-    for (int a = 0; a < K; ++a)
-      for (int b = a; b < K; ++b) {
-        first_.push_back(a);
-        second_.push_back(b);
-      }
-    ngeno += K * (K + 1) / 2;
-    nalle += K;
-  }
+    : m_(m), layout_(m.nall, m.nloci), poff_(m.nloci) {
   read_patterns();
   for (int l = 0; l < m_.nloci; ++l) all_loci_.push_back(l);
   size_t nlik = 0, ntrans = 0;
@@ -52,8 +39,7 @@ GenotypeEvidence::GenotypeEvidence(const MarkerData& m)
 // (category, observed genotype) pairs of its typed samples.
 void GenotypeEvidence::read_patterns() {
   const int width = m_.row_width();
-  std::vector<std::vector<int>> samples_of(m_.nind);
-  for (int s = 0; s < m_.nsamp; ++s) samples_of[m_.id[s]].push_back(s);
+  const std::vector<std::vector<int>> samples_of = samples_by_individual(m_.id, m_.nsamp, m_.nind);
   pattern_.assign(static_cast<size_t>(m_.nind) * m_.nloci, 0);
   for (int l = 0; l < m_.nloci; ++l) {
     const int K = m_.nall[l];
@@ -110,7 +96,7 @@ void GenotypeEvidence::summarise(int p, double* const* E_mat) {
   const int l = pattern_locus_[p];
   const int K = m_.nall[l];
   const int ng = K * (K + 1) / 2;
-  const double* A = m_.A + aoff_[l];
+  const double* A = m_.A + layout_.aoff[l];
   double* w = &lik_[lik_off_[p]];
   double* t = &trans_[trans_off_[p]];
   const auto& samples = pattern_samples_[p];
@@ -122,14 +108,17 @@ void GenotypeEvidence::summarise(int p, double* const* E_mat) {
     for (int a = 0; a < K; ++a) tsum_[p] += A[a];
     return;
   }
-  const int* fst = &first_[goff_[l]];
-  const int* snd = &second_[goff_[l]];
+  const int* fst = &layout_.first[layout_.goff[l]];
+  const int* snd = &layout_.second[layout_.goff[l]];
   if (single_[p] >= 0) {
     const int o = single_[p];
     const double* table = E_mat[l] + samples[0].first * error_table_width(m_.mtype, m_.ltype);
     std::copy(table, table + 7, &cls_[7 * static_cast<size_t>(p)]);
     relation_sums::likelihoods(table, fst[o], snd[o], K, w);
-    finish_summary(p, relation_sums::summary(table, fst[o], snd[o], A, K, t), K, t);
+    const double Z = relation_sums::summary(table, fst[o], snd[o], A, K, t);
+    if (Z > 0.0)
+      for (int a = 0; a < K; ++a) t[a] /= Z;
+    finish_summary(p, Z, K, t);
     return;
   }
   const int table_width = error_table_width(m_.mtype, m_.ltype);
@@ -145,24 +134,13 @@ void GenotypeEvidence::summarise(int p, double* const* E_mat) {
     }
     w[g] = r;
   }
-  std::fill(t, t + K, 0.0);
-  double Z = 0.0;
-  for (int g = 0; g < ng; ++g) {
-    const int a = fst[g], b = snd[g];
-    const double q = (a == b ? A[a] * A[a] : 2.0 * A[a] * A[b]) * w[g];
-    Z += q;
-    t[a] += 0.5 * q;
-    t[b] += 0.5 * q;
-  }
-  finish_summary(p, Z, K, t);
+  finish_summary(p, layout_.transmission(l, K, w, A, t), K, t);
 }
 
-// The marginal probability Z of pattern p's samples, and its transmission
-// vector t normalised by it (left unnormalised when Z is 0).
-void GenotypeEvidence::finish_summary(int p, double Z, int K, double* t) {
+// Records the marginal probability Z of pattern p's samples and the sum of
+// its transmission vector t (normalised by Z where Z > 0).
+void GenotypeEvidence::finish_summary(int p, double Z, int K, const double* t) {
   logZ_[p] = std::log(Z);
-  if (Z > 0.0)
-    for (int a = 0; a < K; ++a) t[a] /= Z;
   double total = 0.0;
   for (int a = 0; a < K; ++a) total += t[a];
   tsum_[p] = total;
@@ -173,21 +151,14 @@ void GenotypeEvidence::finish_summary(int p, double Z, int K, double* t) {
 double GenotypeEvidence::locus_pair_lik(int po, int pd, int ps, int l) const {
   const double* td = &trans_[trans_off_[pd]];
   const double* ts = &trans_[trans_off_[ps]];
-  const int* fst = &first_[goff_[l]];
-  const int* snd = &second_[goff_[l]];
   if (single_[po] >= 0) {
     const int o = single_[po];
-    return relation_sums::trio(&cls_[7 * static_cast<size_t>(po)], fst[o], snd[o], td, tsum_[pd],
-                               ts, tsum_[ps]);
+    const int g = layout_.goff[l] + o;
+    return relation_sums::trio(&cls_[7 * static_cast<size_t>(po)], layout_.first[g],
+                               layout_.second[g], td, tsum_[pd], ts, tsum_[ps]);
   }
   const int ng = m_.nall[l] * (m_.nall[l] + 1) / 2;
-  const double* w = &lik_[lik_off_[po]];
-  double acc = 0.0;
-  for (int g = 0; g < ng; ++g) {
-    const int a = fst[g], b = snd[g];
-    acc += w[g] * (a == b ? td[a] * ts[a] : td[a] * ts[b] + td[b] * ts[a]);
-  }
-  return acc;
+  return layout_.trio(l, ng, &lik_[lik_off_[po]], td, ts);
 }
 
 double GenotypeEvidence::pair_loglik(int offspring, int dam, int sire,
@@ -232,7 +203,7 @@ double GenotypeEvidence::fill_pairs(int offspring, const int* dams, int nd, cons
     const double* w = &lik_[lik_off_[po]];
     const int ng = K * (K + 1) / 2;
     for (int g = 0; g < ng; ++g) {
-      const int a = first_[goff_[l] + g], b = second_[goff_[l] + g];
+      const int a = layout_.first[layout_.goff[l] + g], b = layout_.second[layout_.goff[l] + g];
       W[a * K + b] = W[b * K + a] = w[g];
     }
     for (int d = 0; d < nd; ++d) {

@@ -15,6 +15,7 @@
 
 #include <vector>
 
+#include "base/genotype_layout.h"
 #include "base/markers.h"
 #include "matrixlib/matrix.h"
 
@@ -96,16 +97,14 @@ class GenotypeEvidence {
   int alleles(int l) const { return m_.nall[l]; }
   const double* genotype_lik(int who, int l) const { return &lik_[lik_off_[pattern(who, l)]]; }
   const double* transmission_of(int who, int l) const { return transmission(who, l); }
-  const double* freqs(int l) const { return m_.A + aoff_[l]; }
-  int first_allele(int l, int g) const { return first_[goff_[l] + g]; }
-  int second_allele(int l, int g) const { return second_[goff_[l] + g]; }
+  const double* freqs(int l) const { return m_.A + layout_.aoff[l]; }
+  int first_allele(int l, int g) const { return layout_.first[layout_.goff[l] + g]; }
+  int second_allele(int l, int g) const { return layout_.second[layout_.goff[l] + g]; }
   bool typed(int who, int l) const { return pattern(who, l) != poff_[l]; }
 
  private:
   const MarkerData m_;
-  std::vector<int> goff_;          // first genotype slot of each locus
-  std::vector<int> first_, second_;  // alleles of each genotype slot
-  std::vector<int> aoff_;          // first allele of each locus in A
+  const GenotypeLayout layout_;    // genotype slots and alleles of every locus
   std::vector<int> pattern_;       // pattern of each individual and locus, nind x nloci
   std::vector<int> poff_;          // first pattern of each locus (patterns numbered globally)
   std::vector<int> npat_;          // patterns of each locus
@@ -133,7 +132,7 @@ class GenotypeEvidence {
   double locus_pair_lik(int po, int pd, int ps, int l) const;
   void read_patterns();
   void summarise(int p, double* const* E_mat);
-  void finish_summary(int p, double Z, int K, double* t);
+  void finish_summary(int p, double Z, int K, const double* t);
 };
 
 #endif

@@ -88,19 +88,10 @@ struct Chain {
 
   // The fixed part of the parentage model over the chain's arrays.
   pedigree_model::ParentageModel parentage_model() {
-    pedigree_model::ParentageModel m;
-    m.cand = CandidateLists{in.noff, in.offid, in.ndam, in.nsire, in.nind, Dams_vec.data(),
-                            Sires_vec.data()};
-    m.ntdam = in.ntdam;
-    m.ntsire = in.ntsire;
-    m.Dams = Dams.data();
-    m.Sires = Sires.data();
-    m.cov = pedigree_model::CovariateCounts(in.npar);
-    m.X = {XDus.data(), XSus.data(), XDSus.data(), XDs.data(), XSs.data(), XDSs.data()};
-    m.unsampled = {in.nusd, in.usdamcat, in.nuss, in.ussirecat};
-    m.DSuu = DSuu;
-    m.merge = {in.nmerge, in.mergeV, in.mergeUS, mergeN.data()};
-    return m;
+    return pedigree_model::make_parentage_model(
+        in, {Dams_vec.data(), Sires_vec.data(), Dams.data(), Sires.data()},
+        {XDus.data(), XSus.data(), XDSus.data(), XDs.data(), XSs.data(), XDSs.data()},
+        mergeN.data(), DSuu);
   }
 
   double parentage_ll(const Matrix<double>& us, Matrix<double>* ratio) {

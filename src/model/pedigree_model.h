@@ -155,6 +155,41 @@ struct ParentageModel {
   MergeVariables merge;
 };
 
+// The candidate lists and id -> position maps of every offspring, as a
+// chain builds them from the candidate ids (arrays of noff).
+struct CandidateArrays {
+  MATLIB::Matrix<int>* dams_vec = nullptr;
+  MATLIB::Matrix<int>* sires_vec = nullptr;
+  std::map<int, int>* dams = nullptr;
+  std::map<int, int>* sires = nullptr;
+};
+
+// The parentage model over a run's inputs and the arrays its chain built
+// from them. `in` holds the model's fields by their glossary names: nind,
+// noff, offid, ndam, nsire, ntdam, ntsire, npar, nusd, usdamcat, nuss,
+// ussirecat, nmerge, mergeV, mergeUS (the joint and the collapsed engines
+// each have such a type). The model only reads the candidate arrays; the
+// casts meet CandidateLists, which the pair kernels also fill.
+template <class Inputs>
+ParentageModel make_parentage_model(const Inputs& in, const CandidateArrays& arrays,
+                                    const CovariateBlocks& X,
+                                    const MATLIB::Matrix<double>* mergeN, const int* DSuu) {
+  ParentageModel m;
+  m.cand = CandidateLists{in.noff, const_cast<int*>(in.offid), const_cast<int*>(in.ndam),
+                          const_cast<int*>(in.nsire), in.nind, arrays.dams_vec,
+                          arrays.sires_vec};
+  m.ntdam = in.ntdam;
+  m.ntsire = in.ntsire;
+  m.Dams = arrays.dams;
+  m.Sires = arrays.sires;
+  m.cov = CovariateCounts(in.npar);
+  m.X = X;
+  m.unsampled = {in.nusd, in.usdamcat, in.nuss, in.ussirecat};
+  m.DSuu = DSuu;
+  m.merge = {in.nmerge, in.mergeV, in.mergeUS, mergeN};
+  return m;
+}
+
 // A covariate block must have one row per design row and one column per
 // coefficient; anything else would be read out of bounds.
 inline void check_design(const MATLIB::Matrix<double>& X, int rows, int cols, int i,

@@ -7,24 +7,13 @@
 #include "model/error_tables.h"
 
 PairRelationships::PairRelationships(const MarkerData& m, double* const* E_mat)
-    : m_(m), goff_(m.nloci), aoff_(m.nloci), loff_(m.nloci) {
-  int ngeno = 0, nalle = 0;
+    : m_(m), layout_(m.nall, m.nloci), loff_(m.nloci) {
   for (int l = 0; l < m_.nloci; ++l) {
     const int K = m_.nall[l];
-    goff_[l] = ngeno;
-    aoff_[l] = nalle;
     loff_[l] = stride_;
-    for (int a = 0; a < K; ++a)
-      for (int b = a; b < K; ++b) {
-        first_.push_back(a);
-        second_.push_back(b);
-      }
-    ngeno += K * (K + 1) / 2;
-    nalle += K;
     stride_ += static_cast<size_t>(K * (K + 1) / 2 + K + 1);
   }
-  std::vector<std::vector<int>> samples(m_.nind);
-  for (int s = 0; s < m_.nsamp; ++s) samples[m_.id[s]].push_back(s);
+  const std::vector<std::vector<int>> samples = samples_by_individual(m_.id, m_.nsamp, m_.nind);
   values_.assign(stride_ * static_cast<size_t>(m_.nind), 0.0);
   typed_.assign(static_cast<size_t>(m_.nind) * m_.nloci, 0);
   for (int who = 0; who < m_.nind; ++who) summarise(who, samples, E_mat);
@@ -41,9 +30,9 @@ void PairRelationships::summarise(int who, const std::vector<std::vector<int>>& 
     const int col = m_.column(l);
     const int K = m_.nall[l];
     const int ng = K * (K + 1) / 2;
-    const int* fst = &first_[goff_[l]];
-    const int* snd = &second_[goff_[l]];
-    const double* A = m_.A + aoff_[l];
+    const int* fst = &layout_.first[layout_.goff[l]];
+    const int* snd = &layout_.second[layout_.goff[l]];
+    const double* A = m_.A + layout_.aoff[l];
     double* w = &values_[who * stride_ + loff_[l]];
     double* t = w + ng;
     for (int g = 0; g < ng; ++g) w[g] = 1.0;
@@ -58,18 +47,7 @@ void PairRelationships::summarise(int who, const std::vector<std::vector<int>>& 
       for (int g = 0; g < ng; ++g) w[g] *= observation_prob(table, codominant, o1, o2, fst[g], snd[g]);
     }
     typed_[static_cast<size_t>(who) * m_.nloci + l] = typed;
-    double Z = 0.0;
-    for (int a = 0; a < K; ++a) t[a] = 0.0;
-    for (int g = 0; g < ng; ++g) {
-      const int a = fst[g], b = snd[g];
-      const double q = (a == b ? A[a] * A[a] : 2.0 * A[a] * A[b]) * w[g];
-      Z += q;
-      t[a] += 0.5 * q;
-      t[b] += 0.5 * q;
-    }
-    t[K] = Z;
-    if (Z > 0.0)
-      for (int a = 0; a < K; ++a) t[a] /= Z;
+    t[K] = layout_.transmission(l, K, w, A, t);
   }
 }
 
@@ -80,9 +58,9 @@ double PairRelationships::locus_lik(int a, int b, int l, const relationship::Ibd
   const double* wb = lik(b, l);
   const double* tb = wb + ng;
   const double Za = wa[ng + K], Zb = wb[ng + K];
-  const double* A = m_.A + aoff_[l];
-  const int* fst = &first_[goff_[l]];
-  const int* snd = &second_[goff_[l]];
+  const double* A = m_.A + layout_.aoff[l];
+  const int* fst = &layout_.first[layout_.goff[l]];
+  const int* snd = &layout_.second[layout_.goff[l]];
   double one = 0.0, two = 0.0;
   for (int g = 0; g < ng; ++g) {
     const int x = fst[g], y = snd[g];
@@ -96,18 +74,11 @@ double PairRelationships::locus_lik(int a, int b, int l, const relationship::Ibd
 double PairRelationships::trio_locus_lik(int offspring, int p1, int p2, int l) const {
   const int K = m_.nall[l];
   const int ng = K * (K + 1) / 2;
-  const double* A = m_.A + aoff_[l];
+  const double* A = m_.A + layout_.aoff[l];
   const double* w = lik(offspring, l);
   const double* t1 = p1 < m_.nind ? lik(p1, l) + ng : A;
   const double* t2 = p2 < m_.nind ? lik(p2, l) + ng : A;
-  const int* fst = &first_[goff_[l]];
-  const int* snd = &second_[goff_[l]];
-  double acc = 0.0;
-  for (int g = 0; g < ng; ++g) {
-    const int x = fst[g], y = snd[g];
-    acc += w[g] * (x == y ? t1[x] * t2[x] : t1[x] * t2[y] + t1[y] * t2[x]);
-  }
-  return acc;
+  return layout_.trio(l, ng, w, t1, t2);
 }
 
 std::array<double, relationship::count> PairRelationships::loglik(int a, int b) const {

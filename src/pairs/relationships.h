@@ -17,6 +17,7 @@
 #include <array>
 #include <vector>
 
+#include "base/genotype_layout.h"
 #include "collapsed/genotype_evidence.h"
 
 namespace relationship {
@@ -69,8 +70,7 @@ class PairRelationships {
 
  private:
   const MarkerData m_;
-  std::vector<int> first_, second_;  // alleles of each genotype slot
-  std::vector<int> goff_, aoff_;     // first genotype slot, first allele of each locus
+  const GenotypeLayout layout_;      // genotype slots and alleles of every locus
   std::vector<size_t> loff_;         // first value of each locus in an individual's block
   size_t stride_ = 0;                // values per individual
   // per individual and locus: P(samples | genotype) for each genotype, the

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -17,42 +20,55 @@ int table_index(const NativeArg* table, int n, const char* name, std::size_t len
 
 // A whole-number copy of x as an integer vector, or an R error naming it. A
 // logical vector stays logical (its storage is int), as .C returns it.
-SEXP integer_copy(const char* routine, const char* name, SEXP x) {
+SEXP integer_copy(const char* routine, const char* name, SEXP x, const char* kind = "argument") {
   if (TYPEOF(x) == INTSXP || TYPEOF(x) == LGLSXP) return Rf_duplicate(x);
   if (TYPEOF(x) != REALSXP)
-    Rf_error("%s: argument '%s' must be an integer vector, not %s", routine, name,
+    Rf_error("%s: %s '%s' must be an integer vector, not %s", routine, kind, name,
              Rf_type2char(TYPEOF(x)));
   const double* v = REAL(x);
   for (R_xlen_t i = 0; i < XLENGTH(x); ++i) {
     if (std::isnan(v[i])) continue;  // NA stays NA
     if (v[i] != std::trunc(v[i]) || std::fabs(v[i]) > 2147483647.0)
-      Rf_error("%s: argument '%s' must hold whole numbers; element %lld is %g", routine, name,
+      Rf_error("%s: %s '%s' must hold whole numbers; element %lld is %g", routine, kind, name,
                (long long)i + 1, v[i]);
   }
   return Rf_coerceVector(x, INTSXP);
 }
 
-SEXP double_copy(const char* routine, const char* name, SEXP x) {
+SEXP double_copy(const char* routine, const char* name, SEXP x, const char* kind = "argument") {
   if (TYPEOF(x) == REALSXP) return Rf_duplicate(x);
   if (TYPEOF(x) == INTSXP || TYPEOF(x) == LGLSXP) return Rf_coerceVector(x, REALSXP);
-  Rf_error("%s: argument '%s' must be a numeric vector, not %s", routine, name,
+  Rf_error("%s: %s '%s' must be a numeric vector, not %s", routine, kind, name,
            Rf_type2char(TYPEOF(x)));
 }
 
+// A length or bound rule being evaluated for argument `arg`: its terms name
+// integer vectors of `args` (the checked list), then of `context`.
 struct Rule {
   const char* routine;
   const char* arg;
-  const NativeArg* table;
-  int n;
   SEXP args;
+  SEXP context;
 };
+
+// The element of a named list called [s, s + len), or NULL.
+SEXP named_element(SEXP list, const char* s, std::size_t len) {
+  if (TYPEOF(list) != VECSXP) return R_NilValue;
+  SEXP names = Rf_getAttrib(list, R_NamesSymbol);
+  if (names == R_NilValue) return R_NilValue;
+  for (R_xlen_t k = 0; k < XLENGTH(list); ++k) {
+    const char* nm = CHAR(STRING_ELT(names, k));
+    if (std::strlen(nm) == len && std::strncmp(nm, s, len) == 0) return VECTOR_ELT(list, k);
+  }
+  return R_NilValue;
+}
 
 // The integer argument named by [s, s + len).
 SEXP rule_vector(const Rule& r, const char* s, std::size_t len) {
-  const int k = table_index(r.table, r.n, s, len);
-  if (k < 0 || TYPEOF(VECTOR_ELT(r.args, k)) != INTSXP)
-    Rf_error("%s: bad length rule for '%s'", r.routine, r.arg);
-  return VECTOR_ELT(r.args, k);
+  SEXP x = named_element(r.args, s, len);
+  if (x == R_NilValue) x = named_element(r.context, s, len);
+  if (TYPEOF(x) != INTSXP) Rf_error("%s: bad length rule for '%s'", r.routine, r.arg);
+  return x;
 }
 
 double element(const Rule& r, SEXP v, R_xlen_t i, const char* s, std::size_t len) {
@@ -63,8 +79,9 @@ double element(const Rule& r, SEXP v, R_xlen_t i, const char* s, std::size_t len
   return x == NA_INTEGER ? 0.0 : x;
 }
 
-// One term of a length rule, [s, e); ploidy(t) is 2 when the term t is 1
-// (codominant markers: two codes per locus) and 1 otherwise.
+// One term of a length rule, [s, e); ploidy(t) is 1 when the term t is 2
+// (dominant markers: one code per locus) and 2 otherwise (codominant or
+// mixed sets: two codes per locus).
 double rule_term(const Rule& r, const char* s, const char* e) {
   while (s < e && *s == ' ') ++s;
   while (e > s && e[-1] == ' ') --e;
@@ -72,7 +89,7 @@ double rule_term(const Rule& r, const char* s, const char* e) {
   if (*s >= '0' && *s <= '9') return std::atof(s);
   const char* open = static_cast<const char*>(std::memchr(s, '(', e - s));
   if (open && open - s == 6 && std::strncmp(s, "ploidy", 6) == 0)
-    return rule_term(r, open + 1, e - 1) == 1 ? 2.0 : 1.0;
+    return rule_term(r, open + 1, e - 1) == 2 ? 1.0 : 2.0;
   if (open) {
     const std::size_t fl = open - s;
     const char* comma = static_cast<const char*>(std::memchr(open, ',', e - open));
@@ -118,13 +135,15 @@ double rule_product(const Rule& r, const char* s, const char* e) {
   return p;
 }
 
+// A rule: a sum (or difference) of products of terms.
 double rule_value(const Rule& r, const char* rule) {
-  double total = 0;
+  double total = 0, sign = 1;
   const char* s = rule;
   const char* end = rule + std::strlen(rule);
   for (const char* t = s; t <= end; ++t) {
-    if (t == end || *t == '+') {
-      total += rule_product(r, s, t);
+    if (t == end || *t == '+' || *t == '-') {
+      total += sign * rule_product(r, s, t);
+      sign = t < end && *t == '-' ? -1 : 1;
       s = t + 1;
     }
   }
@@ -163,7 +182,7 @@ SEXP native_arguments(const char* routine, SEXP list, const NativeArg* table, in
   }
   Rf_setAttrib(out, R_NamesSymbol, out_names);
   for (int k = 0; k < n; ++k) {
-    const Rule r{routine, table[k].name, table, n, out};
+    const Rule r{routine, table[k].name, out, R_NilValue};
     SEXP x = VECTOR_ELT(out, k);
     if (table[k].length[0]) {
       const double need = rule_value(r, table[k].length);
@@ -182,4 +201,103 @@ SEXP native_arguments(const char* routine, SEXP list, const NativeArg* table, in
   }
   UNPROTECT(2);
   return out;
+}
+
+namespace {
+
+// "rule = value" for a message, or only the value when the rule is a number.
+const char* rule_text(char* buf, std::size_t size, const char* rule, double value) {
+  if (std::strspn(rule, "0123456789 ") == std::strlen(rule))
+    std::snprintf(buf, size, "%.0f", value);
+  else
+    std::snprintf(buf, size, "%s = %.0f", rule, value);
+  return buf;
+}
+
+// A field's value for its table entry: the value itself when its type is
+// the entry's (the kernels only read it), else a converted copy.
+SEXP field_value(const char* routine, const char* label, const NativeField& f, SEXP x) {
+  if (f.type == VECSXP) {
+    if (TYPEOF(x) != VECSXP)
+      Rf_error("%s: field '%s' must be a list, not %s", routine, label, Rf_type2char(TYPEOF(x)));
+    return x;
+  }
+  if (f.type == LGLSXP) {
+    if (TYPEOF(x) != LGLSXP || XLENGTH(x) != 1 || LOGICAL(x)[0] == NA_LOGICAL)
+      Rf_error("%s: field '%s' must be TRUE or FALSE", routine, label);
+    return x;
+  }
+  if (TYPEOF(x) == f.type) return x;
+  if (f.type == INTSXP)
+    return TYPEOF(x) == LGLSXP ? Rf_coerceVector(x, INTSXP)
+                               : integer_copy(routine, label, x, "field");
+  return double_copy(routine, label, x, "field");
+}
+
+// The length and bounds of one checked field.
+void check_field(const char* routine, const char* label, const NativeField& f, SEXP x,
+                 const Rule& r) {
+  if (f.length[0]) {
+    const double need = rule_value(r, f.length);
+    const double have = static_cast<double>(XLENGTH(x));
+    char text[256];
+    if (have != need)
+      Rf_error("%s: field '%s' has length %.0f; it must have length %s", routine, label, have,
+               rule_text(text, sizeof text, f.length, need));
+  }
+  if (f.type != INTSXP || (f.at_least == INT_MIN && !f.at_most)) return;
+  const double most = f.at_most ? rule_value(r, f.at_most) : 0;
+  char text[256];
+  for (R_xlen_t i = 0; i < XLENGTH(x); ++i) {
+    const int v = INTEGER(x)[i];
+    if (v == NA_INTEGER && f.at_least > INT_MIN)
+      Rf_error("%s: invalid %s: NA at position %lld", routine, label, (long long)i + 1);
+    if (v != NA_INTEGER && v < f.at_least)
+      Rf_error("%s: invalid %s: value %d at position %lld is below %d", routine, label, v,
+               (long long)i + 1, f.at_least);
+    if (f.at_most && v != NA_INTEGER && v > most)
+      Rf_error("%s: invalid %s: value %d at position %lld exceeds %s", routine, label, v,
+               (long long)i + 1, rule_text(text, sizeof text, f.at_most, most));
+  }
+}
+
+}  // namespace
+
+SEXP native_fields(const char* routine, const char* what, SEXP list, const NativeField* table,
+                   int n, SEXP context) {
+  if (TYPEOF(list) != VECSXP) Rf_error("%s: '%s' must be a named list", routine, what);
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
+  SEXP out_names = PROTECT(Rf_allocVector(STRSXP, n));
+  char label[256];
+  for (int k = 0; k < n; ++k) {
+    SET_STRING_ELT(out_names, k, Rf_mkChar(table[k].name));
+    std::snprintf(label, sizeof label, "%s$%s", what, table[k].name);
+    SEXP x = named_element(list, table[k].name, std::strlen(table[k].name));
+    if (x == R_NilValue && !table[k].optional)
+      Rf_error("%s: field '%s' is missing", routine, label);
+    if (x != R_NilValue) SET_VECTOR_ELT(out, k, field_value(routine, label, table[k], x));
+  }
+  Rf_setAttrib(out, R_NamesSymbol, out_names);
+  for (int k = 0; k < n; ++k) {
+    SEXP x = VECTOR_ELT(out, k);
+    if (x == R_NilValue) continue;
+    std::snprintf(label, sizeof label, "%s$%s", what, table[k].name);
+    check_field(routine, label, table[k], x, Rule{routine, table[k].name, out, context});
+  }
+  UNPROTECT(2);
+  return out;
+}
+
+SEXP checked_field(SEXP fields, const char* name) {
+  SEXP names = Rf_getAttrib(fields, R_NamesSymbol);
+  for (R_xlen_t k = 0; k < XLENGTH(fields); ++k)
+    if (std::strcmp(CHAR(STRING_ELT(names, k)), name) == 0) return VECTOR_ELT(fields, k);
+  throw std::logic_error(std::string("no checked field '") + name + "'");
+}
+
+SEXP given_field(SEXP fields, const char* name) {
+  SEXP x = checked_field(fields, name);
+  if (x == R_NilValue)
+    throw std::logic_error(std::string("optional field '") + name + "' read while absent");
+  return x;
 }

@@ -1,6 +1,7 @@
 // The .Call side of the native boundary: a routine registered for .Call takes
 // one named list, whose elements are matched by name to the routine's
-// argument table. Every argument is checked for type (integers must be whole
+// argument table (routines that take data, state or settings objects check
+// each object's fields with a field table, below). Every argument is checked for type (integers must be whole
 // numbers) and for the length its table entry demands, copied (the caller's
 // vectors are never written), handed to the pointer-level function and
 // returned in a named list in table order.
@@ -14,6 +15,7 @@
 #include <R.h>
 #include <Rinternals.h>
 
+#include <climits>
 #include <cstddef>
 #include <utility>
 
@@ -35,6 +37,49 @@ struct NativeArg {
 // copies (protected by the caller). Defined in r_call.cpp.
 SEXP native_arguments(const char* routine, SEXP list, const NativeArg* table, int n,
                       const SEXPTYPE* types);
+
+// A field of a named list a .Call routine takes (its data, state or
+// settings object). `type` is INTSXP, REALSXP, LGLSXP (a flag: TRUE or
+// FALSE) or VECSXP (a list, whose own fields are checked with a table of
+// their own). `length` is the exact length, a rule as above ("" for any); an
+// `optional` field may be absent or NULL. The elements of an integer field
+// must be at least `at_least` and at most the rule `at_most`; rules may
+// subtract (`nind - 1`).
+struct NativeField {
+  const char* name;
+  SEXPTYPE type;
+  const char* length = "";
+  bool optional = false;
+  int at_least = INT_MIN;
+  const char* at_most = nullptr;
+};
+
+// Checks the fields of `list` (called `what` in messages) against `table`
+// and returns a named list of them in table order (protected by the caller):
+// each field itself when it has the table's type, else a converted copy;
+// NULL for an absent optional field. Other elements of `list` are ignored.
+// Rules name integer fields of the table, then of `context` (a named list,
+// or R_NilValue). Raises an R error: call it before any C++ object is alive.
+SEXP native_fields(const char* routine, const char* what, SEXP list, const NativeField* table,
+                   int n, SEXP context = R_NilValue);
+
+template <std::size_t N>
+SEXP native_fields(const char* routine, const char* what, SEXP list,
+                   const NativeField (&table)[N], SEXP context = R_NilValue) {
+  return native_fields(routine, what, list, table, static_cast<int>(N), context);
+}
+
+// The fields of a list made by native_fields, by name: checked_field gives
+// R_NilValue for an absent optional field, the others require the field.
+// They throw std::logic_error for a name the table does not hold.
+SEXP checked_field(SEXP fields, const char* name);
+SEXP given_field(SEXP fields, const char* name);
+inline bool field_given(SEXP f, const char* name) { return checked_field(f, name) != R_NilValue; }
+inline int field_int(SEXP f, const char* name) { return INTEGER(given_field(f, name))[0]; }
+inline const int* field_ints(SEXP f, const char* name) { return INTEGER(given_field(f, name)); }
+inline const double* field_doubles(SEXP f, const char* name) { return REAL(given_field(f, name)); }
+inline bool field_flag(SEXP f, const char* name) { return LOGICAL(given_field(f, name))[0] != 0; }
+inline R_xlen_t field_length(SEXP f, const char* name) { return XLENGTH(given_field(f, name)); }
 
 template <class T>
 struct native_type;

@@ -23,9 +23,10 @@ extern "C" SEXP dr_call_pair_relationships(SEXP data, SEXP E1s, SEXP E2s, SEXP p
   if (TYPEOF(E1s) != REALSXP || TYPEOF(E2s) != REALSXP)
     Rf_error("E1 and E2 must be numeric");
   const R_xlen_t n = XLENGTH(a_s);
+  SEXP markers = PROTECT(checked_markers("dr_pair_relationships", data));
   SEXP out = PROTECT(Rf_allocMatrix(REALSXP, static_cast<int>(n), relationship::count));
   guarded_entry([&] {
-    const MarkerData m = read_markers(data);
+    const MarkerData m = read_markers(markers);
     const bool per_locus = Rf_asLogical(per_locus_s) == TRUE;
     const R_xlen_t nrates = XLENGTH(E1s);
     if (XLENGTH(E2s) != nrates || nrates < 1 || (per_locus && nrates % m.nloci != 0))
@@ -50,6 +51,6 @@ extern "C" SEXP dr_call_pair_relationships(SEXP data, SEXP E1s, SEXP E2s, SEXP p
       for (int r = 0; r < relationship::count; ++r) o[k + r * n] = ll[r];
     }
   });
-  UNPROTECT(1);
+  UNPROTECT(2);
   return out;
 }

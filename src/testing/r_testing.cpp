@@ -30,15 +30,15 @@ const NativeArg k_dr_test_design[] = {
     {"which", ""},  {"plain", ""},  {"reps", ""},    {"nindP", ""}, {"noffP", ""},
     {"ndamP", ""},  {"nsireP", ""}, {"nlociP", ""},  {"nallP", ""}, {"maxallP", ""},
     {"offidP", ""}, {"damidP", ""}, {"sireidP", ""}, {"AP", ""},    {"E1P", ""},
-    {"E2P", ""},    {"GP", ""},     {"mtypeP", ""},  {"X", ""},     {"seconds", ""}};
-const NativeArg k_dr_bench_stream_pass[] = {{"n", ""}, {"passes", ""}, {"x", ""}, {"seconds", ""}};
+    {"E2P", ""},    {"GP", ""},     {"mtypeP", ""},  {"X", ""}};
+const NativeArg k_dr_bench_stream_pass[] = {{"n", ""}, {"passes", ""}, {"x", "n"}};
 const NativeArg k_dr_test_bernoulli[] = {
     {"method", ""}, {"prob", ""}, {"n", ""}, {"out", ""}, {"next_u", ""}};
 const NativeArg k_dr_test_categorical[] = {{"method", ""}, {"w", ""},   {"n", ""},
                                            {"ndraws", ""}, {"out", ""}, {"next_u", ""}};
 const NativeArg k_dr_bench_read_pass[] = {
-    {"n", ""}, {"passes", ""}, {"x", ""}, {"seconds", ""}, {"sum", ""}};
-const NativeArg k_dr_bench_uniform_pass[] = {{"n", ""}, {"seconds", ""}, {"sum", ""}};
+    {"n", ""}, {"passes", ""}, {"x", "n"}, {"sum", "1"}};
+const NativeArg k_dr_bench_uniform_pass[] = {{"n", ""}, {"sum", "1"}};
 const NativeArg k_dr_test_sample_genotypes[] = {
     {"mtype", ""},   {"nind", ""},  {"nsamp", ""}, {"nloci", ""},  {"nall", ""},
     {"GobsP", ""},   {"GP", ""},    {"AP", ""},    {"id", ""},     {"categories", ""},
@@ -66,7 +66,7 @@ const NativeArg k_dr_test_sampp[] = {
     {"Ds", ""},        {"Ss", ""},     {"DSs", ""},    {"beta", ""},     {"nbeta", ""},
     {"us", ""},        {"nus", ""},    {"nusd", ""},   {"usdamcat", ""}, {"nuss", ""},
     {"ussirecat", ""}, {"nmerge", ""}, {"mergeV", ""}, {"mergeUS", ""},  {"mergeN", ""},
-    {"XG", ""},        {"ncalls", ""}, {"dam", ""},    {"sire", ""},     {"seconds", ""}};
+    {"XG", ""},        {"ncalls", ""}, {"dam", ""},    {"sire", ""}};
 const NativeArg k_dr_test_rmultinomM[] = {{"prob", ""}, {"n", ""}, {"ndraws", ""}, {"out", ""}};
 const NativeArg k_dr_test_pair_scale[] = {
     {"nindP", ""},   {"noffP", ""},   {"ndamP", ""},  {"nsireP", ""}, {"nlociP", ""},

@@ -15,12 +15,12 @@ void dr_test_rmvnorm(double*, double*, int*, double*);
 void dr_test_error_mat(double*, double*, int*, int*, int*, int*, int*, int*, int*, double*);
 void dr_test_lle_g(int*, int*, int*, int*, int*, int*, int*, double*, int*, int*, double*);
 void dr_test_design(int*, int*, int*, int*, int*, int*, int*, int*, int*, int*, int*, int*, int*,
-                    double*, double*, double*, int*, int*, double*, double*);
-void dr_bench_stream_pass(int*, int*, double*, double*);
+                    double*, double*, double*, int*, int*, double*);
+void dr_bench_stream_pass(int*, int*, double*);
 void dr_test_bernoulli(int*, double*, int*, int*, double*);
 void dr_test_categorical(int*, double*, int*, int*, int*, double*);
-void dr_bench_read_pass(int*, int*, double*, double*, double*);
-void dr_bench_uniform_pass(int*, double*, double*);
+void dr_bench_read_pass(int*, int*, double*, double*);
+void dr_bench_uniform_pass(int*, double*);
 void dr_test_sample_genotypes(int*, int*, int*, int*, int*, int*, int*, double*, int*, int*, int*,
                               double*, double*, int*, int*, int*, int*, int*, int*, int*, int*,
                               int*, int*, double*, int*);
@@ -32,7 +32,7 @@ void dr_test_lln_p(int*, int*, int*, int*, int*, int*, int*, int*, int*, int*, i
 void dr_test_lmvnorm(double*, int*, double*, double*, double*, double*);
 void dr_test_sampp(int*, int*, int*, int*, int*, int*, int*, int*, int*, int*, int*, int*, double*,
                    double*, double*, double*, double*, double*, double*, int*, double*, int*, int*,
-                   int*, int*, int*, int*, int*, int*, double*, double*, int*, int*, int*, double*);
+                   int*, int*, int*, int*, int*, int*, double*, double*, int*, int*, int*);
 void dr_test_rmultinomM(double*, int*, int*, int*);
 void dr_test_pair_scale(int*, int*, int*, int*, int*, int*, int*, int*, int*, int*, double*,
                         double*, double*, int*, int*, int*, double*, double*, int*);

@@ -4,7 +4,6 @@
 // The straightforward pair-by-pair versions below walk locus, offspring, dam
 // and sire in that order and evaluate every factor from the alleles
 // themselves. The production functions must reproduce them bit for bit.
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -121,89 +120,106 @@ void plain_mendelian_pair_rows(Matrix<double>* X, int* offid, int noff, int* nda
         }
 }
 
+// The pair-by-pair reference of observed_pair_rows, codominant markers
+// (the Cervus model with error rate E).
+void plain_observed_codominant(Matrix<double>* X, int* offid, int noff, int* ndam, int* nsire,
+                               int nind, Matrix<int>* Dams_vec, Matrix<int>* Sires_vec, int** G,
+                               int nloci, double** A, double E) {
+  for (int l = 0; l < nloci; ++l)
+    for (int i = 0; i < noff; ++i)
+      for (int d = 0; d < ndam[i]; ++d)
+        for (int s = 0; s < nsire[i]; ++s) {
+          const int o1 = G[offid[i]][2 * l], o2 = G[offid[i]][2 * l + 1];
+          if (o1 == marker::missing_allele) continue;
+          const int dam = Dams_vec[i][d], sire = Sires_vec[i][s];
+          const bool dt = dam < nind && G[dam][2 * l] != marker::missing_allele;
+          const bool st = sire < nind && G[sire][2 * l] != marker::missing_allele;
+          const double pG = plain_hardy_weinberg(o1, o2, A[l]);
+          double dslfl = 0.0, sslfl = 0.0, TacP = 0.0;
+          if (dt) dslfl = plain_one_parent(o1, o2, G[dam][2 * l], G[dam][2 * l + 1], A[l]);
+          if (st) sslfl = plain_one_parent(o1, o2, G[sire][2 * l], G[sire][2 * l + 1], A[l]);
+          if (dt && st)
+            TacP = plain_two_parents(o1, o2, G[dam][2 * l], G[dam][2 * l + 1], G[sire][2 * l],
+                                     G[sire][2 * l + 1]);
+          double f;
+          if (!dt && !st)
+            f = pG;
+          else if (dt && !st)
+            f = dslfl * std::pow(1 - E, 2) + pG * E * (2 - E);
+          else if (st && !dt)
+            f = sslfl * std::pow(1 - E, 2) + pG * E * (2 - E);
+          else
+            f = pG * std::pow(E, 2) * (4 - 3 * E) + TacP * std::pow(1 - E, 3) +
+                E * std::pow(1 - E, 2) * (pG + dslfl + sslfl);
+          X[i][d * nsire[i] + s] = X[i][d * nsire[i] + s] * f;
+        }
+}
+
+// The pair-by-pair reference of observed_pair_rows, dominant markers (error
+// tables E_mat).
+void plain_observed_dominant(Matrix<double>* X, int* offid, int noff, int* ndam, int* nsire,
+                             int nind, Matrix<int>* Dams_vec, Matrix<int>* Sires_vec, int** G,
+                             int nloci, double** A, double** E_mat) {
+  for (int l = 0; l < nloci; ++l) {
+    const double p = A[l][0];
+    const double* e = E_mat[l];
+    double P[4];
+    const double den = std::pow(p, 2) * e[0] + std::pow(p, 2) * e[3];
+    if (den == 0.0) {
+      P[0] = e[0] / (e[0] + e[3]);
+      P[1] = e[3] / (e[0] + e[3]);
+    } else {
+      P[0] = std::pow(p, 2) * e[0] / den;
+      P[1] = std::pow(p, 2) * e[3] / den;
+    }
+    const double h = 2 * p * (1 - p);
+    const double S =
+        (std::pow(1 - p, 2) * e[2] + h * e[1]) + (std::pow(1 - p, 2) * e[5] + h * e[4]);
+    if (S == 0.0) {
+      P[2] = e[1];
+      P[3] = e[4];
+    } else {
+      P[2] = (std::pow(1 - p, 2) * e[2] + h * e[1]) / S;
+      P[3] = (std::pow(1 - p, 2) * e[5] + h * e[4]) / S;
+    }
+    const double r = p / (1 + p);
+    for (int i = 0; i < noff; ++i)
+      for (int d = 0; d < ndam[i]; ++d)
+        for (int s = 0; s < nsire[i]; ++s) {
+          const int o = G[offid[i]][l];
+          if (o != 0 && o != 1) continue;
+          const int dam = Dams_vec[i][d], sire = Sires_vec[i][s];
+          const int dg = dam < nind ? G[dam][l] : marker::missing_allele;
+          const int sg = sire < nind ? G[sire][l] : marker::missing_allele;
+          const bool dt = dg == 0 || dg == 1, st = sg == 0 || sg == 1;
+          double f;
+          if (!dt && !st) {
+            f = P[o] + P[o + 2];
+          } else if (dt != st) {
+            const int g = dt ? dg : sg;
+            f = P[g + 2] * P[o + 2] * ((p * (1 - p) + 1) / (1 + p)) +
+                (1 - p) * P[g] * P[o + 2] + p * P[o] * P[g] + r * p * P[o] * P[g + 2];
+          } else {
+            f = P[sg + 2] * P[dg + 2] *
+                    (std::pow(r, 2) * P[o] + ((2 * p + 1) / std::pow(1 + p, 2)) * P[o + 2]) +
+                P[o] * P[dg] * P[sg] +
+                (r * P[o] + (1 / (1 + p)) * P[o + 2]) * (P[sg] * P[dg + 2] + P[dg] * P[sg + 2]);
+          }
+          X[i][d * nsire[i] + s] = X[i][d * nsire[i] + s] * f;
+        }
+  }
+}
+
 void plain_observed_pair_rows(Matrix<double>* X, int* offid, int noff, int* ndam, int* nsire, int nind,
                          Matrix<int>* Dams_vec, Matrix<int>* Sires_vec, int** G, int nloci,
                          double** A, double E, double** E_mat, int mtype) {
   for (int i = 0; i < noff; ++i) X[i] = MATLIB::ones<double>(ndam[i] * nsire[i], 1);
-  if (mtype == marker::codominant) {
-    for (int l = 0; l < nloci; ++l)
-      for (int i = 0; i < noff; ++i)
-        for (int d = 0; d < ndam[i]; ++d)
-          for (int s = 0; s < nsire[i]; ++s) {
-            const int o1 = G[offid[i]][2 * l], o2 = G[offid[i]][2 * l + 1];
-            if (o1 == marker::missing_allele) continue;
-            const int dam = Dams_vec[i][d], sire = Sires_vec[i][s];
-            const bool dt = dam < nind && G[dam][2 * l] != marker::missing_allele;
-            const bool st = sire < nind && G[sire][2 * l] != marker::missing_allele;
-            const double pG = plain_hardy_weinberg(o1, o2, A[l]);
-            double dslfl = 0.0, sslfl = 0.0, TacP = 0.0;
-            if (dt) dslfl = plain_one_parent(o1, o2, G[dam][2 * l], G[dam][2 * l + 1], A[l]);
-            if (st) sslfl = plain_one_parent(o1, o2, G[sire][2 * l], G[sire][2 * l + 1], A[l]);
-            if (dt && st)
-              TacP = plain_two_parents(o1, o2, G[dam][2 * l], G[dam][2 * l + 1], G[sire][2 * l],
-                                       G[sire][2 * l + 1]);
-            double f;
-            if (!dt && !st)
-              f = pG;
-            else if (dt && !st)
-              f = dslfl * std::pow(1 - E, 2) + pG * E * (2 - E);
-            else if (st && !dt)
-              f = sslfl * std::pow(1 - E, 2) + pG * E * (2 - E);
-            else
-              f = pG * std::pow(E, 2) * (4 - 3 * E) + TacP * std::pow(1 - E, 3) +
-                  E * std::pow(1 - E, 2) * (pG + dslfl + sslfl);
-            X[i][d * nsire[i] + s] = X[i][d * nsire[i] + s] * f;
-          }
-  } else if (mtype == marker::dominant) {
-    for (int l = 0; l < nloci; ++l) {
-      const double p = A[l][0];
-      const double* e = E_mat[l];
-      double P[4];
-      const double den = std::pow(p, 2) * e[0] + std::pow(p, 2) * e[3];
-      if (den == 0.0) {
-        P[0] = e[0] / (e[0] + e[3]);
-        P[1] = e[3] / (e[0] + e[3]);
-      } else {
-        P[0] = std::pow(p, 2) * e[0] / den;
-        P[1] = std::pow(p, 2) * e[3] / den;
-      }
-      const double h = 2 * p * (1 - p);
-      const double S =
-          (std::pow(1 - p, 2) * e[2] + h * e[1]) + (std::pow(1 - p, 2) * e[5] + h * e[4]);
-      if (S == 0.0) {
-        P[2] = e[1];
-        P[3] = e[4];
-      } else {
-        P[2] = (std::pow(1 - p, 2) * e[2] + h * e[1]) / S;
-        P[3] = (std::pow(1 - p, 2) * e[5] + h * e[4]) / S;
-      }
-      const double r = p / (1 + p);
-      for (int i = 0; i < noff; ++i)
-        for (int d = 0; d < ndam[i]; ++d)
-          for (int s = 0; s < nsire[i]; ++s) {
-            const int o = G[offid[i]][l];
-            if (o != 0 && o != 1) continue;
-            const int dam = Dams_vec[i][d], sire = Sires_vec[i][s];
-            const int dg = dam < nind ? G[dam][l] : marker::missing_allele;
-            const int sg = sire < nind ? G[sire][l] : marker::missing_allele;
-            const bool dt = dg == 0 || dg == 1, st = sg == 0 || sg == 1;
-            double f;
-            if (!dt && !st) {
-              f = P[o] + P[o + 2];
-            } else if (dt != st) {
-              const int g = dt ? dg : sg;
-              f = P[g + 2] * P[o + 2] * ((p * (1 - p) + 1) / (1 + p)) +
-                  (1 - p) * P[g] * P[o + 2] + p * P[o] * P[g] + r * p * P[o] * P[g + 2];
-            } else {
-              f = P[sg + 2] * P[dg + 2] *
-                      (std::pow(r, 2) * P[o] + ((2 * p + 1) / std::pow(1 + p, 2)) * P[o + 2]) +
-                  P[o] * P[dg] * P[sg] +
-                  (r * P[o] + (1 / (1 + p)) * P[o + 2]) * (P[sg] * P[dg + 2] + P[dg] * P[sg + 2]);
-            }
-            X[i][d * nsire[i] + s] = X[i][d * nsire[i] + s] * f;
-          }
-    }
-  }
+  if (mtype == marker::codominant)
+    plain_observed_codominant(X, offid, noff, ndam, nsire, nind, Dams_vec, Sires_vec, G, nloci, A,
+                              E);
+  else if (mtype == marker::dominant)
+    plain_observed_dominant(X, offid, noff, ndam, nsire, nind, Dams_vec, Sires_vec, G, nloci, A,
+                            E_mat);
 }
 
 }  // namespace
@@ -214,11 +230,12 @@ void plain_observed_pair_rows(Matrix<double>* X, int* offid, int noff, int* ndam
 // 0 = mendelian_pair_rows on G as true genotypes, 1 = observed_pair_rows with the fillXG error
 // set-up (E_cervus = E2*(2 - E2), one category of tables). `plain` selects the
 // pair-by-pair reference. The matrix is rebuilt `reps` times into the same
-// vectors, as the MCMC run does; `seconds` receives the time spent building.
+// vectors, as the MCMC run does (benchmarks time a call with `reps` rebuilds
+// against one with none).
 void dr_test_design(int* which, int* plain, int* reps, int* nindP, int* noffP,
                               int* ndamP, int* nsireP, int* nlociP, int* nallP, int* maxallP,
                               int* offidP, int* damidP, int* sireidP, double* AP, double* E1P,
-                              double* E2P, int* GP, int* mtypeP, double* out, double* seconds) {
+                              double* E2P, int* GP, int* mtypeP, double* out) {
   guarded_entry([&] {
     const int nind = nindP[0], noff = noffP[0], nloci = nlociP[0], mtype = mtypeP[0];
     PairInputs in(nind, noff, nloci, maxallP[0], mtype, GP, AP, nallP, ndamP, damidP, nsireP,
@@ -227,7 +244,6 @@ void dr_test_design(int* which, int* plain, int* reps, int* nindP, int* noffP,
               false, false, mtype);
     const double E_cervus = E2P[0] * (2 - E2P[0]);
 
-    const auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < reps[0]; ++r) {
       if (which[0] == 0 && plain[0])
         plain_mendelian_pair_rows(in.X.data(), offidP, noff, ndamP, nsireP, nind, in.Dams_vec.data(),
@@ -247,8 +263,6 @@ void dr_test_design(int* which, int* plain, int* reps, int* nindP, int* noffP,
                                      in.Sires_vec.data()},
                       in.G.rows(), nloci, in.A.rows(), E_cervus, in.E_mat.rows(), mtype);
     }
-    seconds[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
     long long pos = 0;
     for (int i = 0; i < noff; ++i)
       for (int k = 0; k < in.X[i].size(); ++k) out[pos++] = in.X[i][k];
@@ -256,15 +270,9 @@ void dr_test_design(int* which, int* plain, int* reps, int* nindP, int* noffP,
 }
 
 // Benchmark reference: multiplies n doubles in place by a constant, `passes`
-// times over (a plain streaming pass); `seconds` receives the time taken.
-void dr_bench_stream_pass(int* n, int* passes, double* x, double* seconds) {
-  guarded_entry([&] {
-    std::vector<double> v(x, x + n[0]);
-    const double c = 1.0 - 1e-9;
-    const auto start = std::chrono::steady_clock::now();
-    for (int p = 0; p < passes[0]; ++p)
-      for (double& e : v) e *= c;
-    seconds[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    for (int k = 0; k < n[0]; ++k) x[k] = v[k];
-  });
+// times over (a plain streaming pass over the caller's copy).
+void dr_bench_stream_pass(int* n, int* passes, double* x) {
+  const double c = 1.0 - 1e-9;
+  for (int p = 0; p < passes[0]; ++p)
+    for (int k = 0; k < n[0]; ++k) x[k] *= c;
 }

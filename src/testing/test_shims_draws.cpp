@@ -4,7 +4,6 @@
 #include <R.h>
 #include <Rmath.h>
 
-#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -63,45 +62,34 @@ void dr_test_categorical(int* method, double* w, int* n, int* ndraws, int* out,
 
 // ---- benchmark references ----------------------------------------------------
 
-// Reads n doubles once per pass (a plain sum), `passes` times; seconds gets
-// the time per pass and sum the last pass's total (so the reads stay).
-void dr_bench_read_pass(int* n, int* passes, double* x, double* seconds, double* sum) {
-  guarded_entry([&] {
-    std::vector<double> v(x, x + n[0]);
-    double total = 0.0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int p = 0; p < passes[0]; ++p) {
-      double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-      const double* a = v.data();
-      const int m = n[0];
-      int k = 0;
-      for (; k + 4 <= m; k += 4) {
-        s0 += a[k];
-        s1 += a[k + 1];
-        s2 += a[k + 2];
-        s3 += a[k + 3];
-      }
-      for (; k < m; ++k) s0 += a[k];
-      total = (s0 + s1) + (s2 + s3);
-      // keep the compiler from merging the passes
-      v[p % m] += 0.0 * total;
+// Reads n doubles once per pass (a plain sum), `passes` times; sum gets the
+// last pass's total (so the reads stay).
+void dr_bench_read_pass(int* n, int* passes, double* x, double* sum) {
+  const int m = n[0];
+  double total = 0.0;
+  for (int p = 0; p < passes[0] && m > 0; ++p) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int k = 0;
+    for (; k + 4 <= m; k += 4) {
+      s0 += x[k];
+      s1 += x[k + 1];
+      s2 += x[k + 2];
+      s3 += x[k + 3];
     }
-    seconds[0] =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-        passes[0];
-    sum[0] = total;
-  });
+    for (; k < m; ++k) s0 += x[k];
+    total = (s0 + s1) + (s2 + s3);
+    // keep the compiler from merging the passes
+    x[p % m] += 0.0 * total;
+  }
+  sum[0] = total;
 }
 
-// Draws n uniforms from R's generator; seconds gets the time per uniform.
-void dr_bench_uniform_pass(int* n, double* seconds, double* sum) {
+// Draws n uniforms from R's generator; sum gets their total.
+void dr_bench_uniform_pass(int* n, double* sum) {
   guarded_entry([&] {
     RngScope rng;
     double total = 0.0;
-    const auto start = std::chrono::steady_clock::now();
     for (int k = 0; k < n[0]; ++k) total += unif_rand();
-    seconds[0] =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n[0];
     sum[0] = total;
   });
 }

@@ -2,7 +2,6 @@
 // unsampled-parent, prior and genetic log-likelihoods, the pedigree sampler
 // and the matrix form of the categorical draw. Part of the library, not of
 // its interface: the R API never calls them.
-#include <chrono>
 #include <map>
 #include <vector>
 
@@ -46,18 +45,15 @@ struct PedigreeProblem {
                                        int* ntdam, int* ntsire, int* npar, int* DSuu, int nusd,
                                        int* usdamcat, int nuss, int* ussirecat, int nmerge,
                                        int* mergeV, int* mergeUS) {
-    pedigree_model::ParentageModel m;
-    m.cand = CandidateLists{noff, offid, ndam, nsire, nind, Dams_vec.data(), Sires_vec.data()};
-    m.ntdam = ntdam;
-    m.ntsire = ntsire;
-    m.Dams = Dams.data();
-    m.Sires = Sires.data();
-    m.cov = pedigree_model::CovariateCounts(npar);
-    m.X = {X[0].data(), X[1].data(), X[2].data(), X[3].data(), X[4].data(), X[5].data()};
-    m.unsampled = {nusd, usdamcat, nuss, ussirecat};
-    m.DSuu = DSuu;
-    m.merge = {nmerge, mergeV, mergeUS, mergeN.data()};
-    return m;
+    const struct {
+      int noff, *offid, *ndam, *nsire, nind, *ntdam, *ntsire, *npar, nusd, *usdamcat, nuss,
+          *ussirecat, nmerge, *mergeV, *mergeUS;
+    } in{noff,  offid,    ndam, nsire,     nind,   ntdam,  ntsire, npar,
+         nusd,  usdamcat, nuss, ussirecat, nmerge, mergeV, mergeUS};
+    return pedigree_model::make_parentage_model(
+        in, {Dams_vec.data(), Sires_vec.data(), Dams.data(), Sires.data()},
+        {X[0].data(), X[1].data(), X[2].data(), X[3].data(), X[4].data(), X[5].data()},
+        mergeN.data(), DSuu);
   }
 };
 
@@ -114,15 +110,14 @@ void dr_test_lmvnorm(double* beta, int* nbeta, double* mu, double* log_sum_ev,
 }
 
 // Runs the pedigree sampler ncalls times in one random stream and records
-// the drawn dam and sire of every offspring (call-major); seconds receives
-// the time spent inside the sampler.
+// the drawn dam and sire of every offspring (call-major).
 void dr_test_sampp(int* noff, int* offid, int* dam, int* sire, int* ndam, int* damid,
                              int* nsire, int* sireid, int* ntdam, int* ntsire, int* npar,
                              int* DSuu, double* Dus, double* Sus, double* DSus, double* Ds,
                              double* Ss, double* DSs, double* beta, int* nbeta, double* us,
                              int* nus, int* nusd, int* usdamcat, int* nuss, int* ussirecat,
                              int* nmerge, int* mergeV, int* mergeUS, double* mergeN, double* XG,
-                             int* ncalls, int* dam_out, int* sire_out, double* seconds) {
+                             int* ncalls, int* dam_out, int* sire_out) {
   guarded_entry([&] {
     const int n = noff[0];
     PedigreeProblem p(n, ndam, damid, nsire, sireid, ntdam, ntsire, npar, Dus, Sus, DSus, Ds, Ss,
@@ -138,17 +133,13 @@ void dr_test_sampp(int* noff, int* offid, int* dam, int* sire, int* ndam, int* d
         p.model(n, offid, ndam, nsire, 0, ntdam, ntsire, npar, DSuu, nusd[0], usdamcat, nuss[0],
                 ussirecat, nmerge[0], mergeV, mergeUS);
     RngScope rng;
-    double elapsed = 0.0;
     for (int c = 0; c < ncalls[0]; ++c) {
-      const auto t0 = std::chrono::steady_clock::now();
       sample_pairs(model, X.data(), dam, sire, b, u);
-      elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       for (int i = 0; i < n; ++i) {
         dam_out[static_cast<long long>(c) * n + i] = dam[offid[i]];
         sire_out[static_cast<long long>(c) * n + i] = sire[offid[i]];
       }
     }
-    seconds[0] = elapsed;
   });
 }
 

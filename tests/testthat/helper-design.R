@@ -62,17 +62,15 @@ fill_xg <- function(dat, E1 = 0, E2 = 0) {
 
 # which = "mendel" (mendelian_pair_rows on dat$G as true genotypes) or "cervus"
 # (observed_pair_rows with fillXG's error set-up); plain = the pair-by-pair
-# reference. Returns the pair vector, or with `timed` a list of it and the
-# seconds spent building it `reps` times.
+# reference. Returns the pair vector (built `reps` times over).
 design_matrix <- function(dat, which = c("mendel", "cervus"), plain = FALSE, E1 = 0, E2 = 0,
-                          reps = 1L, timed = FALSE) {
+                          reps = 1L) {
   which <- match.arg(which)
   r <- dr_test_design(as.integer(which == "cervus"), as.integer(plain), as.integer(reps),
           dat$nind, dat$noff, dat$ndam, dat$nsire, dat$nloci, dat$nall, dat$maxall, dat$offid,
           dat$damid, dat$sireid, as.double(dat$A), as.double(E1), as.double(E2),
-          as.integer(t(dat$G)), dat$mtype, X = double(sum(as.numeric(dat$ndam) * dat$nsire)),
-          seconds = double(1))
-  if (timed) list(X = r$X, seconds = r$seconds) else r$X
+          as.integer(t(dat$G)), dat$mtype, X = double(sum(as.numeric(dat$ndam) * dat$nsire)))
+  r$X
 }
 
 error_tables <- function(E1, E2, nall, ncat = 1L, perlocus = FALSE, log = FALSE, mtype = 1L) {

@@ -52,7 +52,7 @@ lln_p <- function(p, ratio) {
 }
 
 # ncalls draws of every offspring's pair in one stream: list of dam and sire
-# matrices (one row per call, one column per offspring) and the time spent.
+# matrices (one row per call, one column per offspring).
 sampp <- function(p, ncalls = 1L) {
   r <- dr_test_sampp(as.integer(p$noff), as.integer(p$offid), as.integer(p$dam),
           as.integer(p$sire), as.integer(p$ndam), as.integer(p$damid), as.integer(p$nsire),
@@ -63,9 +63,8 @@ sampp <- function(p, ncalls = 1L) {
           as.integer(p$nusd), int_or0(p$usdamcat), as.integer(p$nuss), int_or0(p$ussirecat),
           as.integer(length(p$mergeV)), int_or0(p$mergeV), int_or0(p$mergeUS),
           dbl_or0(p$mergeN), as.double(p$XG), as.integer(ncalls),
-          dam = integer(ncalls * p$noff), sire = integer(ncalls * p$noff), seconds = double(1))
-  list(dam = matrix(r$dam, ncalls, byrow = TRUE), sire = matrix(r$sire, ncalls, byrow = TRUE),
-       seconds = r$seconds)
+          dam = integer(ncalls * p$noff), sire = integer(ncalls * p$noff))
+  list(dam = matrix(r$dam, ncalls, byrow = TRUE), sire = matrix(r$sire, ncalls, byrow = TRUE))
 }
 
 # Chi-square p-value of observed pair indices (0-based) against weights w.

@@ -275,6 +275,36 @@ test_that("the collapsed model refuses what it does not sample", {
   expect_error(run_parentage(dat, criteria = list(speed = 1)), "'criteria' may only have")
 })
 
+test_that("malformed data, state and settings objects are refused by name", {
+  p <- tiny_problem()
+  st <- collapsed_state(p, c(0.05, 0.2), c(0.03, 0.1))
+  settings <- collapsed_settings(p, c("pedigree", "E1"))
+  settings$nitt <- 10L; settings$thin <- 1L; settings$store_pedigrees <- FALSE
+  ref <- dr_collapsed_pairs(p, st$E_ref1, st$E_ref2, FALSE)
+  chunk <- function(data = p, state = st, cfg = settings) dr_collapsed_chunk(data, state, cfg, ref)
+  bad <- list(
+    list(quote(chunk(data = within(p, rm(A)))), "field 'data\\$A' is missing"),
+    list(quote(chunk(data = modifyList(p, list(nall = p$nall[-1])))),
+         "'data\\$nall' has length 1; it must have length nloci = 2"),
+    list(quote(chunk(data = modifyList(p, list(offid = p$offid + 100L)))),
+         "invalid data\\$offid: value 10[0-9] at position 1 exceeds nind - 1"),
+    list(quote(chunk(data = modifyList(p, list(ndam = c(0L, p$ndam[2]))))),
+         "invalid data\\$ndam: value 0 at position 1 is below 1"),
+    list(quote(chunk(data = within(p, X$Sus <- NULL))),
+         "field 'data\\$X\\$Sus' is missing"),
+    list(quote(chunk(data = modifyList(p, list(relatives = NA)))),
+         "'data\\$relatives' must be TRUE or FALSE"),
+    list(quote(chunk(state = modifyList(st, list(E1 = 0.1)))),
+         "'state\\$E1' has length 1; it must have length ncn = 2"),
+    list(quote(chunk(state = modifyList(st, list(dam = st$dam + 0.5)))),
+         "'state\\$dam' must hold whole numbers"),
+    list(quote(chunk(cfg = modifyList(settings, list(thin = 0L)))),
+         "invalid settings\\$thin: value 0 at position 1 is below 1"),
+    list(quote(chunk(cfg = modifyList(settings, list(prop_E1 = 1)))),
+         "'settings\\$prop_E1' has length 1; it must have length ncn \\* ncn = 4"))
+  for (b in bad) expect_error(eval(b[[1]]), b[[2]])
+})
+
 test_that("the default screening keeps true parents at the error bound and drops others", {
   # the threshold's exclusion probability, checked by simulation: true
   # parents observed through random replacement at the bound
