@@ -79,9 +79,10 @@ double element(const Rule& r, SEXP v, R_xlen_t i, const char* s, std::size_t len
   return x == NA_INTEGER ? 0.0 : x;
 }
 
-// One term of a length rule, [s, e); ploidy(t) is 1 when the term t is 2
-// (dominant markers: one code per locus) and 2 otherwise (codominant or
-// mixed sets: two codes per locus).
+// One term of a length rule, [s, e); ploidy(t) is 2 when the term t is 1
+// (codominant markers: two codes per locus) and 1 otherwise; codes(t), the
+// codes per locus of the collapsed routines' marker rows, is 1 when t is 2
+// (dominant markers) and 2 otherwise (codominant markers, mixed sets).
 double rule_term(const Rule& r, const char* s, const char* e) {
   while (s < e && *s == ' ') ++s;
   while (e > s && e[-1] == ' ') --e;
@@ -89,6 +90,8 @@ double rule_term(const Rule& r, const char* s, const char* e) {
   if (*s >= '0' && *s <= '9') return std::atof(s);
   const char* open = static_cast<const char*>(std::memchr(s, '(', e - s));
   if (open && open - s == 6 && std::strncmp(s, "ploidy", 6) == 0)
+    return rule_term(r, open + 1, e - 1) == 1 ? 2.0 : 1.0;
+  if (open && open - s == 5 && std::strncmp(s, "codes", 5) == 0)
     return rule_term(r, open + 1, e - 1) == 2 ? 1.0 : 2.0;
   if (open) {
     const std::size_t fl = open - s;

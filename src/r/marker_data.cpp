@@ -22,7 +22,7 @@ const NativeField kMarkerFields[] = {
     {"ncat", INTSXP, "1", false, 1},
     {"categories", INTSXP, "nsamp", false, 0, "ncat - 1"},
     // two codes per locus, one per dominant locus of a single-type set
-    {"Gobs", INTSXP, "nsamp * nloci * ploidy(mtype)"},
+    {"Gobs", INTSXP, "nsamp * nloci * codes(mtype)"},
     {"A", REALSXP, "sum(nall)"},
 };
 
