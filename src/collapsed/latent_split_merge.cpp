@@ -25,6 +25,22 @@ using namespace latent_math;
 // role's latent parents given the other role's genotypes, so the block's
 // target is unchanged.
 
+// Two offspring with latent parents of `role`: i uniformly, j uniformly
+// among the others of i's category; false when there is no such pair.
+bool LatentPedigree::pick_pair(int role, const std::vector<int>& latent_off, int& i,
+                               int& j) const {
+  if (latent_off.size() < 2) return false;
+  i = latent_off[std::min(latent_off.size() - 1,
+                          static_cast<size_t>(rng::unif() * latent_off.size()))];
+  const int c = cat_[role][i];
+  std::vector<int> same;
+  for (int k : latent_off)
+    if (k != i && cat_[role][k] == c) same.push_back(k);
+  if (same.empty()) return false;
+  j = same[std::min(same.size() - 1, static_cast<size_t>(rng::unif() * same.size()))];
+  return true;
+}
+
 // log of [marginal likelihood of the table with offspring i] / [without]
 double LatentPedigree::predictive(const std::vector<double>& logp, const std::vector<int>& zeros,
                                   int i) const {
