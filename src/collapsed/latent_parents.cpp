@@ -32,6 +32,7 @@ LatentPedigree::LatentPedigree(const MarkerData& mk, const ParentageData& md,
       slot_index_[kk_off_[l] + a * K + b] = slot_index_[kk_off_[l] + b * K + a] = g;
       first_.push_back(a);
       second_.push_back(b);
+      aoff_of_slot_.push_back(nalle_);
       const double hw = a == b ? A[a] * A[a] : 2.0 * A[a] * A[b];
       loghw_.push_back(hw > 0 ? std::log(hw) : kNegInf);
     }
@@ -40,6 +41,7 @@ LatentPedigree::LatentPedigree(const MarkerData& mk, const ParentageData& md,
   }
   const int noff = md_.noff;
   V_.assign(static_cast<size_t>(noff) * nalle_, 1.0);
+  F_.assign(static_cast<size_t>(noff) * ngeno_, 0.0);
   for (int r = 0; r < 2; ++r) {
     const int* ids = r == 0 ? md_.damid : md_.sireid;
     const int* n = r == 0 ? md_.ndam : md_.nsire;
@@ -173,22 +175,21 @@ void LatentPedigree::fill_row(int role, int i, const GenotypeEvidence& ev, bool 
       v[a] = acc;
     }
   }
+  double* F = &F_[static_cast<size_t>(i) * ngeno_];
+  for (int s = 0; s < ngeno_; ++s) {
+    const double f = 0.5 * (V[aoff_of_slot_[s] + first_[s]] + V[aoff_of_slot_[s] + second_[s]]);
+    F[s] = f > 0.0 ? std::log(f) : kNegInf;
+  }
 }
 
 // Adds (sign +1) or removes (sign -1) offspring i's transmission terms in
 // latent parent k's genotype table.
 void LatentPedigree::change_member(int role, int k, int i, int sign) {
   Latent& p = par_[role][k];
-  const double* V = &V_[static_cast<size_t>(i) * nalle_];
-  for (int l = 0; l < nloci_; ++l) {
-    const double* v = V + aoff_[l];
-    const int K = mk_.nall[l];
-    for (int g = 0; g < K * (K + 1) / 2; ++g) {
-      const int s = goff_[l] + g;
-      const double f = 0.5 * (v[first_[s]] + v[second_[s]]);
-      if (f > 0.0) p.logp[s] += sign * std::log(f);
-      else p.zeros[s] += sign;
-    }
+  const double* F = &F_[static_cast<size_t>(i) * ngeno_];
+  for (int s = 0; s < ngeno_; ++s) {
+    if (F[s] > kNegInf) p.logp[s] += sign * F[s];
+    else p.zeros[s] += sign;
   }
   p.size += sign;
   p.dirty = true;

@@ -153,6 +153,8 @@ class LatentPedigree {
   std::vector<int> free_[2];
   std::vector<int> occupied_[2];  // per category
   std::vector<double> V_;         // per offspring and allele: the block's vectors
+  std::vector<double> F_;         // per offspring and slot: log of its table term
+  std::vector<int> aoff_of_slot_;  // per slot: first allele of its locus
   std::vector<double> work_, lw_;
   std::vector<int> opt_;
   std::vector<double> T_;         // one transmission vector
