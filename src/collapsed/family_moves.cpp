@@ -47,6 +47,11 @@ struct LatentPedigree::Units {
   std::vector<std::vector<double>> lp, acc;  // table per slot; pair sums (units of A)
   std::vector<std::vector<int>> z;
   int ui = -1, uj = -1;
+  // the sides of a split (or of the split state before a merge): tables,
+  // units, log marginals
+  std::vector<double> side_lp[2];
+  std::vector<int> side_z[2], group[2];
+  double marg[2] = {0.0, 0.0};
   int add(int partner_label, int side_of) {
     members.emplace_back();
     partner.push_back(partner_label);
@@ -207,6 +212,77 @@ void LatentPedigree::draw_partners(int role, const GenotypeEvidence& ev, Units& 
       for (int k : u.members[x]) fill_row(role, k, ev, false);
 }
 
+// Sequential allocation of the units other than i's and j's, in random
+// order, to i's side or j's by the sides' predictive likelihoods: drawn for
+// a split, read from the state for a merge. Returns the log probability of
+// the allocation (minus infinity where a merge's reverse split could not
+// make the state).
+double LatentPedigree::allocate(Units& u, bool split) const {
+  std::vector<int> order;
+  for (int x = 0; x < static_cast<int>(u.members.size()); ++x)
+    if (x != u.ui && x != u.uj) order.push_back(x);
+  for (size_t a = order.size(); a > 1; --a)
+    std::swap(order[a - 1], order[std::min(a - 1, static_cast<size_t>(rng::unif() * a))]);
+  std::vector<double>* lp = u.side_lp;
+  std::vector<int>* z = u.side_z;
+  lp[0] = u.lp[u.ui];
+  lp[1] = u.lp[u.uj];
+  z[0] = u.z[u.ui];
+  z[1] = u.z[u.uj];
+  u.group[0] = {u.ui};
+  u.group[1] = {u.uj};
+  double* m = u.marg;
+  m[0] = table_marginal(lp[0], z[0]);
+  m[1] = table_marginal(lp[1], z[1]);
+  double logq = 0.0;
+  std::vector<double> tl[2];
+  std::vector<int> tz[2];
+  for (int x : order) {
+    double d[2], mn[2];
+    for (int s = 0; s < 2; ++s) {
+      tl[s] = lp[s];
+      tz[s] = z[s];
+      add_table(tl[s], tz[s], u.lp[x], u.z[x]);
+      mn[s] = table_marginal(tl[s], tz[s]);
+      d[s] = mn[s] - m[s];
+      if (std::isnan(d[s])) d[s] = kNegInf;
+    }
+    const double pr0 = !std::isfinite(d[0]) && !std::isfinite(d[1]) ? 0.5
+                       : 1.0 / (1.0 + std::exp(d[1] - d[0]));
+    const int s = split ? (rng::unif() >= pr0 ? 1 : 0) : u.side[x];
+    const double pr = s == 1 ? 1.0 - pr0 : pr0;
+    logq += pr > 0.0 ? std::log(pr) : kNegInf;
+    lp[s].swap(tl[s]);
+    z[s].swap(tz[s]);
+    m[s] = mn[s];
+    u.group[s].push_back(x);
+  }
+  return logq;
+}
+
+// The offspring of the units `group` move from latent parent `from` to `to`.
+void LatentPedigree::relabel(int role, const Units& u, const std::vector<int>& group, int from,
+                             int to) {
+  for (int x : group)
+    for (int k : u.members[x]) {
+      remove_member(role, from, k);
+      add_member(role, to, k);
+      (*parent_[role])[md_.offid[k]] = md_.nind + to;
+    }
+}
+
+// Latent parent lab's table from its members' current rows.
+void LatentPedigree::refill_tables(int role, const Units& u, int lab) {
+  Latent& p = par_[role][lab];
+  if (p.size == 0) return;
+  std::fill(p.logp.begin(), p.logp.end(), 0.0);
+  std::fill(p.zeros.begin(), p.zeros.end(), 0);
+  p.size = 0;
+  for (const auto& mem : u.members)
+    for (int k : mem)
+      if ((*parent_[role])[md_.offid[k]] - md_.nind == lab) change_member(role, lab, k, +1);
+}
+
 // `attempts` moves in `role` (the offspring with latent parents stay the
 // same through them).
 void LatentPedigree::family_moves(int role, const GenotypeEvidence& ev, int attempts,
@@ -234,39 +310,11 @@ void LatentPedigree::family_move(int role, const GenotypeEvidence& ev,
   const int nind = md_.nind;
   const int ki = par[md_.offid[i]] - nind, kj = par[md_.offid[j]] - nind;
   const bool split = ki == kj;
-  std::vector<int> order;
-  for (int x = 0; x < nu; ++x)
-    if (x != u.ui && x != u.uj) order.push_back(x);
-  for (size_t a = order.size(); a > 1; --a)
-    std::swap(order[a - 1], order[std::min(a - 1, static_cast<size_t>(rng::unif() * a))]);
-  // sequential allocation (for a merge, the probability of the reverse split)
-  std::vector<double> lp[2] = {u.lp[u.ui], u.lp[u.uj]};
-  std::vector<int> z[2] = {u.z[u.ui], u.z[u.uj]};
-  std::vector<int> group[2] = {{u.ui}, {u.uj}};
-  double m[2] = {table_marginal(lp[0], z[0]), table_marginal(lp[1], z[1])};
-  double logq = 0.0;
-  std::vector<double> tl[2];
-  std::vector<int> tz[2];
-  for (int x : order) {
-    double d[2], mn[2];
-    for (int s = 0; s < 2; ++s) {
-      tl[s] = lp[s];
-      tz[s] = z[s];
-      add_table(tl[s], tz[s], u.lp[x], u.z[x]);
-      mn[s] = table_marginal(tl[s], tz[s]);
-      d[s] = mn[s] - m[s];
-      if (std::isnan(d[s])) d[s] = kNegInf;
-    }
-    const double pr0 = !std::isfinite(d[0]) && !std::isfinite(d[1]) ? 0.5
-                       : 1.0 / (1.0 + std::exp(d[1] - d[0]));
-    const int s = split ? (rng::unif() >= pr0 ? 1 : 0) : u.side[x];
-    const double pr = s == 1 ? 1.0 - pr0 : pr0;
-    logq += pr > 0.0 ? std::log(pr) : kNegInf;  // a merge whose reverse split is impossible
-    lp[s].swap(tl[s]);
-    z[s].swap(tz[s]);
-    m[s] = mn[s];
-    group[s].push_back(x);
-  }
+  const double logq = allocate(u, split);
+  std::vector<double> (&lp)[2] = u.side_lp;
+  std::vector<int> (&z)[2] = u.side_z;
+  std::vector<int> (&group)[2] = u.group;
+  const double* m = u.marg;
   std::vector<double> lpm(lp[0]);
   std::vector<int> zm(z[0]);
   add_table(lpm, zm, lp[1], z[1]);
@@ -280,22 +328,12 @@ void LatentPedigree::family_move(int role, const GenotypeEvidence& ev,
     if (std::isfinite(room) && std::log(rng::unif()) < sides - merged + room - logq) {
       k2 = new_label(role, c);
       occupied_[role][c] += 1;
-      for (int x : group[1])
-        for (int k : u.members[x]) {
-          remove_member(role, ki, k);
-          add_member(role, k2, k);
-          par[md_.offid[k]] = nind + k2;
-        }
+      relabel(role, u, group[1], ki, k2);
       family_split += 1;
       now_split = true;
     }
   } else if (std::log(rng::unif()) < merged - sides - log_room(c, K - 1) + logq) {
-    for (int x : group[1])
-      for (int k : u.members[x]) {
-        remove_member(role, kj, k);
-        add_member(role, ki, k);
-        par[md_.offid[k]] = nind + ki;
-      }
+    relabel(role, u, group[1], kj, ki);
     family_merge += 1;
     now_split = false;
   }
@@ -308,15 +346,6 @@ void LatentPedigree::family_move(int role, const GenotypeEvidence& ev,
     group[0].insert(group[0].end(), group[1].begin(), group[1].end());
     draw_partners(role, ev, u, group[0], lpm, zm);
   }
-  for (int lab : {ki, k2}) {
-    Latent& p = par_[role][lab];
-    if (p.size == 0) continue;
-    std::fill(p.logp.begin(), p.logp.end(), 0.0);
-    std::fill(p.zeros.begin(), p.zeros.end(), 0);
-    p.size = 0;
-    for (int x = 0; x < nu; ++x)
-      for (int k : u.members[x])
-        if (par[md_.offid[k]] - nind == lab) change_member(role, lab, k, +1);
-    if (lab == k2 && k2 == ki) break;
-  }
+  refill_tables(role, u, ki);
+  if (k2 != ki) refill_tables(role, u, k2);
 }

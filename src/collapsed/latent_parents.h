@@ -212,6 +212,9 @@ class LatentPedigree {
   void family_move(int role, const GenotypeEvidence& ev, const std::vector<int>& latent_off,
                    const RoomFn& log_room);
   bool build_units(int role, int i, int j, const std::vector<int>& latent_off, Units& u) const;
+  double allocate(Units& u, bool split) const;
+  void relabel(int role, const Units& u, const std::vector<int>& group, int from, int to);
+  void refill_tables(int role, const Units& u, int lab);
   void unit_table(int role, const GenotypeEvidence& ev, Units& u, int x) const;
   void draw_partners(int role, const GenotypeEvidence& ev, Units& u, const std::vector<int>& group,
                      const std::vector<double>& lp, const std::vector<int>& z);
