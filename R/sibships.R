@@ -66,9 +66,11 @@ merge_shared <- function(old, key, counts) {
 }
 
 # With no genotyped candidate of either sex, dams and sires are exchangeable:
-# the data cannot tell a maternal from a paternal sibship, and a chain may
-# settle with the roles swapped. Such chains are turned to match the first
-# one before they are compared or pooled.
+# the data cannot tell a maternal from a paternal sibship, and the chains
+# swap the roles of whole groups of latent parents. Each stored pedigree is
+# counted in one orientation per group (the native sampler's rule), and a
+# chain whose counts are the other way round from the first one's is turned
+# to match it before they are compared or pooled.
 roles_exchangeable <- function(data) {
   all(data$unsampled) && all(data$ndam == 1L) && all(data$nsire == 1L)
 }

@@ -2,7 +2,7 @@
 # sequoia's pedigree module with dummy parents, in the same run.
 #
 #   R_LIBS=$PWD/.lib Rscript bench/sibships.R [--seed=S] [--sequoia-limit=SEC]
-#       [--nitt=N] [--only=hatchery,population] [--out=FILE]
+#       [--nitt=N] [--scale=F] [--only=hatchery,population] [--out=FILE]
 #
 # Scenarios (simulated here; genotyping errors replace a genotype by one
 # drawn from the allele frequencies, an error process the model does not
@@ -16,6 +16,8 @@
 #               common birth year, under a wall-time limit
 #               (--sequoia-limit, default 1200 s: its run is cut there and
 #               reported as such).
+#               --scale=F multiplies the numbers of dams, sires and
+#               offspring (0.4: 12 x 12 parents, 240 offspring), for quick runs.
 #               Scores: precision and recall of same-dam and same-sire
 #               pairs. Without any genotyped parent neither tool can tell a
 #               maternal from a paternal sibship; each tool's two groupings
@@ -43,6 +45,7 @@ seq_limit <- as.numeric(opt("sequoia-limit", "1200"))
 # convergence criteria (up to 50,000 iterations); --nitt fixes it (half of it
 # burn-in) for a bounded run
 nitt_h <- opt("nitt", "")
+scale <- as.numeric(opt("scale", "1"))
 only <- strsplit(opt("only", "hatchery,population"), ",")[[1]]
 out_file <- opt("out", "")
 suppressPackageStartupMessages(library(Deredov))
@@ -124,9 +127,9 @@ oriented <- function(g1, g2, dam, sire) {
 
 hatchery <- function() {
   set.seed(seed)
-  nd <- 30
-  ns <- 30
-  noff <- 600
+  nd <- round(30 * scale)
+  ns <- round(30 * scale)
+  noff <- round(600 * scale)
   L <- 200
   freqs <- lapply(seq_len(L), function(l) {
     p <- stats::rbeta(1, 2, 2)

@@ -144,6 +144,7 @@ void CollapsedChain::latent_step(long long* accepted) {
   const long long m0 = latent_->moves, c0 = latent_->changed;
   for (int role = 0; role < 2; ++role)
     latent_->block(role, *cur_, b, s_.us, st_.est_pedigree, st_.est_us);
+  if (st_.est_pedigree) latent_->swap_roles(s_.us, st_.est_us);
   if (st_.est_us) {
     latent_->draw_us(b, s_.us);
     accepted[5] += 1;

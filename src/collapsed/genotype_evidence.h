@@ -96,6 +96,7 @@ class GenotypeEvidence {
   // slot. An id of nind or more reads the untyped pattern.
   int alleles(int l) const { return m_.nall[l]; }
   const double* genotype_lik(int who, int l) const { return &lik_[lik_off_[pattern(who, l)]]; }
+  const double* pattern_lik(int l, int p) const { return &lik_[lik_off_[poff_[l] + p]]; }
   const double* transmission_of(int who, int l) const { return transmission(who, l); }
   const double* freqs(int l) const { return m_.A + layout_.aoff[l]; }
   int first_allele(int l, int g) const { return layout_.first[layout_.goff[l] + g]; }

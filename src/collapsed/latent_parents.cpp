@@ -32,6 +32,7 @@ LatentPedigree::LatentPedigree(const MarkerData& mk, const ParentageData& md,
       slot_index_[kk_off_[l] + a * K + b] = slot_index_[kk_off_[l] + b * K + a] = g;
       first_.push_back(a);
       second_.push_back(b);
+      aoff_of_slot_.push_back(nalle_);
       const double hw = a == b ? A[a] * A[a] : 2.0 * A[a] * A[b];
       loghw_.push_back(hw > 0 ? std::log(hw) : kNegInf);
     }
@@ -40,6 +41,7 @@ LatentPedigree::LatentPedigree(const MarkerData& mk, const ParentageData& md,
   }
   const int noff = md_.noff;
   V_.assign(static_cast<size_t>(noff) * nalle_, 1.0);
+  F_.assign(static_cast<size_t>(noff) * ngeno_, 0.0);
   for (int r = 0; r < 2; ++r) {
     const int* ids = r == 0 ? md_.damid : md_.sireid;
     const int* n = r == 0 ? md_.ndam : md_.nsire;
@@ -151,25 +153,32 @@ const double* LatentPedigree::other_transmission(int role, int i, int l,
 // each allele from a parent of `role`, with the other parent's alleles from
 // its transmission vector (a latent parent's current genotype).
 void LatentPedigree::fill_vectors(int role, const GenotypeEvidence& ev, bool init) {
-  for (int i = 0; i < md_.noff; ++i) {
-    const int o = md_.offid[i];
-    double* V = &V_[static_cast<size_t>(i) * nalle_];
-    for (int l = 0; l < nloci_; ++l) {
-      const int K = mk_.nall[l];
-      double* v = V + aoff_[l];
-      if (!ev.typed(o, l)) {
-        std::fill(v, v + K, 1.0);
-        continue;
-      }
-      const double* T = other_transmission(role, i, l, ev, init);
-      const double* w = ev.genotype_lik(o, l);
-      const int* idx = &slot_index_[kk_off_[l]];
-      for (int a = 0; a < K; ++a) {
-        double acc = 0.0;
-        for (int b = 0; b < K; ++b) acc += T[b] * w[idx[a * K + b]];
-        v[a] = acc;
-      }
+  for (int i = 0; i < md_.noff; ++i) fill_row(role, i, ev, init);
+}
+
+void LatentPedigree::fill_row(int role, int i, const GenotypeEvidence& ev, bool init) {
+  const int o = md_.offid[i];
+  double* V = &V_[static_cast<size_t>(i) * nalle_];
+  for (int l = 0; l < nloci_; ++l) {
+    const int K = mk_.nall[l];
+    double* v = V + aoff_[l];
+    if (!ev.typed(o, l)) {
+      std::fill(v, v + K, 1.0);
+      continue;
     }
+    const double* T = other_transmission(role, i, l, ev, init);
+    const double* w = ev.genotype_lik(o, l);
+    const int* idx = &slot_index_[kk_off_[l]];
+    for (int a = 0; a < K; ++a) {
+      double acc = 0.0;
+      for (int b = 0; b < K; ++b) acc += T[b] * w[idx[a * K + b]];
+      v[a] = acc;
+    }
+  }
+  double* F = &F_[static_cast<size_t>(i) * ngeno_];
+  for (int s = 0; s < ngeno_; ++s) {
+    const double f = 0.5 * (V[aoff_of_slot_[s] + first_[s]] + V[aoff_of_slot_[s] + second_[s]]);
+    F[s] = f > 0.0 ? std::log(f) : kNegInf;
   }
 }
 
@@ -177,16 +186,10 @@ void LatentPedigree::fill_vectors(int role, const GenotypeEvidence& ev, bool ini
 // latent parent k's genotype table.
 void LatentPedigree::change_member(int role, int k, int i, int sign) {
   Latent& p = par_[role][k];
-  const double* V = &V_[static_cast<size_t>(i) * nalle_];
-  for (int l = 0; l < nloci_; ++l) {
-    const double* v = V + aoff_[l];
-    const int K = mk_.nall[l];
-    for (int g = 0; g < K * (K + 1) / 2; ++g) {
-      const int s = goff_[l] + g;
-      const double f = 0.5 * (v[first_[s]] + v[second_[s]]);
-      if (f > 0.0) p.logp[s] += sign * std::log(f);
-      else p.zeros[s] += sign;
-    }
+  const double* F = &F_[static_cast<size_t>(i) * ngeno_];
+  for (int s = 0; s < ngeno_; ++s) {
+    if (F[s] > kNegInf) p.logp[s] += sign * F[s];
+    else p.zeros[s] += sign;
   }
   p.size += sign;
   p.dirty = true;
@@ -378,6 +381,7 @@ void LatentPedigree::block(int role, const GenotypeEvidence& ev,
       return U - K > 0 ? std::log(U - K) : kNegInf;
     };
     for (int a = 0; a < attempts; ++a) split_merge(role, room);
+    if (latent_[1 - role]) family_moves(role, ev, attempts, room);
   }
   for (int k = 0; k < static_cast<int>(par_[role].size()); ++k)
     if (par_[role][k].size > 0) draw_genotypes(role, k);
@@ -424,6 +428,8 @@ double LatentPedigree::offspring_loglik(const GenotypeEvidence& ev) const {
 
 void LatentPedigree::count_pairs(std::unordered_map<long long, std::array<int, 3>>& counts) const {
   const long long noff = md_.noff;
+  std::vector<char> flip;
+  orientation(flip);
   std::vector<std::pair<int, int>> by;
   for (int r = 0; r < 2; ++r) {
     by.clear();
@@ -437,7 +443,7 @@ void LatentPedigree::count_pairs(std::unordered_map<long long, std::array<int, 3
         for (size_t y = x + 1; y < b; ++y) {
           const int i = by[x].second, j = by[y].second;
           auto& c = counts[i * noff + j];
-          c[r] += 1;
+          c[flip[i] ? 1 - r : r] += 1;
           if (r == 0 && (*parent_[1])[md_.offid[i]] == (*parent_[1])[md_.offid[j]]) c[2] += 1;
         }
       a = b;

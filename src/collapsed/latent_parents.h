@@ -45,13 +45,22 @@
 // Steps 1-2 together update the block (Zd, Gd) given the rest: step 1 leaves
 // p(Zd | Zs, Gs) invariant and ignores the old Gd, step 2 draws Gd from its
 // full conditional, so p(Zd, Gd | Zs, Gs) is invariant; likewise for the
-// sires. Error rates, covariate effects and unsampled numbers are then
-// updated given the whole state (the latent genotypes included). The
+// sires. Within step 1, after the single-offspring steps, split-merge moves
+// of sibships given (Zs, Gs) (latent_split_merge.cpp), and family moves that
+// split or merge latent dams with the genotypes of the latent sires whose
+// offspring all take part summed out and then redrawn (family_moves.cpp);
+// both keep p(Zd | Zs, Gs) (and the joint with the redrawn sire genotypes)
+// invariant. After both blocks, role swaps exchange the dams and sires of
+// whole groups of latent parents (role_swap.cpp), a Metropolis-Hastings
+// step on the whole pedigree (the unsampled numbers summed out when they
+// are estimated). Error rates, covariate effects and unsampled numbers are
+// then updated given the whole state (the latent genotypes included). The
 // stationary distribution is the exact posterior of the model above.
 #ifndef DEREDOV_LATENT_PARENTS_H
 #define DEREDOV_LATENT_PARENTS_H
 
 #include <array>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -88,6 +97,11 @@ class LatentPedigree {
   }
   void draw_us(const std::vector<double>& beta_mapped, std::vector<double>& us);
 
+  // Exchanges the roles of whole groups of latent dams and sires joined
+  // through their offspring (role_swap.cpp); after both blocks, with the
+  // unsampled numbers summed out (collapse_us) or at their values.
+  void swap_roles(const std::vector<double>& us, bool collapse_us);
+
   // Log-likelihood of every offspring given its parents' transmission
   // vectors (latent parents through their current genotypes).
   double offspring_loglik(const GenotypeEvidence& ev) const;
@@ -104,6 +118,8 @@ class LatentPedigree {
 
   long long moves = 0, changed = 0;
   long long split_merge_tried = 0, split_accepted = 0, merge_accepted = 0;
+  long long family_tried = 0, family_split = 0, family_merge = 0;
+  long long swap_tried = 0, swap_accepted = 0;
 
  private:
   struct Latent {
@@ -137,6 +153,8 @@ class LatentPedigree {
   std::vector<int> free_[2];
   std::vector<int> occupied_[2];  // per category
   std::vector<double> V_;         // per offspring and allele: the block's vectors
+  std::vector<double> F_;         // per offspring and slot: log of its table term
+  std::vector<int> aoff_of_slot_;  // per slot: first allele of its locus
   std::vector<double> work_, lw_;
   std::vector<int> opt_;
   std::vector<double> T_;         // one transmission vector
@@ -162,6 +180,7 @@ class LatentPedigree {
   void refresh(int role, int k);
   void draw_genotypes(int role, int k);
   void fill_vectors(int role, const GenotypeEvidence& ev, bool init);
+  void fill_row(int role, int i, const GenotypeEvidence& ev, bool init);
   const double* other_transmission(int role, int i, int l, const GenotypeEvidence& ev,
                                    bool init);
   template <class Get>
@@ -175,6 +194,30 @@ class LatentPedigree {
   double table_marginal(const std::vector<double>& logp, const std::vector<int>& zeros) const;
   template <class Room>
   void split_merge(int role, Room log_room);
+  double log_count_prior(int role, int K, const std::vector<double>& us, bool collapse_us);
+  void orientation(std::vector<char>& flip) const;
+  void latent_groups(std::vector<int>& root, std::vector<char>& free_group) const;
+  void exchange_roles(const std::vector<int>& members, const std::vector<int> (&labels)[2]);
+  bool pick_pair(int role, const std::vector<int>& latent_off, int& i, int& j) const;
+
+  // family moves (family_moves.cpp): per locus, offspring pattern, dam slot
+  // and sire slot, log P(the pattern's samples | the parents' genotypes)
+  using RoomFn = std::function<double(int, int)>;
+  struct Units;
+  std::vector<double> pair_log_;
+  std::vector<int> pl_off_, sq_off_;  // per locus: first entry; first of ng x ng
+  int nsq_ = 0;
+  void fill_pair_logs(const GenotypeEvidence& ev);
+  void family_moves(int role, const GenotypeEvidence& ev, int attempts, const RoomFn& log_room);
+  void family_move(int role, const GenotypeEvidence& ev, const std::vector<int>& latent_off,
+                   const RoomFn& log_room);
+  bool build_units(int role, int i, int j, const std::vector<int>& latent_off, Units& u) const;
+  double allocate(Units& u, bool split) const;
+  void relabel(int role, const Units& u, const std::vector<int>& group, int from, int to);
+  void refill_tables(int role, const Units& u, int lab);
+  void unit_table(int role, const GenotypeEvidence& ev, Units& u, int x) const;
+  void draw_partners(int role, const GenotypeEvidence& ev, Units& u, const std::vector<int>& group,
+                     const std::vector<double>& lp, const std::vector<int>& z);
 };
 
 #endif

@@ -22,16 +22,10 @@ void LatentPedigree::split_merge(int role, Room log_room) {
   std::vector<int> latent_off;
   for (int i = 0; i < md_.noff; ++i)
     if (par[md_.offid[i]] >= nind) latent_off.push_back(i);
-  if (latent_off.size() < 2) return;
+  int i, j;
+  if (!pick_pair(role, latent_off, i, j)) return;
   split_merge_tried += 1;
-  const int i = latent_off[std::min(latent_off.size() - 1,
-                                    static_cast<size_t>(rng::unif() * latent_off.size()))];
   const int c = cat_[role][i];
-  std::vector<int> same;
-  for (int k : latent_off)
-    if (k != i && cat_[role][k] == c) same.push_back(k);
-  if (same.empty()) return;
-  const int j = same[std::min(same.size() - 1, static_cast<size_t>(rng::unif() * same.size()))];
   const int ki = par[md_.offid[i]] - nind, kj = par[md_.offid[j]] - nind;
   // the others of the one or two latent parents, in random order
   std::vector<int> others;

@@ -133,3 +133,72 @@ test_that("the unsampled numbers summed out of the reassignments: the posterior 
     nitt = 15000, burnin = 500, chains = 2, store_pedigrees = TRUE, seed = 3))
   expect_matches_enumeration(exact, unlist(lapply(fit$pedigrees, bf_keys, d = d)))
 })
+
+# SNPs, both parents latent: the family moves (a dam's sibship split or
+# merged with its sires' genotypes summed out, and the reverse) and the role
+# swaps of whole groups act here at every iteration; with the unsampled
+# numbers summed out the swaps' prior ratio is the one of the summed-out
+# numbers.
+test_that("family moves and role swaps (SNPs, no candidates): the posterior is exact", {
+  sim <- simulate_parentage(n_offspring = 4, n_dams = 2, n_sires = 2, n_unsampled_dams = 0,
+                            n_unsampled_sires = 0, n_loci = 6, n_alleles = 2, seed = 8,
+                            missing = 0)
+  g <- sim$genotypes[sim$genotypes$id %in% sim$offspring, ]
+  d <- suppressWarnings(prepare_data(g, NULL, offspring = sim$offspring, max_mismatch = Inf))
+  exact <- bf_posterior(d, 0.05, 0.05, us_prior = c(log(3), 0.5))
+  fit <- suppressWarnings(run_parentage(
+    d, estimate = c("pedigree", "us"), start = list(E1 = 0.05, E2 = 0.05),
+    priors = list(us = list(meanlog = log(3), sdlog = 0.5)),
+    nitt = 15000, burnin = 500, chains = 2, store_pedigrees = TRUE, seed = 7))
+  expect_matches_enumeration(exact, unlist(lapply(fit$pedigrees, bf_keys, d = d)))
+})
+
+# The shared-parent counts read each stored pedigree in one orientation of
+# dams and sires per group of latent parents joined through offspring (the
+# group's first offspring with a half-sib, and that half-sib, maternal):
+# recomputed here from the stored pedigrees.
+test_that("exchangeable roles: shared-parent counts follow each group's orientation", {
+  sim <- simulate_parentage(n_offspring = 12, n_dams = 3, n_sires = 3, n_unsampled_dams = 0,
+                            n_unsampled_sires = 0, n_loci = 8, n_alleles = 2, seed = 2,
+                            missing = 0)
+  g <- sim$genotypes[sim$genotypes$id %in% sim$offspring, ]
+  d <- suppressWarnings(prepare_data(g, NULL, offspring = sim$offspring, max_mismatch = Inf))
+  fit <- suppressWarnings(run_parentage(d, nitt = 400, burnin = 200, chains = 1,
+                                        store_pedigrees = TRUE, seed = 5))
+  n <- d$noff
+  counts <- matrix(0, n * n, 2)
+  for (r in seq_len(nrow(fit$pedigrees[[1]]))) {
+    dm <- fit$pedigrees[[1]][r, seq_len(n)]
+    sr <- fit$pedigrees[[1]][r, n + seq_len(n)]
+    # groups: offspring joined through a shared dam or sire
+    grp <- seq_len(n)
+    repeat {
+      old <- grp
+      for (i in seq_len(n)) grp[i] <- min(grp[dm == dm[i] | sr == sr[i]])
+      grp <- grp[grp]
+      if (identical(grp, old)) break
+    }
+    for (k in unique(grp)) {
+      m <- which(grp == k)
+      flip <- NA
+      for (o in m) {
+        x <- m[m != o & ((dm[m] == dm[o]) != (sr[m] == sr[o]))]
+        if (length(x)) {
+          flip <- sr[min(x)] == sr[o]
+          break
+        }
+      }
+      for (i in m) for (j in m) if (i < j) {
+        key <- (i - 1) * n + j
+        col <- c(dm[i] == dm[j], sr[i] == sr[j])
+        if (isTRUE(flip)) col <- rev(col)
+        counts[key, ] <- counts[key, ] + col
+      }
+    }
+  }
+  keep <- which(rowSums(counts) > 0)
+  expect_gt(length(keep), 0)
+  expect_equal(sort(fit$shared$key + 1), sort(keep))
+  got <- fit$shared$p[match(keep - 1, fit$shared$key), 1:2]
+  expect_equal(got, counts[keep, ] / nrow(fit$pedigrees[[1]]), ignore_attr = TRUE)
+})
