@@ -86,11 +86,14 @@ test_that("malformed screening lists are refused by routine and field", {
   scr <- function(...) dr_screen_candidates(modifyList(args, list(...)))
   bad <- list(
     list(quote(scr(geno_row = NULL)), "dr_screen_candidates: field 'args\\$geno_row' is missing"),
-    list(quote(scr(birth = letters[1:4])), "'args\\$birth' must be a numeric vector, not character"),
+    list(quote(scr(birth = letters[1:4])),
+         "'args\\$birth' must be a numeric vector, not character"),
     list(quote(scr(keep_dropped = NA)), "'args\\$keep_dropped' must be TRUE or FALSE"),
-    list(quote(scr(can_sire = 1:3)), "'args\\$can_sire' has length 3; it must have length nind = 4"),
+    list(quote(scr(can_sire = 1:3)),
+         "'args\\$can_sire' has length 3; it must have length nind = 4"),
     list(quote(scr(skip_dam = c(0L, 0L))), "it must have length len\\(off_ind\\) = 1"),
-    list(quote(scr(off_ind = 4L)), "invalid args\\$off_ind: value 4 at position 1 exceeds nind - 1 = 3"),
+    list(quote(scr(off_ind = 4L)),
+         "invalid args\\$off_ind: value 4 at position 1 exceeds nind - 1 = 3"),
     list(quote(scr(off_ind = -1L)), "invalid args\\$off_ind: value -1 at position 1 is below 0"),
     list(quote(scr(geno_row = c(0L, 1L, 2L, 4L))), "value 4 at position 4 exceeds nrows - 1 = 3"),
     list(quote(scr(geno_row = c(0L, NA, 2L, 3L))), "invalid args\\$geno_row: NA at position 2"),
