@@ -5,6 +5,7 @@
 #ifndef DEREDOV_VALIDATE_H
 #define DEREDOV_VALIDATE_H
 
+#include <climits>
 #include <string>
 
 #include "base/errors.h"
@@ -37,6 +38,29 @@ inline long long checked_total(const int* v, long long n, long long lo, const ch
     total += v[k];
   }
   return total;
+}
+
+// The sizes and identifiers of a pair computation over candidate lists.
+struct PairIndices {
+  int nind, noff, nloci;
+  const int* offid;
+  const int* ndam;
+  const int* damid;
+  const int* nsire;
+  const int* sireid;
+};
+
+// Sizes are counts, every offspring id is an individual, each offspring has
+// at least `min_candidates` dams and sires, and candidate ids are not
+// negative (ids from nind on stand for unsampled parents).
+inline void check_pair_indices(const PairIndices& p, int min_candidates) {
+  check_count(p.nind, 0, "nind");
+  check_count(p.noff, 0, "noff");
+  check_count(p.nloci, 0, "nloci");
+  check_range(p.offid, p.noff, 0, p.nind - 1LL, "offid");
+  check_range(p.damid, checked_total(p.ndam, p.noff, min_candidates, "ndam"), 0, INT_MAX, "damid");
+  check_range(p.sireid, checked_total(p.nsire, p.noff, min_candidates, "nsire"), 0, INT_MAX,
+              "sireid");
 }
 
 #endif

@@ -291,6 +291,18 @@ SEXP native_fields(const char* routine, const char* what, SEXP list, const Nativ
   return out;
 }
 
+SEXP named_ints(const char* const* names, const int* values, int n) {
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
+  SEXP nm = PROTECT(Rf_allocVector(STRSXP, n));
+  for (int k = 0; k < n; ++k) {
+    SET_VECTOR_ELT(out, k, Rf_ScalarInteger(values[k]));
+    SET_STRING_ELT(nm, k, Rf_mkChar(names[k]));
+  }
+  Rf_setAttrib(out, R_NamesSymbol, nm);
+  UNPROTECT(2);
+  return out;
+}
+
 SEXP checked_field(SEXP fields, const char* name) {
   SEXP names = Rf_getAttrib(fields, R_NamesSymbol);
   for (R_xlen_t k = 0; k < XLENGTH(fields); ++k)

@@ -69,6 +69,10 @@ SEXP native_fields(const char* routine, const char* what, SEXP list,
   return native_fields(routine, what, list, table, static_cast<int>(N), context);
 }
 
+// A named list of integer scalars (a `context` for field rules, such as
+// sizes derived from checked fields); unprotected.
+SEXP named_ints(const char* const* names, const int* values, int n);
+
 // The fields of a list made by native_fields, by name: checked_field gives
 // R_NilValue for an absent optional field, the others require the field.
 // They throw std::logic_error for a name the table does not hold.

@@ -181,15 +181,7 @@ SEXP sizes_list(SEXP d, bool per_locus) {
                         field_int(model, "nbeta"),
                         field_int(model, "nusd") + field_int(model, "nuss"),
                         per_locus ? ncat * nloci : ncat};
-  SEXP out = PROTECT(Rf_allocVector(VECSXP, 5));
-  SEXP nm = PROTECT(Rf_allocVector(STRSXP, 5));
-  for (int k = 0; k < 5; ++k) {
-    SET_VECTOR_ELT(out, k, Rf_ScalarInteger(values[k]));
-    SET_STRING_ELT(nm, k, Rf_mkChar(names[k]));
-  }
-  Rf_setAttrib(out, R_NamesSymbol, nm);
-  UNPROTECT(2);
-  return out;
+  return named_ints(names, values, 5);
 }
 
 SEXP checked_state(const char* routine, SEXP state, SEXP sizes) {

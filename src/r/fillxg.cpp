@@ -1,7 +1,6 @@
 // The fillXG entry point: pair likelihoods of observed genotypes under the
 // Cervus error model, for .C callers and (with checked lengths) for .Call;
 // and their logarithms over panels of any size, for the scores.
-#include <climits>
 #include <memory>
 #include <vector>
 
@@ -26,13 +25,8 @@ namespace {
 void check_fillxg_input(int nind, int noff, const int* ndam, const int* nsire, int nloci,
                         const int* nall, int maxall, const int* offid, const int* damid,
                         const int* sireid, const int* GP, int mtype) {
-  check_count(nind, 0, "nind");
-  check_count(noff, 0, "noff");
-  check_count(nloci, 0, "nloci");
+  check_pair_indices(PairIndices{nind, noff, nloci, offid, ndam, damid, nsire, sireid}, 0);
   check_range(nall, nloci, 1, maxall, "nall (at most maxall)");
-  check_range(offid, noff, 0, nind - 1LL, "offid");
-  check_range(damid, checked_total(ndam, noff, 0, "ndam"), 0, INT_MAX, "damid");
-  check_range(sireid, checked_total(nsire, noff, 0, "nsire"), 0, INT_MAX, "sireid");
   if (mtype == marker::codominant) {
     for (int i = 0; i < nind; ++i) {
       const int* g = GP + static_cast<long long>(i) * 2 * nloci;

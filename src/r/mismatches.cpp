@@ -1,7 +1,6 @@
 // The mismatches entry point: for every offspring and candidate parent, the
 // number of loci at which they share no allele; for .C callers and (with
 // checked lengths) for .Call.
-#include <climits>
 #include <map>
 #include <vector>
 
@@ -18,12 +17,8 @@ DR_EXPORT void mismatches(int* nindP, int* noffP, int* ndamP, int* nsireP, int* 
                           int* st_GP) {
   guarded_entry([&] {
     const int nind = nindP[0], noff = noffP[0], nloci = nlociP[0];
-    check_count(nind, 0, "nind");
-    check_count(noff, 0, "noff");
-    check_count(nloci, 0, "nloci");
-    check_range(offidP, noff, 0, nind - 1LL, "offid");
-    check_range(damidP, checked_total(ndamP, noff, 0, "ndam"), 0, INT_MAX, "damid");
-    check_range(sireidP, checked_total(nsireP, noff, 0, "nsire"), 0, INT_MAX, "sireid");
+    check_pair_indices(
+        PairIndices{nind, noff, nloci, offidP, ndamP, damidP, nsireP, sireidP}, 0);
     RowArray<int> G(nind, 2LL * nloci, "G");
     std::vector<Matrix<int>> mmD(noff), mmS(noff), Dams_vec(noff), Sires_vec(noff);
     std::vector<std::map<int, int>> Dams(noff), Sires(noff);

@@ -1,60 +1,87 @@
 // Entry shells of the candidate screening: named R lists in, the kept pairs
 // out. Every field is checked for type and length, and every index for
-// range, before the pass.
+// range, before any working object exists.
 #include <R.h>
 #include <Rinternals.h>
 
-#include <cstring>
+#include <climits>
 #include <memory>
 #include <vector>
-#include <string>
 
 #include "base/interrupt.h"
 #include "pairs/screening.h"
 #include "r/boundary.h"
+#include "r/call.h"
 
 namespace {
 
-SEXP field(SEXP list, const char* name, SEXPTYPE type, long long len) {
-  SEXP names = Rf_getAttrib(list, R_NamesSymbol);
-  if (TYPEOF(list) == VECSXP && names != R_NilValue)
-    for (R_xlen_t k = 0; k < XLENGTH(list); ++k)
-      if (!std::strcmp(CHAR(STRING_ELT(names, k)), name)) {
-        SEXP x = VECTOR_ELT(list, k);
-        if (TYPEOF(x) != type)
-          throw dr_error(std::string("screening: field '") + name + "' has the wrong type");
-        if (len >= 0 && XLENGTH(x) != len)
-          throw dr_error(std::string("screening: field '") + name + "' has length " +
-                         std::to_string(static_cast<long long>(XLENGTH(x))) + ", expected " +
-                         std::to_string(len));
-        return x;
-      }
-  throw dr_error(std::string("screening: missing field '") + name + "'");
+// The population, the offspring to screen and the rules of the pass.
+const NativeField kScreenFields[] = {
+    {"nind", INTSXP, "1", false, 0},
+    {"can_dam", INTSXP, "nind"},
+    {"can_sire", INTSXP, "nind"},
+    {"is_offspring", INTSXP, "nind"},
+    {"birth", REALSXP, "nind"},
+    {"death", REALSXP, "nind"},
+    {"off_ind", INTSXP, "", false, 0, "nind - 1"},
+    {"skip_dam", INTSXP, "len(off_ind)"},
+    {"skip_sire", INTSXP, "len(off_ind)"},
+    {"min_age", REALSXP, "1"},
+    // -1: no screening by genotypes
+    {"max_mismatch", INTSXP, "1", false, -1},
+    {"keep_dropped", LGLSXP},
+    {"threads", INTSXP, "1", false, 1, "256"},
+    {"genotyped", LGLSXP},
+};
+
+// Explicit pairs of individuals, 1-based.
+const NativeField kPairFields[] = {
+    {"nind", INTSXP, "1", false, 0},
+    {"a", INTSXP, "", false, 1, "nind"},
+    {"b", INTSXP, "len(a)", false, 1, "nind"},
+};
+
+// The genotype matrix: two columns per locus, column-major.
+const NativeField kGenotypeFields[] = {
+    {"nloci", INTSXP, "1", false, 1},
+    {"codes", INTSXP},
+    {"biallelic", LGLSXP},
+};
+
+// Each individual's row of the matrix, -1 for none.
+const NativeField kGenotypeRowFields[] = {
+    {"geno_row", INTSXP, "nind", false, -1, "nrows - 1"},
+};
+
+// The checked genotype fields of `args` for `nind` individuals: the list
+// (matrix fields, row fields), each as native_fields gives it. Raises an R
+// error.
+SEXP checked_genotypes(const char* routine, SEXP args, int nind) {
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, 2));
+  SEXP g = native_fields(routine, "args", args, kGenotypeFields);
+  SET_VECTOR_ELT(out, 0, g);
+  const R_xlen_t ncodes = field_length(g, "codes");
+  const R_xlen_t width = 2 * static_cast<R_xlen_t>(field_int(g, "nloci"));
+  if (ncodes % width)
+    Rf_error("%s: field 'args$codes' has length %lld; it must hold two columns per locus "
+             "(a multiple of 2 * nloci = %lld)",
+             routine, (long long)ncodes, (long long)width);
+  if (ncodes / width > INT_MAX) Rf_error("%s: field 'args$codes' has too many rows", routine);
+  const char* names[] = {"nind", "nrows"};
+  const int values[] = {nind, static_cast<int>(ncodes / width)};
+  SEXP context = PROTECT(named_ints(names, values, 2));
+  SET_VECTOR_ELT(out, 1, native_fields(routine, "args", args, kGenotypeRowFields, context));
+  UNPROTECT(2);
+  return out;
 }
 
-int scalar_int(SEXP list, const char* name) {
-  return INTEGER(field(list, name, INTSXP, 1))[0];
-}
-
-void check_range(const int* v, long long n, int lo, int hi, const char* name) {
-  for (long long k = 0; k < n; ++k)
-    if (v[k] < lo || v[k] >= hi)
-      throw dr_error(std::string("screening: ") + name + "[" + std::to_string(k + 1) +
-                     "] = " + std::to_string(v[k]) + " is outside " + std::to_string(lo) +
-                     " .. " + std::to_string(hi - 1));
-}
-
-// The genotype rows of a list (codes, nloci, biallelic, geno_row), packed.
-PackedGenotypes* packed_genotypes(SEXP a, int nind, const int** geno_row) {
-  const int nloci = scalar_int(a, "nloci");
-  SEXP codes = field(a, "codes", INTSXP, -1);
-  if (nloci < 1 || XLENGTH(codes) % (2LL * nloci))
-    throw dr_error("screening: 'codes' must have two columns per locus");
-  const int nrows = static_cast<int>(XLENGTH(codes) / (2LL * nloci));
-  *geno_row = INTEGER(field(a, "geno_row", INTSXP, nind));
-  check_range(*geno_row, nind, -1, nrows, "geno_row");
-  const bool biallelic = LOGICAL(field(a, "biallelic", LGLSXP, 1))[0] == TRUE;
-  return new PackedGenotypes(INTEGER(codes), nrows, nloci, biallelic);
+// The packed matrix of checked genotype fields, and each individual's row.
+PackedGenotypes* packed_genotypes(SEXP checked, const int** geno_row) {
+  SEXP g = VECTOR_ELT(checked, 0);
+  const int nloci = field_int(g, "nloci");
+  const int nrows = static_cast<int>(field_length(g, "codes") / (2LL * nloci));
+  *geno_row = field_ints(VECTOR_ELT(checked, 1), "geno_row");
+  return new PackedGenotypes(field_ints(g, "codes"), nrows, nloci, field_flag(g, "biallelic"));
 }
 
 SEXP int_vector(const std::vector<int>& v, int add) {
@@ -98,30 +125,29 @@ SEXP screen_result_list(SEXP holder) {
   return out;
 }
 
-ScreenResult* run_screen(SEXP a) {
+
+// The pass over checked fields `a` and, when genotyped, checked genotypes `g`.
+ScreenResult* run_screen(SEXP a, SEXP g) {
   ScreenPopulation pop;
-  pop.n = scalar_int(a, "nind");
-  pop.can_dam = INTEGER(field(a, "can_dam", INTSXP, pop.n));
-  pop.can_sire = INTEGER(field(a, "can_sire", INTSXP, pop.n));
-  pop.is_offspring = INTEGER(field(a, "is_offspring", INTSXP, pop.n));
-  pop.birth = REAL(field(a, "birth", REALSXP, pop.n));
-  pop.death = REAL(field(a, "death", REALSXP, pop.n));
+  pop.n = field_int(a, "nind");
+  pop.can_dam = field_ints(a, "can_dam");
+  pop.can_sire = field_ints(a, "can_sire");
+  pop.is_offspring = field_ints(a, "is_offspring");
+  pop.birth = field_doubles(a, "birth");
+  pop.death = field_doubles(a, "death");
   ScreenOffspring off;
-  SEXP ind = field(a, "off_ind", INTSXP, -1);
-  off.n = static_cast<int>(XLENGTH(ind));
-  off.ind = INTEGER(ind);
-  check_range(off.ind, off.n, 0, pop.n, "off_ind");
-  off.skip_dam = INTEGER(field(a, "skip_dam", INTSXP, off.n));
-  off.skip_sire = INTEGER(field(a, "skip_sire", INTSXP, off.n));
+  off.n = static_cast<int>(field_length(a, "off_ind"));
+  off.ind = field_ints(a, "off_ind");
+  off.skip_dam = field_ints(a, "skip_dam");
+  off.skip_sire = field_ints(a, "skip_sire");
   ScreenRules rules;
-  rules.min_age = REAL(field(a, "min_age", REALSXP, 1))[0];
-  rules.max_mismatch = scalar_int(a, "max_mismatch");
-  rules.keep_dropped = LOGICAL(field(a, "keep_dropped", LGLSXP, 1))[0] == TRUE;
-  rules.threads = scalar_int(a, "threads");
+  rules.min_age = field_doubles(a, "min_age")[0];
+  rules.max_mismatch = field_int(a, "max_mismatch");
+  rules.keep_dropped = field_flag(a, "keep_dropped");
+  rules.threads = field_int(a, "threads");
   ScreenGenotypes geno;
   std::unique_ptr<PackedGenotypes> packed;
-  if (LOGICAL(field(a, "genotyped", LGLSXP, 1))[0] == TRUE)
-    packed.reset(packed_genotypes(a, pop.n, &geno.geno_row));
+  if (g != R_NilValue) packed.reset(packed_genotypes(g, &geno.geno_row));
   geno.genotypes = packed.get();
   return new ScreenResult(screen_candidates(pop, off, geno, rules, &interrupt_pending));
 }
@@ -131,31 +157,35 @@ ScreenResult* run_screen(SEXP a) {
 // Candidate pairs of every offspring kept by the sex, age, lifespan and
 // mismatch rules (see pairs/screening.h).
 extern "C" SEXP dr_call_screen_candidates(SEXP args) {
+  const char* routine = "dr_screen_candidates";
+  SEXP a = PROTECT(native_fields(routine, "args", args, kScreenFields));
+  SEXP g = PROTECT(field_flag(a, "genotyped")
+                       ? checked_genotypes(routine, args, field_int(a, "nind"))
+                       : R_NilValue);
   ScreenResult* result = nullptr;
-  guarded_entry([&] { result = run_screen(args); });
+  guarded_entry([&] { result = run_screen(a, g); });
   SEXP holder = PROTECT(R_MakeExternalPtr(result, R_NilValue, R_NilValue));
   R_RegisterCFinalizerEx(holder, free_result, TRUE);
   SEXP out = PROTECT(screen_result_list(holder));
   free_result(holder);
-  UNPROTECT(2);
+  UNPROTECT(4);
   return out;
 }
 
 // Mismatches of explicit pairs of individuals (1-based `a`, `b`), NA where
 // either has no genotype row.
 extern "C" SEXP dr_call_pair_mismatches(SEXP args) {
-  R_xlen_t n = 0;
-  guarded_entry([&] { n = XLENGTH(field(args, "a", INTSXP, -1)); });
+  const char* routine = "dr_pair_mismatches";
+  SEXP p = PROTECT(native_fields(routine, "args", args, kPairFields));
+  SEXP g = PROTECT(checked_genotypes(routine, args, field_int(p, "nind")));
+  const R_xlen_t n = field_length(p, "a");
   SEXP out = PROTECT(Rf_allocVector(INTSXP, n));
   guarded_entry([&] {
-    const int nind = scalar_int(args, "nind");
-    const int* a = INTEGER(field(args, "a", INTSXP, n));
-    const int* b = INTEGER(field(args, "b", INTSXP, n));
-    check_range(a, n, 1, nind + 1, "a");
-    check_range(b, n, 1, nind + 1, "b");
     ScreenGenotypes geno;
-    std::unique_ptr<PackedGenotypes> packed(packed_genotypes(args, nind, &geno.geno_row));
+    std::unique_ptr<PackedGenotypes> packed(packed_genotypes(g, &geno.geno_row));
     geno.genotypes = packed.get();
+    const int* a = field_ints(p, "a");
+    const int* b = field_ints(p, "b");
     std::vector<int> ai(a, a + n), bi(b, b + n);
     for (auto& v : ai) --v;
     for (auto& v : bi) --v;
@@ -163,6 +193,6 @@ extern "C" SEXP dr_call_pair_mismatches(SEXP args) {
     int* o = INTEGER(out);
     for (R_xlen_t k = 0; k < n; ++k) o[k] = mm[k] < 0 ? NA_INTEGER : mm[k];
   });
-  UNPROTECT(1);
+  UNPROTECT(3);
   return out;
 }

@@ -1,6 +1,5 @@
 // Test entry points for the numerical-limit and failure paths. They are part
 // of the library but not of its interface: the R API never calls them.
-#include <climits>
 #include <map>
 #include <vector>
 
@@ -26,13 +25,9 @@ void dr_test_pair_scale(int* nindP, int* noffP, int* ndamP, int* nsireP, int* nl
   guarded_entry([&] {
     const int nind = nindP[0], noff = noffP[0], nloci = nlociP[0], maxall = maxallP[0];
     const int mtype = mtypeP[0];
-    check_count(nind, 0, "nind");
-    check_count(noff, 0, "noff");
-    check_count(nloci, 0, "nloci");
-    check_range(nallP, nloci, 1, maxall, "nall");
-    check_range(offidP, noff, 0, nind - 1LL, "offid");
-    check_range(damidP, checked_total(ndamP, noff, 1, "ndam"), 0, INT_MAX, "damid");
-    check_range(sireidP, checked_total(nsireP, noff, 1, "nsire"), 0, INT_MAX, "sireid");
+    check_pair_indices(
+        PairIndices{nind, noff, nloci, offidP, ndamP, damidP, nsireP, sireidP}, 1);
+    check_range(nallP, nloci, 1, maxall, "nall (at most maxall)");
     PairInputs in(nind, noff, nloci, maxall, mtype, GP, AP, nallP, ndamP, damidP, nsireP, sireidP);
     PairScale scale;
     if (cervusP[0] == 1) {

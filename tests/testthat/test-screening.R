@@ -65,3 +65,43 @@ test_that("the screening on the workers of a future plan gives the same table", 
     engine = engine))
   expect_identical(run("future"), run("local"))
 })
+
+test_that("malformed screening lists are refused by routine and field", {
+  # four individuals, one biallelic locus; the offspring (4) is homozygous
+  # for allele 0, so only individual 3 (homozygous 1) mismatches it
+  args <- list(nind = 4L, can_dam = c(1L, 0L, 1L, 0L), can_sire = c(0L, 1L, 0L, 1L),
+               is_offspring = c(0L, 0L, 0L, 1L), birth = c(1, 1, 2, 5),
+               death = rep(NA_real_, 4), off_ind = 3L, skip_dam = 0L, skip_sire = 0L,
+               min_age = 1, max_mismatch = 0L, keep_dropped = TRUE, threads = 1L,
+               genotyped = TRUE, codes = matrix(c(0L, 0L, 1L, 0L, 0L, 0L, 1L, 0L), 4),
+               nloci = 1L, biallelic = TRUE, geno_row = 0:3)
+  ok <- dr_screen_candidates(args)
+  expect_equal(ok$candidate, c(1L, 3L, 2L))
+  expect_equal(ok$dropped, c(FALSE, TRUE, FALSE))
+  untyped <- modifyList(args, list(genotyped = FALSE, geno_row = NULL, codes = NULL))
+  expect_equal(dr_screen_candidates(untyped)$dropped, c(FALSE, FALSE, FALSE))
+  pairs <- c(args[c("nind", "codes", "nloci", "biallelic", "geno_row")],
+             list(a = c(4L, 4L), b = c(3L, 1L)))
+  expect_equal(dr_pair_mismatches(pairs), c(1L, 0L))
+  scr <- function(...) dr_screen_candidates(modifyList(args, list(...)))
+  bad <- list(
+    list(quote(scr(geno_row = NULL)), "dr_screen_candidates: field 'args\\$geno_row' is missing"),
+    list(quote(scr(birth = letters[1:4])),
+         "'args\\$birth' must be a numeric vector, not character"),
+    list(quote(scr(keep_dropped = NA)), "'args\\$keep_dropped' must be TRUE or FALSE"),
+    list(quote(scr(can_sire = 1:3)),
+         "'args\\$can_sire' has length 3; it must have length nind = 4"),
+    list(quote(scr(skip_dam = c(0L, 0L))), "it must have length len\\(off_ind\\) = 1"),
+    list(quote(scr(off_ind = 4L)),
+         "invalid args\\$off_ind: value 4 at position 1 exceeds nind - 1 = 3"),
+    list(quote(scr(off_ind = -1L)), "invalid args\\$off_ind: value -1 at position 1 is below 0"),
+    list(quote(scr(geno_row = c(0L, 1L, 2L, 4L))), "value 4 at position 4 exceeds nrows - 1 = 3"),
+    list(quote(scr(geno_row = c(0L, NA, 2L, 3L))), "invalid args\\$geno_row: NA at position 2"),
+    list(quote(scr(nloci = 3L)), "'args\\$codes' has length 8; it must hold two columns per locus"),
+    list(quote(scr(threads = 0L)), "invalid args\\$threads: value 0 at position 1 is below 1"),
+    list(quote(dr_pair_mismatches(modifyList(pairs, list(b = c(1L, 5L))))),
+         "dr_pair_mismatches: invalid args\\$b: value 5 at position 2 exceeds nind = 4"),
+    list(quote(dr_pair_mismatches(modifyList(pairs, list(a = c(NA, 4L))))),
+         "invalid args\\$a: NA at position 1"))
+  for (b in bad) expect_error(eval(b[[1]]), b[[2]])
+})
