@@ -175,6 +175,17 @@
 #'   all of them; \code{\link{sibships}} then reports the sibships. By
 #'   default (\code{NULL}) on when no offspring has a genotyped candidate
 #'   parent, off otherwise.
+#' @param relatives whether the collapsed model weighs, within each unsampled
+#'   parent, that it is a close relative of a genotyped candidate (a parent,
+#'   offspring or sib of the candidate, or the offspring and the candidate
+#'   full sibs), so that kin of a never-genotyped parent are not taken for
+#'   the parent. By default (\code{NULL}) on with 50 loci or more, where
+#'   relatives and parents can be told apart (SNP panels), and off with fewer
+#'   (microsatellite panels), where it did not lower the confident false
+#'   parents in simulations full of kin and assigned fewer true parents with
+#'   confidence (87\% of the genotyped true dams at probability 0.95 or more
+#'   instead of 99.8\% on 15 microsatellites without kin among the
+#'   candidates).
 #' @return An object of class \code{"deredov_fit"}, a list with \code{samples}
 #'   (\code{coda::mcmc}, or \code{coda::mcmc.list} across chains, of \code{E1},
 #'   \code{E2}, \code{beta} and \code{us}), \code{freqs} (the same for the
@@ -208,7 +219,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
                           tune = TRUE, tune_iter = NULL, store_genotypes = TRUE,
                           store_freqs = TRUE, store_pedigrees = FALSE, max_iter = 50000,
                           criteria = list(), more = NULL, verbose = NULL, seed = NULL,
-                          latent = NULL) {
+                          latent = NULL, relatives = NULL) {
   if (inherits(data, "deredov_fit")) return(extend_run(data, more, verbose, seed))
   check_data(data)
   engine <- match.arg(engine)
@@ -238,6 +249,10 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
   if (!is.list(priors)) stop_arg("'priors' must be a list, got %s", show_value(priors))
   est <- check_estimate(estimate, data, model)
   latent <- check_latent(latent, data, model)
+  if (!is.null(relatives)) {
+    check_flag(relatives, "relatives")
+    data$relatives <- relatives
+  }
   nstore <- count_stored(nitt, burnin, thin)
   if (nstore < 1) stop_arg("no iteration is stored with nitt = %d, burnin = %d, thin = %d",
                            as.integer(nitt), as.integer(burnin), as.integer(thin))

@@ -30,7 +30,8 @@ run_parentage(
   more = NULL,
   verbose = NULL,
   seed = NULL,
-  latent = NULL
+  latent = NULL,
+  relatives = NULL
 )
 
 \method{print}{deredov_fit}(x, ...)
@@ -138,6 +139,18 @@ latent dam (sire) shared with its sibs, whose genotype is inferred from
 all of them; \code{\link{sibships}} then reports the sibships. By
 default (\code{NULL}) on when no offspring has a genotyped candidate
 parent, off otherwise.}
+
+\item{relatives}{whether the collapsed model weighs, within each unsampled
+parent, that it is a close relative of a genotyped candidate (a parent,
+offspring or sib of the candidate, or the offspring and the candidate
+full sibs), so that kin of a never-genotyped parent are not taken for
+the parent. By default (\code{NULL}) on with 50 loci or more, where
+relatives and parents can be told apart (SNP panels), and off with fewer
+(microsatellite panels), where it did not lower the confident false
+parents in simulations full of kin and assigned fewer true parents with
+confidence (87\% of the genotyped true dams at probability 0.95 or more
+instead of 99.8\% on 15 microsatellites without kin among the
+candidates).}
 
 \item{x, object}{a \code{"deredov_fit"} object.}
 
