@@ -21,22 +21,9 @@ collapsed_native_data <- function(data) {
        relatives = use_relatives(data))
 }
 
-# Loci from which the collapsed model weighs, by default, that an unsampled
-# parent is a close relative of a genotyped candidate. With 200 SNPs this
-# took most confident false parents away in simulated populations full of
-# kin (2.0 to 0.5 and 3.5 to 0 per 100 offspring); with 12 to 15
-# microsatellites it did not lower them (3.0 per 100 either way) and
-# assigned fewer true parents with confidence (on simulated data without
-# kin among the candidates, 87% of the genotyped true dams at probability
-# 0.95 or more instead of 99.8%).
-relatives_min_loci <- function() 50L
-
 # Whether the collapsed model weighs relatives of candidates: as the run
-# asked, else by the number of loci.
-use_relatives <- function(data) {
-  if (!is.null(data$relatives)) return(isTRUE(data$relatives))
-  data$nloci >= relatives_min_loci()
-}
+# asked (run_parentage(relatives = )), else always.
+use_relatives <- function(data) is.null(data$relatives) || isTRUE(data$relatives)
 
 # Error-rate and unsampled-number updates per iteration of the collapsed
 # chain: these parameters are what mixes slowest, and an update costs a small

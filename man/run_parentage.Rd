@@ -144,13 +144,13 @@ parent, off otherwise.}
 parent, that it is a close relative of a genotyped candidate (a parent,
 offspring or sib of the candidate, or the offspring and the candidate
 full sibs), so that kin of a never-genotyped parent are not taken for
-the parent. By default (\code{NULL}) on with 50 loci or more, where
-relatives and parents can be told apart (SNP panels), and off with fewer
-(microsatellite panels), where it did not lower the confident false
-parents in simulations full of kin and assigned fewer true parents with
-confidence (87\% of the genotyped true dams at probability 0.95 or more
-instead of 99.8\% on 15 microsatellites without kin among the
-candidates).}
+the parent (default \code{TRUE}). \code{FALSE} assigns more true parents
+with confidence where no kin of the offspring are among the candidates
+(with 15 microsatellites in a simulation without kin, 99.8\% of the
+genotyped true dams at probability 0.95 or more instead of 87\%), at the
+price of calibration where they are (in a simulation full of kin typed
+at 12 microsatellites, 73\% of the assignments at probability 0.8 to
+0.95 right instead of all of them).}
 
 \item{x, object}{a \code{"deredov_fit"} object.}
 

@@ -114,7 +114,7 @@ test_that("a run that stops on the criteria is the same however its rounds fall"
   expect_identical(a$pairs, b$pairs)
 })
 
-test_that("relatives of candidates are weighed by default with many loci only, or as asked", {
+test_that("relatives of candidates are weighed unless the run says not to", {
   prep <- function(n_loci, n_alleles) {
     sim <- simulate_parentage(n_offspring = 20, n_dams = 6, n_sires = 6, n_unsampled_dams = 2,
                               n_unsampled_sires = 2, n_loci = n_loci, n_alleles = n_alleles,
@@ -122,13 +122,11 @@ test_that("relatives of candidates are weighed by default with many loci only, o
     prepare_data(sim$genotypes, sim$candidates)
   }
   few <- prep(12, 8)
-  many <- prep(60, 2)
   native <- function(d) Deredov:::collapsed_native_data(d)$relatives
-  expect_false(native(few))
-  expect_true(native(many))
+  expect_true(native(few))
   # the choice travels with the fit, so that an extension keeps it
-  fit <- run_parentage(few, nitt = 60, burnin = 20, relatives = TRUE, seed = 1)
-  expect_true(native(fit$data))
+  fit <- run_parentage(few, nitt = 60, burnin = 20, relatives = FALSE, seed = 1)
+  expect_false(native(fit$data))
   expect_false(identical(fit$pairs, run_parentage(few, nitt = 60, burnin = 20, seed = 1)$pairs))
   expect_error(run_parentage(few, relatives = NA), "'relatives'")
 })
