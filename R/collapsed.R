@@ -173,11 +173,9 @@ retune <- function(sd, rate) {
 run_collapsed <- function(data, st, settings, chains, engine, cores, first_reference = NULL) {
   est <- settings$est
   ncn <- settings$ncatnloci
-  nus <- data$nusd + data$nuss
   nd <- collapsed_native_data(data)
   sd <- list(E1 = rep(0.005, ncn), E2 = rep(0.005, ncn), beta = rep(0.1, data$nbeta),
              us = pmax(0.2 * st$us, 0.5))
-  nacc <- 5L + max(1L, nus)
   # the pair weights that gave the starting pedigree serve as the first
   # reference unless the starting rates are a fifth away from theirs
   E_ref <- list(E1 = st$E1, E2 = st$E2)
@@ -201,7 +199,7 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
                       E2 = as.double(s$E2), E_ref1 = as.double(E_ref$E1),
                       E_ref2 = as.double(E_ref$E2), beta = as.double(s$beta),
                       us = as.double(s$us)),
-         accepted = integer(nacc), nstore = 0L, P = integer(sum(data$ndam * data$nsire)),
+         accepted = 0L, nstore = 0L, P = integer(sum(data$ndam * data$nsire)),
          E1 = NULL, E2 = NULL, beta = NULL, us = NULL, pedigrees = NULL)
   })
   progress <- run_progress(settings, chains)
@@ -221,7 +219,7 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
     for (k in seq_along(runs)) {
       runs[[k]]$state$E_ref1 <<- as.double(E_ref$E1)
       runs[[k]]$state$E_ref2 <<- as.double(E_ref$E2)
-      runs[[k]]$accepted <<- integer(nacc)
+      runs[[k]]$accepted <<- 0L  # the chunks' counts are added to it
     }
     out <- collapsed_round(runs, function(ch)
       collapsed_chunk(ch, nd, reference, ns, nitt, thin, keep && settings$store_pedigrees),

@@ -146,11 +146,14 @@ int CollapsedChain::update_beta() {
 // move the others. Acceptances are counted per number in accepted[5 + c].
 void CollapsedChain::update_us(long long* accepted) {
   for (size_t c = 0; c < s_.us.size(); ++c) {
-    std::vector<double> prop(s_.us);
-    prop[c] = std::fabs(rng::norm(prop[c], st_.prop_us[c]));
-    const double ll = unsampled_target(prop, ratio_);
-    if (!mh_accept(ll, ll_US_)) continue;
-    s_.us = prop;
+    // proposed in place, put back when rejected
+    const double current = s_.us[c];
+    s_.us[c] = std::fabs(rng::norm(current, st_.prop_us[c]));
+    const double ll = unsampled_target(s_.us, ratio_);
+    if (!mh_accept(ll, ll_US_)) {
+      s_.us[c] = current;
+      continue;
+    }
     ll_US_ = ll;
     accepted[5 + c] += 1;
     // the coefficient target reads the unsampled numbers through the slots
