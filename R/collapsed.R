@@ -18,12 +18,12 @@ collapsed_native_data <- function(data) {
        Gobs = i(data$Gobs), A = as.double(data$A), merge = merge_native(data),
        ltype = if (identical(i(data$mtype), 3L)) i(data$ltype),
        # the unsampled parent may be a relative of a candidate
-       relatives = use_relatives(data))
+       relatives = relatives_weight(data))
 }
 
-# Whether the collapsed model weighs relatives of candidates: as the run
-# asked (run_parentage(relatives = )), else always.
-use_relatives <- function(data) is.null(data$relatives) || isTRUE(data$relatives)
+# Prior probability with which the collapsed model weighs relatives of
+# candidates (relative_share.R): as the run set it, else one half.
+relatives_weight <- function(data) if (is.null(data$relatives)) 0.5 else as.double(data$relatives)
 
 # Error-rate and unsampled-number updates per iteration of the collapsed
 # chain: these parameters are what mixes slowest, and an update costs a small

@@ -175,17 +175,18 @@
 #'   all of them; \code{\link{sibships}} then reports the sibships. By
 #'   default (\code{NULL}) on when no offspring has a genotyped candidate
 #'   parent, off otherwise.
-#' @param relatives whether the collapsed model weighs, within each unsampled
+#' @param relatives how the collapsed model weighs, within each unsampled
 #'   parent, that it is a close relative of a genotyped candidate (a parent,
 #'   offspring or sib of the candidate, or the offspring and the candidate
 #'   full sibs), so that kin of a never-genotyped parent are not taken for
-#'   the parent (default \code{TRUE}). \code{FALSE} assigns more true parents
-#'   with confidence where no kin of the offspring are among the candidates
-#'   (with 15 microsatellites in a simulation without kin, 99.8\% of the
-#'   genotyped true dams at probability 0.95 or more instead of 87\%), at the
-#'   price of calibration where they are (in a simulation full of kin typed
-#'   at 12 microsatellites, 73\% of the assignments at probability 0.8 to
-#'   0.95 right instead of all of them).
+#'   the parent. The weight is the prior probability that an unsampled parent
+#'   is such a relative. By default (\code{NULL}, or \code{TRUE}) it is
+#'   estimated before the run from the kin among the candidates themselves
+#'   (how often a candidate is a close relative of another), so that it is
+#'   near 0 where no kin are candidates (and costs no power there) and high
+#'   in a population full of kin; the value used is kept in
+#'   \code{fit$data$relatives}. A number in [0, 1] fixes it; \code{FALSE}
+#'   leaves the weighing out.
 #' @return An object of class \code{"deredov_fit"}, a list with \code{samples}
 #'   (\code{coda::mcmc}, or \code{coda::mcmc.list} across chains, of \code{E1},
 #'   \code{E2}, \code{beta} and \code{us}), \code{freqs} (the same for the
@@ -249,10 +250,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
   if (!is.list(priors)) stop_arg("'priors' must be a list, got %s", show_value(priors))
   est <- check_estimate(estimate, data, model)
   latent <- check_latent(latent, data, model)
-  if (!is.null(relatives)) {
-    check_flag(relatives, "relatives")
-    data$relatives <- relatives
-  }
+  data$relatives <- relatives_setting(relatives, data, collapsed, start)
   nstore <- count_stored(nitt, burnin, thin)
   if (nstore < 1) stop_arg("no iteration is stored with nitt = %d, burnin = %d, thin = %d",
                            as.integer(nitt), as.integer(burnin), as.integer(thin))

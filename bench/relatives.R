@@ -147,6 +147,8 @@ run_tool <- function(tool, d, timeout) {
       pa <- parentage(fit)
       tab <- data.frame(offspring = pa$offspring, dam = pa$dam, sire = pa$sire,
                         p_dam = pa$p_dam, p_sire = pa$p_sire, stringsAsFactors = FALSE)
+      note <- if (!is.null(fit$data$relatives))
+        sprintf("relatives weighed at %.2f", fit$data$relatives) else ""
     } else {
       suppressPackageStartupMessages(library(sequoia))
       res <- sequoia::sequoia(GenoM = d$geno_matrix, LifeHistData = d$life_history,
@@ -157,8 +159,9 @@ run_tool <- function(tool, d, timeout) {
       tab <- data.frame(offspring = as.character(p$id), dam = as.character(p$dam),
                         sire = as.character(p$sire), p_dam = NA_real_, p_sire = NA_real_,
                         stringsAsFactors = FALSE)
+      note <- ""
     }
-    list(table = tab, wall = proc.time()[["elapsed"]] - t0)
+    list(table = tab, wall = proc.time()[["elapsed"]] - t0, note = note)
   }
   r <- tryCatch(callr::r(fun, list(tool, d), timeout = timeout, libpath = .libPaths()),
                 error = function(e) e)
@@ -167,7 +170,6 @@ run_tool <- function(tool, d, timeout) {
     msg <- if (timed_out) sprintf("stopped after %.0f s", timeout) else conditionMessage(r)
     return(list(table = NULL, wall = if (timed_out) timeout else NA_real_, note = msg))
   }
-  r$note <- ""
   r
 }
 

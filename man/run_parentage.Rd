@@ -140,17 +140,18 @@ all of them; \code{\link{sibships}} then reports the sibships. By
 default (\code{NULL}) on when no offspring has a genotyped candidate
 parent, off otherwise.}
 
-\item{relatives}{whether the collapsed model weighs, within each unsampled
+\item{relatives}{how the collapsed model weighs, within each unsampled
 parent, that it is a close relative of a genotyped candidate (a parent,
 offspring or sib of the candidate, or the offspring and the candidate
 full sibs), so that kin of a never-genotyped parent are not taken for
-the parent (default \code{TRUE}). \code{FALSE} assigns more true parents
-with confidence where no kin of the offspring are among the candidates
-(with 15 microsatellites in a simulation without kin, 99.8\% of the
-genotyped true dams at probability 0.95 or more instead of 87\%), at the
-price of calibration where they are (in a simulation full of kin typed
-at 12 microsatellites, 73\% of the assignments at probability 0.8 to
-0.95 right instead of all of them).}
+the parent. The weight is the prior probability that an unsampled parent
+is such a relative. By default (\code{NULL}, or \code{TRUE}) it is
+estimated before the run from the kin among the candidates themselves
+(how often a candidate is a close relative of another), so that it is
+near 0 where no kin are candidates (and costs no power there) and high
+in a population full of kin; the value used is kept in
+\code{fit$data$relatives}. A number in [0, 1] fixes it; \code{FALSE}
+leaves the weighing out.}
 
 \item{x, object}{a \code{"deredov_fit"} object.}
 

@@ -278,7 +278,8 @@ void fill_reference_pairs(const MarkerData& markers, const ParentageData& model,
   GenotypeEvidence ev(markers);
   ev.build(tables.fill(E1, E2));
   std::unique_ptr<const RelativeParents> relatives;
-  if (model.relatives) relatives.reset(new RelativeParents(markers, tables.fill(E1, E2)));
+  if (model.relative_share > 0.0)
+    relatives.reset(new RelativeParents(markers, tables.fill(E1, E2), model.relative_share));
   const int* dams = model.damid;
   const int* sires = model.sireid;
   for (int i = 0; i < model.noff; ++i) {

@@ -51,9 +51,10 @@ struct ParentageData {
   int nmerge = 0;
   const int *mergeV = nullptr, *mergeUS = nullptr;
   const double* mergeN = nullptr;
-  // weigh the unsampled slots by "the unsampled parent is a relative of a
-  // candidate" (relative_parents.h)
-  bool relatives = false;
+  // prior probability rho with which the unsampled slots weigh "the
+  // unsampled parent is a relative of a candidate" (relative_parents.h); 0
+  // leaves the weighing out
+  double relative_share = 0.0;
 };
 
 // What the chain estimates and how its priors and proposals are set.

@@ -4,14 +4,9 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+#include "base/errors.h"
 
-// log of (1 - rho) + rho * (mean likelihood ratio over the n candidates),
-// from the log of the sum of the ratios.
-double mixture(double log_sum_lr, int n) {
-  const double rho = RelativeParents::kPrior;
-  return std::log((1.0 - rho) + rho * std::exp(log_sum_lr - std::log(static_cast<double>(n))));
-}
+namespace {
 
 double log_sum(double a, double b) {
   if (a == -std::numeric_limits<double>::infinity()) return b;
@@ -21,7 +16,16 @@ double log_sum(double a, double b) {
 
 }  // namespace
 
-RelativeParents::RelativeParents(const MarkerData& m, double* const* E_mat) : rel_(m, E_mat) {}
+RelativeParents::RelativeParents(const MarkerData& m, double* const* E_mat, double share)
+    : rel_(m, E_mat), share_(share) {
+  if (!(share >= 0.0 && share <= 1.0))
+    throw dr_error("the share of unsampled parents related to candidates must lie in [0, 1]");
+}
+
+double RelativeParents::mixture(double log_sum_lr, int n) const {
+  return std::log((1.0 - share_) +
+                  share_ * std::exp(log_sum_lr - std::log(static_cast<double>(n))));
+}
 
 // The kRelatives candidates most likely kin of the offspring: by the
 // pairwise likelihood ratio of second-degree kinship to none (high too for

@@ -20,7 +20,8 @@
 //   (1 - rho) + rho / n * sum over candidates c of LR(c),
 // where n is the number of genotyped candidates (dams and sires), rho the
 // prior probability that an unsampled parent is a close relative of one of
-// them (each equally likely), and LR(c) the likelihood ratio of "a relative
+// them (each equally likely; estimated from the kin among the candidates by
+// the R layer), and LR(c) the likelihood ratio of "a relative
 // of c" (the mean over the kinds of relative) to "unrelated to every
 // candidate". Only the few candidates most related to the offspring are
 // evaluated; the others, whose ratios average about 1 when unrelated, count
@@ -38,8 +39,9 @@
 
 class RelativeParents {
  public:
-  // E_mat: per-locus error tables of plain probabilities.
-  RelativeParents(const MarkerData& m, double* const* E_mat);
+  // E_mat: per-locus error tables of plain probabilities; share: rho, in
+  // [0, 1].
+  RelativeParents(const MarkerData& m, double* const* E_mat, double share);
 
   // Multiplies the pair weights of `offspring` (nd x ns, dam-major, the
   // unsampled slot last in a list when present) on the unsampled slots by
@@ -47,13 +49,16 @@ class RelativeParents {
   void weigh(int offspring, const int* dams, int nd, const int* sires, int ns,
              double* pairs) const;
 
-  // prior probability that an unsampled parent is a close relative of a
-  // genotyped candidate, and the relatives evaluated per offspring
-  static constexpr double kPrior = 0.5;
+  // the relatives evaluated per offspring
   static constexpr int kRelatives = 5;
 
  private:
   PairRelationships rel_;
+  double share_;
+
+  // log of (1 - rho) + rho * (mean likelihood ratio over the n candidates),
+  // from the log of the sum of the ratios
+  double mixture(double log_sum_lr, int n) const;
 
   std::vector<int> closest(int offspring, const std::vector<int>& cands) const;
   double log_factor(int offspring, int other, const std::vector<int>& near, int n) const;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "base/validate.h"
 #include "r/call.h"
 #include "r/marker_data.h"
@@ -26,7 +27,8 @@ const NativeField kModelFields[] = {
     // candidate ids; nind stands for the unsampled parent
     {"damid", INTSXP, "sum(ndam)", false, 0, "nind"},
     {"sireid", INTSXP, "sum(nsire)", false, 0, "nind"},
-    {"relatives", LGLSXP, "", true},
+    // rho of the relatives' weighing (0: not weighed)
+    {"relatives", REALSXP, "1", true},
     {"nusd", INTSXP, "1", false, 0},
     {"nuss", INTSXP, "1", false, 0},
     {"usdamcat", INTSXP, "noff"},
@@ -204,7 +206,11 @@ ParentageData read_model(SEXP d) {
   check_candidate_counts(p);
   p.damid = field_ints(d, "damid");
   p.sireid = field_ints(d, "sireid");
-  p.relatives = field_given(d, "relatives") && field_flag(d, "relatives");
+  if (field_given(d, "relatives")) {
+    p.relative_share = field_doubles(d, "relatives")[0];
+    if (!(p.relative_share >= 0.0 && p.relative_share <= 1.0))
+      throw dr_error("field 'relatives' must lie in [0, 1]");
+  }
   p.nusd = field_int(d, "nusd");
   p.nuss = field_int(d, "nuss");
   p.usdamcat = field_ints(d, "usdamcat");

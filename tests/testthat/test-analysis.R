@@ -114,21 +114,18 @@ test_that("a run that stops on the criteria is the same however its rounds fall"
   expect_identical(a$pairs, b$pairs)
 })
 
-test_that("relatives of candidates are weighed unless the run says not to", {
-  prep <- function(n_loci, n_alleles) {
-    sim <- simulate_parentage(n_offspring = 20, n_dams = 6, n_sires = 6, n_unsampled_dams = 2,
-                              n_unsampled_sires = 2, n_loci = n_loci, n_alleles = n_alleles,
-                              E1 = 0.02, E2 = 0.01, seed = 12)
-    prepare_data(sim$genotypes, sim$candidates)
-  }
-  few <- prep(12, 8)
+test_that("the weighing of relatives travels with the fit and changes the pairs", {
+  sim <- simulate_parentage(n_offspring = 20, n_dams = 6, n_sires = 6, n_unsampled_dams = 2,
+                            n_unsampled_sires = 2, n_loci = 12, n_alleles = 8,
+                            E1 = 0.02, E2 = 0.01, seed = 12)
+  few <- prepare_data(sim$genotypes, sim$candidates)
   native <- function(d) Deredov:::collapsed_native_data(d)$relatives
-  expect_true(native(few))
+  expect_identical(native(few), 0.5)
   # the choice travels with the fit, so that an extension keeps it
   fit <- run_parentage(few, nitt = 60, burnin = 20, relatives = FALSE, seed = 1)
-  expect_false(native(fit$data))
-  expect_false(identical(fit$pairs, run_parentage(few, nitt = 60, burnin = 20, seed = 1)$pairs))
-  expect_error(run_parentage(few, relatives = NA), "'relatives'")
+  expect_identical(native(fit$data), 0)
+  expect_false(identical(fit$pairs, run_parentage(few, nitt = 60, burnin = 20, relatives = 0.9,
+                                                  seed = 1)$pairs))
 })
 
 test_that("covariates, a starting pedigree with unsampled slots and fixed parts run", {
@@ -196,8 +193,9 @@ test_that("covariates in any units give the same analysis, coefficients in those
                             beta = -10, seed = 1)
   km <- sim$candidates
   m <- transform(km, distance = distance * 1000)
+  # (the relatives' weighing fixed: its estimate is not what is compared)
   run <- function(cd, ...) run_parentage(prepare_data(sim$genotypes, cd, covariates = "distance"),
-                                         nitt = 500, burnin = 100, seed = 1, ...)
+                                         nitt = 500, burnin = 100, seed = 1, relatives = 0.5, ...)
   f_km <- run(km)
   f_m <- run(m)
   b <- c("beta[dam:distance]", "beta[sire:distance]")

@@ -292,8 +292,10 @@ test_that("malformed data, state and settings objects are refused by name", {
          "invalid data\\$ndam: value 0 at position 1 is below 1"),
     list(quote(chunk(data = within(p, X$Sus <- NULL))),
          "field 'data\\$X\\$Sus' is missing"),
-    list(quote(chunk(data = modifyList(p, list(relatives = NA)))),
-         "'data\\$relatives' must be TRUE or FALSE"),
+    list(quote(chunk(data = modifyList(p, list(relatives = c(0.1, 0.2))))),
+         "'data\\$relatives' has length 2; it must have length 1"),
+    list(quote(chunk(data = modifyList(p, list(relatives = 1.5)))),
+         "field 'relatives' must lie in \\[0, 1\\]"),
     list(quote(chunk(state = modifyList(st, list(E1 = 0.1)))),
          "'state\\$E1' has length 1; it must have length ncn = 2"),
     list(quote(chunk(state = modifyList(st, list(dam = st$dam + 0.5)))),
@@ -379,11 +381,11 @@ test_that("dominant markers: pair likelihoods match enumeration over copies of t
 
 test_that("the unsampled slots weigh relatives of the candidates as the parent", {
   p <- tiny_problem()
-  p$relatives <- TRUE
+  p$relatives <- 0.3
   E1 <- c(0.05, 0.2); E2 <- c(0.03, 0.1)
   ref <- dr_collapsed_pairs(p, E1, E2, FALSE)
   U <- p$nind
-  rho <- 0.5
+  rho <- 0.3
   # the unsampled parent, mate q, is a first- or second-degree relative of
   # candidate c: its allele comes from c with probability 1/2 or 1/4
   lr <- function(o, c, q, k) prod(vapply(1:2, function(l) {

@@ -64,7 +64,7 @@ test_that("a mixed set's collapsed likelihoods are the sums of its parts'", {
   expect_identical(d$mixed$mtype, 3L)
   expect_identical(d$mixed$ndam, d$dom$ndam)
   # the unsampled slot's weighing of relatives is not a product over loci
-  nd <- function(x) replace(Deredov:::collapsed_native_data(x), "relatives", list(FALSE))
+  nd <- function(x) replace(Deredov:::collapsed_native_data(x), "relatives", list(0))
   state <- function(x, E1, E2)
     list(dam = rep(x$nind, x$nind), sire = rep(x$nind, x$nind), E1 = E1, E2 = E2,
          E_ref1 = E1, E_ref2 = E2, beta = numeric(0), us = c(10, 10))
