@@ -17,6 +17,7 @@ collapsed_native_data <- function(data) {
        ncat = i(data$ncat), id = i(data$id), categories = i(data$categories),
        Gobs = i(data$Gobs), A = as.double(data$A), merge = merge_native(data),
        ltype = if (identical(i(data$mtype), 3L)) i(data$ltype),
+       locus_scale = if (!is.null(data$locus_scale)) as.double(data$locus_scale),
        # the unsampled parent may be a relative of a candidate
        relatives = relatives_weight(data))
 }

@@ -104,9 +104,5 @@ relatives_setting <- function(relatives, data, collapsed, start) {
   if (is.numeric(relatives)) return(as.double(relatives))
   if (isFALSE(relatives)) return(0)
   if (!collapsed) return(NULL)
-  rate <- function(x) {
-    r <- if (is.numeric(x) && length(x)) mean(x) else NA
-    if (is.finite(r)) min(max(r, 0.005), 0.5) else 0.01
-  }
-  relative_share(data, rate(start$E1), rate(start$E2))
+  relative_share(data, start_rate(start$E1), start_rate(start$E2))
 }

@@ -350,6 +350,12 @@ print.deredov_fit <- function(x, ...) {
               x$data$noff, x$nchain, if (x$nchain > 1) "s" else "", x$nstore, s$nitt, s$burnin,
               s$thin))
   cat("Estimated:", paste(names(s$est)[s$est], collapse = ", "), "\n")
+  sc <- x$data$locus_scale
+  if (!is.null(sc) && any(sc != 1)) {
+    up <- which(sc != 1)
+    cat(sprintf("Error rates scaled at %d locus/loci with excess parent-offspring mismatches: %s\n",
+                length(up), show_value(sprintf("%s (x%.1f)", x$data$genotypes$loci[up], sc[up]), 10)))
+  }
   if (!is.null(x$parentage)) {
     a <- assignment_counts(x$parentage, c(0.8, 0.95))
     cat(sprintf("Most probable pair of sampled parents with probability >= 0.95: %d of %d offspring; >= 0.80: %d\n",

@@ -187,6 +187,21 @@
 #'   in a population full of kin; the value used is kept in
 #'   \code{fit$data$relatives}. A number in [0, 1] fixes it; \code{FALSE}
 #'   leaves the weighing out.
+#' @param locus_scales error rates scaled locus by locus, for the few loci
+#'   whose errors the common rates do not describe (heterozygotes often read
+#'   as homozygotes, null alleles, a badly scored locus). By default
+#'   (\code{NULL}, or \code{TRUE}; codominant markers, the collapsed model)
+#'   the confidently most likely parents at the starting rates are compared
+#'   with their offspring locus by locus before the run, and a locus where
+#'   they share no allele far more often than at the other loci (one-sided
+#'   binomial test at level 0.001) gets its rates multiplied by the ratio of
+#'   the two shares; every other locus keeps scale 1, and the run estimates
+#'   the common rates with the scales in place (each scaled rate at most
+#'   1/2). The scales used are kept in \code{fit$data$locus_scale} (absent
+#'   when no locus stands out) and named by \code{print(fit)};
+#'   \code{\link{marker_report}} with the fit names such loci too.
+#'   \code{FALSE} keeps one rate for all loci; a vector of one non-negative
+#'   number per locus gives the scales.
 #' @return An object of class \code{"deredov_fit"}, a list with \code{samples}
 #'   (\code{coda::mcmc}, or \code{coda::mcmc.list} across chains, of \code{E1},
 #'   \code{E2}, \code{beta} and \code{us}), \code{freqs} (the same for the
@@ -220,7 +235,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
                           tune = TRUE, tune_iter = NULL, store_genotypes = TRUE,
                           store_freqs = TRUE, store_pedigrees = FALSE, max_iter = 50000,
                           criteria = list(), more = NULL, verbose = NULL, seed = NULL,
-                          latent = NULL, relatives = NULL) {
+                          latent = NULL, relatives = NULL, locus_scales = NULL) {
   if (inherits(data, "deredov_fit")) return(extend_run(data, more, verbose, seed))
   check_data(data)
   engine <- match.arg(engine)
@@ -250,6 +265,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
   if (!is.list(priors)) stop_arg("'priors' must be a list, got %s", show_value(priors))
   est <- check_estimate(estimate, data, model)
   latent <- check_latent(latent, data, model)
+  data$locus_scale <- locus_scales_setting(locus_scales, data, collapsed, start)
   data$relatives <- relatives_setting(relatives, data, collapsed, start)
   nstore <- count_stored(nitt, burnin, thin)
   if (nstore < 1) stop_arg("no iteration is stored with nitt = %d, burnin = %d, thin = %d",

@@ -147,8 +147,10 @@ run_tool <- function(tool, d, timeout) {
       pa <- parentage(fit)
       tab <- data.frame(offspring = pa$offspring, dam = pa$dam, sire = pa$sire,
                         p_dam = pa$p_dam, p_sire = pa$p_sire, stringsAsFactors = FALSE)
-      note <- if (!is.null(fit$data$relatives))
-        sprintf("relatives weighed at %.2f", fit$data$relatives) else ""
+      note <- paste0(if (!is.null(fit$data$relatives))
+                       sprintf("relatives weighed at %.2f", fit$data$relatives),
+                     if (!is.null(fit$data$locus_scale))
+                       sprintf("; %d loci scaled", sum(fit$data$locus_scale != 1)))
     } else {
       suppressPackageStartupMessages(library(sequoia))
       res <- sequoia::sequoia(GenoM = d$geno_matrix, LifeHistData = d$life_history,

@@ -31,7 +31,8 @@ run_parentage(
   verbose = NULL,
   seed = NULL,
   latent = NULL,
-  relatives = NULL
+  relatives = NULL,
+  locus_scales = NULL
 )
 
 \method{print}{deredov_fit}(x, ...)
@@ -152,6 +153,22 @@ near 0 where no kin are candidates (and costs no power there) and high
 in a population full of kin; the value used is kept in
 \code{fit$data$relatives}. A number in [0, 1] fixes it; \code{FALSE}
 leaves the weighing out.}
+
+\item{locus_scales}{error rates scaled locus by locus, for the few loci
+whose errors the common rates do not describe (heterozygotes often read
+as homozygotes, null alleles, a badly scored locus). By default
+(\code{NULL}, or \code{TRUE}; codominant markers, the collapsed model)
+the confidently most likely parents at the starting rates are compared
+with their offspring locus by locus before the run, and a locus where
+they share no allele far more often than at the other loci (one-sided
+binomial test at level 0.001) gets its rates multiplied by the ratio of
+the two shares; every other locus keeps scale 1, and the run estimates
+the common rates with the scales in place (each scaled rate at most
+1/2). The scales used are kept in \code{fit$data$locus_scale} (absent
+when no locus stands out) and named by \code{print(fit)};
+\code{\link{marker_report}} with the fit names such loci too.
+\code{FALSE} keeps one rate for all loci; a vector of one non-negative
+number per locus gives the scales.}
 
 \item{x, object}{a \code{"deredov_fit"} object.}
 

@@ -11,6 +11,7 @@
 
 #include "collapsed/collapsed_chain.h"
 #include "collapsed/latent_parents.h"
+#include "collapsed/marker_error_tables.h"
 #include "collapsed/offspring_terms.h"
 #include "joint/pair_draw.h"
 #include "matrixlib/matrix.h"
@@ -47,8 +48,7 @@ class ErrorTables {
         per_locus_(per_locus),
         rows_(m.nloci, static_cast<long long>(ncat) * error_table_width(m.mtype, m.ltype), "E_mat") {}
   double* const* fill(const std::vector<double>& E1, const std::vector<double>& E2) {
-    fill_error_tables(column(E1), column(E2), rows_.rows(), ncat_, const_cast<int*>(m_.nall),
-                      m_.nloci, false, per_locus_, m_.mtype, m_.ltype);
+    fill_marker_error_tables(m_, ncat_, per_locus_, E1.data(), E2.data(), rows_.rows());
     return rows_.rows();
   }
 

@@ -32,6 +32,9 @@ struct MarkerData {
   const int* Gobs = nullptr;        // nsamp rows of 2*nloci (or nloci) codes
   const double* A = nullptr;        // allele frequencies, loci concatenated
   const int* ltype = nullptr;       // type of each locus of a mixed set; null: all mtype
+  // multiplier of the error rates of each locus (marker_error_tables.h);
+  // null: 1 everywhere
+  const double* locus_scale = nullptr;
 
   int locus_type(int l) const { return ltype ? ltype[l] : mtype; }
   bool codominant(int l) const { return locus_type(l) == marker::codominant; }

@@ -24,6 +24,8 @@ const NativeField kMarkerFields[] = {
     // two codes per locus, one per dominant locus of a single-type set
     {"Gobs", INTSXP, "nsamp * nloci * codes(mtype)"},
     {"A", REALSXP, "sum(nall)"},
+    // multiplier of the error rates of each locus
+    {"locus_scale", REALSXP, "nloci", true},
 };
 
 // Every observed allele code lies within its locus' alleles (a mixed set's
@@ -68,5 +70,11 @@ MarkerData read_markers(SEXP d) {
   m.Gobs = field_ints(d, "Gobs");
   check_alleles(m);
   m.A = field_doubles(d, "A");
+  if (checked_field(d, "locus_scale") != R_NilValue) {
+    m.locus_scale = field_doubles(d, "locus_scale");
+    for (int l = 0; l < m.nloci; ++l)
+      if (!(m.locus_scale[l] >= 0.0 && m.locus_scale[l] < 1e6))
+        throw dr_error("locus_scale[" + std::to_string(l + 1) + "] must be a finite number >= 0");
+  }
   return m;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "collapsed/marker_error_tables.h"
 #include "matrixlib/matrix.h"
 #include "model/error_tables.h"
 #include "pairs/relationships.h"
@@ -39,9 +40,7 @@ extern "C" SEXP dr_call_pair_relationships(SEXP data, SEXP E1s, SEXP E2s, SEXP p
         throw dr_error("E1 and E2 must lie in [0, 1]");
     RowArray<double> tables(
         m.nloci, static_cast<long long>(ncat) * error_table_width(m.mtype, m.ltype), "E_mat");
-    fill_error_tables(MATLIB::Matrix<double>(static_cast<int>(nrates), 1, REAL(E1s)),
-              MATLIB::Matrix<double>(static_cast<int>(nrates), 1, REAL(E2s)), tables.rows(), ncat,
-              const_cast<int*>(m.nall), m.nloci, false, per_locus, m.mtype, m.ltype);
+    fill_marker_error_tables(m, ncat, per_locus, REAL(E1s), REAL(E2s), tables.rows());
     const PairRelationships rel(m, tables.rows());
     const int* a = INTEGER(a_s);
     const int* b = INTEGER(b_s);
