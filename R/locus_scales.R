@@ -7,21 +7,25 @@
 # expects few such mismatches there takes true parents for strangers and
 # relatives that happen to match for parents. Before the run, the confidently
 # most likely parents of the offspring (at the starting rates) are compared
-# with them locus by locus; a locus whose count of parent-offspring pairs
-# sharing no allele is far above the other loci' share (one-sided binomial
-# test at level 0.001) gets its rates multiplied by the ratio of its count to
-# the count that share predicts. Every other locus keeps scale 1, so a marker
-# set without bad loci is analysed as before. The analysis then estimates the
-# common rates with these scales in place (each scaled rate capped at 1/2).
+# with them locus by locus. An error makes a parent and offspring share no
+# allele about as often as two random individuals share none, so the
+# expected count of such pairs at a locus is proportional to that share
+# there (from the allele frequencies: loci differ many-fold in it). A locus
+# where far more parents than expected share no allele with one of their
+# offspring (one-sided binomial test at level 0.001, the proportionality
+# fitted over all loci; parents rather than pairs, since a parent's own error
+# shows with all its offspring) gets its rates multiplied by the ratio of its
+# count of such pairs to their expectation. Every other locus keeps scale 1, so a
+# marker set without bad loci is analysed as before. The analysis then
+# estimates the common rates with these scales in place (each scaled rate
+# capped at 1/2).
 
 # Scales of the loci of `data` (numeric, one per locus), from its most
 # likely pairs at error rates E1, E2 (one per category); NULL when no locus
 # stands out, or for marker sets other than codominant ones.
-locus_error_scales <- function(data, E1, E2, min_prob = 0.9, alpha = 0.001) {
+locus_error_scales <- function(data, E1, E2, pairs = NULL, min_prob = 0.9, alpha = 0.001) {
   if (!identical(as.integer(data$mtype), 1L) || data$noff == 0) return(NULL)
-  nd <- collapsed_native_data(data)
-  nd$locus_scale <- NULL
-  pairs <- dr_collapsed_pairs(nd, rep_len(E1, data$ncat), rep_len(E2, data$ncat), FALSE)
+  if (is.null(pairs)) pairs <- reference_pairs(data, E1, E2)
   po <- likely_parent_pairs(data, pairs, min_prob)
   if (!nrow(po)) return(NULL)
   G <- individual_codes(data)
@@ -30,16 +34,49 @@ locus_error_scales <- function(data, E1, E2, min_prob = 0.9, alpha = 0.001) {
   qa <- G$a1[po$q, , drop = FALSE]
   qb <- G$a2[po$q, , drop = FALSE]
   both <- !is.na(go) & !is.na(qa)
-  share <- go == qa | go == qb | gb == qa | gb == qb
-  typed <- colSums(both)
-  mismatch <- colSums(both & !share, na.rm = TRUE)
-  base <- max(sum(mismatch) / max(sum(typed), 1), 1e-4)
-  p <- stats::pbinom(mismatch - 1, typed, base, lower.tail = FALSE)
-  bad <- typed > 0 & p < alpha
+  miss <- both & !(go == qa | go == qb | gb == qa | gb == qb)
+  miss[is.na(miss)] <- FALSE
+  u <- no_shared_allele(data)
+  # the test counts parents, not pairs: an error in a parent's genotype shows
+  # with every one of its offspring, so pairs of one parent are not
+  # independent
+  parent_typed <- rowsum(both * 1, po$q) > 0
+  parent_miss <- rowsum(miss * 1, po$q) > 0
+  ok <- colSums(parent_typed) > 0 & u > 0
+  if (!any(ok)) return(NULL)
+  share <- function(x, n) u * max(sum(x[ok]) / sum(n[ok] * u[ok]), 1e-4)
+  p <- stats::pbinom(colSums(parent_miss) - 1, colSums(parent_typed),
+                     pmin(share(colSums(parent_miss), colSums(parent_typed)), 1),
+                     lower.tail = FALSE)
+  bad <- ok & p < alpha
   if (!any(bad)) return(NULL)
+  # the scale: pairs sharing no allele against their expectation
+  typed <- colSums(both)
+  expected <- typed * share(colSums(miss), typed)
   scale <- rep(1, data$nloci)
-  scale[bad] <- mismatch[bad] / (typed[bad] * base)
+  scale[bad] <- pmax(colSums(miss)[bad] / expected[bad], 1)
   scale
+}
+
+# Per locus, the probability that two random individuals (Hardy-Weinberg
+# genotypes at the data's allele frequencies) share no allele: a homozygote
+# aa meets such a genotype with probability (1 - f_a)^2, a heterozygote ab
+# with probability (1 - f_a - f_b)^2.
+no_shared_allele <- function(data) {
+  ends <- cumsum(data$nall)
+  vapply(seq_len(data$nloci), function(l) {
+    f <- data$A[ends[l] - data$nall[l] + seq_len(data$nall[l])]
+    het <- outer(f, f, function(a, b) 2 * a * b * pmax(1 - a - b, 0)^2)
+    sum(f^2 * (1 - f)^2) + sum(het[upper.tri(het)])
+  }, 0)
+}
+
+# Reference pair weights of `data` at error rates E1, E2 (one per category),
+# the locus scales left out.
+reference_pairs <- function(data, E1, E2) {
+  nd <- collapsed_native_data(data)
+  nd$locus_scale <- NULL
+  dr_collapsed_pairs(nd, rep_len(E1, data$ncat), rep_len(E2, data$ncat), FALSE)
 }
 
 # Offspring (o) and genotyped parent (q) pairs, 1-based individuals, of every
@@ -79,21 +116,37 @@ individual_codes <- function(data) {
 # The locus scales of a run (run_parentage(locus_scales = )): NULL or TRUE
 # estimates them at the starting error rates (the collapsed model), FALSE
 # leaves every locus at 1, a vector of one non-negative number per locus
-# gives them.
+# gives them. Returns list(scale, reference): the scales (NULL for none)
+# and, when they were estimated and none stands out, the pair weights of
+# the estimate with their rates, which then serve the start unchanged.
 locus_scales_setting <- function(locus_scales, data, collapsed, start) {
+  bad_arg <- function()
+    stop_arg("'locus_scales' must be TRUE, FALSE or %d non-negative numbers (one per locus), got %s",
+             as.integer(data$nloci), show_value(locus_scales))
   if (is.numeric(locus_scales)) {
     if (length(locus_scales) != data$nloci || any(!is.finite(locus_scales)) ||
         any(locus_scales < 0))
-      stop_arg("'locus_scales' must be TRUE, FALSE or %d non-negative numbers (one per locus), got %s",
-               as.integer(data$nloci), show_value(locus_scales))
-    return(as.double(locus_scales))
+      bad_arg()
+    return(list(scale = as.double(locus_scales)))
   }
   if (!is.null(locus_scales) && !(is.logical(locus_scales) && length(locus_scales) == 1 &&
                                     !is.na(locus_scales)))
-    stop_arg("'locus_scales' must be TRUE, FALSE or %d non-negative numbers (one per locus), got %s",
-             as.integer(data$nloci), show_value(locus_scales))
-  if (isFALSE(locus_scales) || !collapsed) return(NULL)
-  locus_error_scales(data, start_rate(start$E1), start_rate(start$E2))
+    bad_arg()
+  if (isFALSE(locus_scales) || !collapsed || !identical(as.integer(data$mtype), 1L)) return(list())
+  E1 <- start_rate(start$E1)
+  E2 <- start_rate(start$E2)
+  pairs <- reference_pairs(data, E1, E2)
+  scale <- locus_error_scales(data, E1, E2, pairs)
+  list(scale = scale, reference = if (is.null(scale)) list(E1 = E1, E2 = E2, pairs = pairs))
+}
+
+# The pair weights of `reference` (locus_scales_setting) when they are those
+# of rates E1, E2, else NULL.
+reusable_pairs <- function(reference, E1, E2, per_locus) {
+  same <- function(a, b) length(a) && all(a == b)
+  if (is.null(reference) || per_locus || !same(E1, reference$E1) || !same(E2, reference$E2))
+    return(NULL)
+  reference$pairs
 }
 
 # A starting error rate for the estimates made before the run: the mean of

@@ -265,8 +265,9 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
   if (!is.list(priors)) stop_arg("'priors' must be a list, got %s", show_value(priors))
   est <- check_estimate(estimate, data, model)
   latent <- check_latent(latent, data, model)
-  data$locus_scale <- locus_scales_setting(locus_scales, data, collapsed, start)
   data$relatives <- relatives_setting(relatives, data, collapsed, start)
+  scales <- locus_scales_setting(locus_scales, data, collapsed, start)
+  data$locus_scale <- scales$scale
   nstore <- count_stored(nitt, burnin, thin)
   if (nstore < 1) stop_arg("no iteration is stored with nitt = %d, burnin = %d, thin = %d",
                            as.integer(nitt), as.integer(burnin), as.integer(thin))
@@ -287,8 +288,9 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
   # likelihoods, which then serve as its first reference weights
   first_reference <- NULL
   pair_loglik <- if (collapsed) function(E1, E2) {
-    first_reference <<- list(E1 = E1, E2 = E2, pairs = dr_collapsed_pairs(
-      collapsed_native_data(data), E1, E2, per_locus))
+    pairs <- reusable_pairs(scales$reference, E1, E2, per_locus)
+    if (is.null(pairs)) pairs <- dr_collapsed_pairs(collapsed_native_data(data), E1, E2, per_locus)
+    first_reference <<- list(E1 = E1, E2 = E2, pairs = pairs)
     Map(function(w, nd, ns) log(as.vector(matrix(w, nd, ns, byrow = TRUE))),
         first_reference$pairs, data$ndam, data$nsire)
   }
