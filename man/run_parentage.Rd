@@ -160,9 +160,10 @@ as homozygotes, null alleles, a badly scored locus). By default
 (\code{NULL}, or \code{TRUE}; codominant markers, the collapsed model)
 the confidently most likely parents at the starting rates are compared
 with their offspring locus by locus before the run, and a locus where
-they share no allele far more often than at the other loci (one-sided
-binomial test at level 0.001) gets its rates multiplied by the ratio of
-the two shares; every other locus keeps scale 1, and the run estimates
+they share no allele far more often than the other loci and its allele
+frequencies lead one to expect (one-sided binomial test of the parents
+concerned at level 0.001) gets its rates multiplied by the ratio of
+observed to expected; every other locus keeps scale 1, and the run estimates
 the common rates with the scales in place (each scaled rate at most
 1/2). The scales used are kept in \code{fit$data$locus_scale} (absent
 when no locus stands out) and named by \code{print(fit)};
