@@ -28,34 +28,53 @@ locus_error_scales <- function(data, E1, E2, pairs = NULL, min_prob = 0.9, alpha
   if (is.null(pairs)) pairs <- reference_pairs(data, E1, E2)
   po <- likely_parent_pairs(data, pairs, min_prob)
   if (!nrow(po)) return(NULL)
-  G <- individual_codes(data)
-  go <- G$a1[po$o, , drop = FALSE]
-  gb <- G$a2[po$o, , drop = FALSE]
-  qa <- G$a1[po$q, , drop = FALSE]
-  qb <- G$a2[po$q, , drop = FALSE]
-  both <- !is.na(go) & !is.na(qa)
-  miss <- both & !(go == qa | go == qb | gb == qa | gb == qb)
-  miss[is.na(miss)] <- FALSE
+  counts <- po_mismatch_counts(data, po)
+  both <- counts$pairs_typed
+  miss <- counts$pairs_mismatch
+  parent_typed <- counts$parents_typed
+  parent_miss <- counts$parents_mismatch
   u <- no_shared_allele(data)
+  ok <- parent_typed > 0 & u > 0
+  if (!any(ok)) return(NULL)
   # the test counts parents, not pairs: an error in a parent's genotype shows
   # with every one of its offspring, so pairs of one parent are not
   # independent
-  parent_typed <- rowsum(both * 1, po$q) > 0
-  parent_miss <- rowsum(miss * 1, po$q) > 0
-  ok <- colSums(parent_typed) > 0 & u > 0
-  if (!any(ok)) return(NULL)
   share <- function(x, n) u * max(sum(x[ok]) / sum(n[ok] * u[ok]), 1e-4)
-  p <- stats::pbinom(colSums(parent_miss) - 1, colSums(parent_typed),
-                     pmin(share(colSums(parent_miss), colSums(parent_typed)), 1),
-                     lower.tail = FALSE)
+  p <- stats::pbinom(parent_miss - 1, parent_typed,
+                     pmin(share(parent_miss, parent_typed), 1), lower.tail = FALSE)
   bad <- ok & p < alpha
   if (!any(bad)) return(NULL)
   # the scale: pairs sharing no allele against their expectation
-  typed <- colSums(both)
-  expected <- typed * share(colSums(miss), typed)
+  expected <- both * share(miss, both)
   scale <- rep(1, data$nloci)
-  scale[bad] <- pmax(colSums(miss)[bad] / expected[bad], 1)
+  scale[bad] <- pmax(miss[bad] / expected[bad], 1)
   scale
+}
+
+# Per locus, over offspring-parent pairs po (1-based individuals o, q): the
+# pairs typed in both and those sharing no allele, and the parents with a
+# typed pair and those with a pair sharing no allele. Each individual is read
+# from its first sample, one locus at a time (memory by pairs, not pairs x
+# loci).
+po_mismatch_counts <- function(data, po) {
+  width <- 2L * data$nloci
+  first <- match(seq_len(data$nind) - 1L, data$id)  # first sample of each individual
+  code <- function(ind, l, k) {
+    x <- data$Gobs[(first[ind] - 1L) * width + 2L * l - 2L + k]
+    x[x < 0] <- NA
+    x
+  }
+  parent <- factor(po$q)
+  out <- vapply(seq_len(data$nloci), function(l) {
+    o1 <- code(po$o, l, 1L); o2 <- code(po$o, l, 2L)
+    q1 <- code(po$q, l, 1L); q2 <- code(po$q, l, 2L)
+    typed <- !is.na(o1) & !is.na(q1)
+    miss <- typed & !(o1 == q1 | o1 == q2 | o2 == q1 | o2 == q2)
+    miss[is.na(miss)] <- FALSE
+    c(sum(typed), sum(miss), sum(tapply(typed, parent, any)), sum(tapply(miss, parent, any)))
+  }, numeric(4))
+  list(pairs_typed = out[1, ], pairs_mismatch = out[2, ], parents_typed = out[3, ],
+       parents_mismatch = out[4, ])
 }
 
 # Per locus, the probability that two random individuals (Hardy-Weinberg
@@ -98,19 +117,6 @@ likely_parent_pairs <- function(data, pairs, min_prob) {
   })
   as.data.frame(do.call(rbind, c(list(matrix(integer(0), 0, 2, dimnames = list(NULL, c("o", "q")))),
                                  out)))
-}
-
-# The two allele codes of every individual (rows, 1-based) and locus from
-# its first sample, NA where untyped.
-individual_codes <- function(data) {
-  width <- 2L * data$nloci
-  codes <- matrix(data$Gobs, data$nsamp, width, byrow = TRUE)
-  codes[codes < 0] <- NA
-  first <- !duplicated(data$id)
-  a1 <- a2 <- matrix(NA_integer_, data$nind, data$nloci)
-  a1[data$id[first] + 1L, ] <- codes[first, seq(1, width, 2), drop = FALSE]
-  a2[data$id[first] + 1L, ] <- codes[first, seq(2, width, 2), drop = FALSE]
-  list(a1 = a1, a2 = a2)
 }
 
 # The locus scales of a run (run_parentage(locus_scales = )): NULL or TRUE
