@@ -46,9 +46,10 @@ candidate_individuals <- function(data) {
 # For each individual of `focal`, the log of the mean over the other
 # individuals of `cand` of the likelihood ratio of a close relationship to
 # none (nd: the native data); pairs go to the native code in blocks of about
-# 2e5.
+# 2e5, or of kin_min_focal individuals of `focal` against all.
 kin_log_means <- function(nd, E1, E2, focal, cand) {
-  per_call <- max(1L, floor(2e5 / length(cand)))
+  # (each call summarises every individual: few calls, even if long ones)
+  per_call <- max(kin_min_focal, floor(2e5 / length(cand)))
   blocks <- split(focal, ceiling(seq_along(focal) / per_call))
   w <- log(c(0.25, 0.25, 0.5))  # parent-offspring, full sib, second degree
   unlist(lapply(blocks, function(g) {
