@@ -19,9 +19,12 @@
 
 # Locus-pair evaluations the estimate may spend: above that, the candidates
 # whose ratios are averaged are an evenly spread subset (at least
-# kin_min_focal) of all of them, each against all.
+# kin_min_focal) of all of them, each against all. Close kin stand out from
+# unrelated pairs at 100 SNPs already: larger marker sets are read at
+# kin_max_loci evenly spread loci.
 kin_budget <- 2e7
 kin_min_focal <- 30L
+kin_max_loci <- 100L
 
 # Prior probability rho of the relatives' weighing, estimated from the
 # candidates of `data` at error rates E1, E2 (one per category).
@@ -29,12 +32,30 @@ relative_share <- function(data, E1, E2) {
   cand <- candidate_individuals(data)
   n <- length(cand)
   if (n < 2) return(0.5)  # no pair to learn from: the prior mean
-  n_focal <- min(n, max(kin_min_focal, floor(kin_budget / (n * data$nloci))))
+  nd <- loci_subset(collapsed_native_data(data), kin_max_loci)
+  n_focal <- min(n, max(kin_min_focal, floor(kin_budget / (n * nd$nloci))))
   focal <- cand[unique(round(seq(1, n, length.out = n_focal)))]
-  nd <- collapsed_native_data(data)
   E1 <- rep_len(as.double(E1), data$ncat)
   E2 <- rep_len(as.double(E2), data$ncat)
   share_posterior_mean(kin_log_means(nd, E1, E2, focal, cand))
+}
+
+# The native data nd read at no more than m evenly spread loci.
+loci_subset <- function(nd, m) {
+  L <- nd$nloci
+  if (L <= m) return(nd)
+  keep <- unique(round(seq(1, L, length.out = m)))
+  per <- if (nd$mtype == 2L) 1L else 2L  # codes per locus in a sample's row
+  cols <- as.vector(t(outer((keep - 1L) * per, seq_len(per), "+")))
+  G <- matrix(nd$Gobs, nd$nsamp, per * L, byrow = TRUE)
+  ends <- cumsum(nd$nall)
+  nd$Gobs <- as.integer(t(G[, cols, drop = FALSE]))
+  nd$A <- nd$A[unlist(lapply(keep, function(l) ends[l] - nd$nall[l] + seq_len(nd$nall[l])))]
+  nd$nall <- nd$nall[keep]
+  if (!is.null(nd$ltype)) nd$ltype <- nd$ltype[keep]
+  if (!is.null(nd$locus_scale)) nd$locus_scale <- nd$locus_scale[keep]
+  nd$nloci <- length(keep)
+  nd
 }
 
 # Genotyped individuals (1-based) that are a candidate of some offspring.

@@ -14,6 +14,13 @@ test_that("the kin evidence of a candidate is the mean of its pairs' likelihood 
     log(mean(lr))
   }, 0)
   expect_equal(got, want, tolerance = 1e-10)
+  # large marker sets are read at evenly spread loci: the same as a table of
+  # those loci alone
+  two <- prepare_data(sim$genotypes[, c(1, 2:3, 6:7)], sim$candidates)
+  expect_equal(Deredov:::dr_pair_relationships(Deredov:::loci_subset(nd, 2), 0.05, 0.03, FALSE,
+                                               0:3, 4:7),
+               Deredov:::dr_pair_relationships(Deredov:::collapsed_native_data(two), 0.05, 0.03,
+                                               FALSE, 0:3, 4:7), tolerance = 1e-12)
   # the share's posterior mean under a uniform prior, by numerical integration
   post_mean <- function(log_a) {
     lik <- Vectorize(function(r) prod((1 - r) + r * exp(log_a)))
