@@ -350,11 +350,15 @@ print.deredov_fit <- function(x, ...) {
               x$data$noff, x$nchain, if (x$nchain > 1) "s" else "", x$nstore, s$nitt, s$burnin,
               s$thin))
   cat("Estimated:", paste(names(s$est)[s$est], collapse = ", "), "\n")
+  if (!is.null(x$data$relatives) && identical(s$model, "collapsed"))
+    cat(sprintf("An unsampled parent is a close relative of a candidate with prior probability %.2f\n",
+                x$data$relatives))
   sc <- x$data$locus_scale
   if (!is.null(sc) && any(sc != 1)) {
     up <- which(sc != 1)
-    cat(sprintf("Error rates scaled at %d locus/loci with excess parent-offspring mismatches: %s\n",
-                length(up), show_value(sprintf("%s (x%.1f)", x$data$genotypes$loci[up], sc[up]), 10)))
+    cat(sprintf("Error rates scaled at %d %s with excess parent-offspring mismatches: %s\n",
+                length(up), if (length(up) == 1) "locus" else "loci",
+                show_value(sprintf("%s (x%.1f)", x$data$genotypes$loci[up], sc[up]), 10)))
   }
   if (!is.null(x$parentage)) {
     a <- assignment_counts(x$parentage, c(0.8, 0.95))
