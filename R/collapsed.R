@@ -30,9 +30,13 @@ use_relatives <- function(data) is.null(data$relatives) || isTRUE(data$relatives
 # fraction of the pedigree step when loci have few alleles (SNPs), somewhat
 # more with many (microsatellites). With SNPs, 5 give effective sample sizes
 # of about 400 to 700 in 500 iterations of two chains (the least a run
-# stores), for about two thirds of the time of 8.
+# stores), for about two thirds of the time of 8. With latent parents an
+# update reads the offspring counted by pattern and parent genotypes, a
+# small fraction of the latent blocks: 25 give effective sample sizes of
+# E1 and E2 of about 600 in 500 iterations of two chains on a hatchery
+# cross of 600 offspring and 200 SNPs, where 5 gave about 120.
 rate_updates <- function(data, latent = FALSE) {
-  if (isTRUE(latent)) return(as.integer(getOption("Deredov.latent_rate_updates", 25L)))
+  if (isTRUE(latent)) return(25L)
   if (max(data$nall) <= 3) 5L else 3L
 }
 

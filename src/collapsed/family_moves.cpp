@@ -294,6 +294,7 @@ void LatentPedigree::refill_tables(int role, const Units& u, int lab) {
   if (p.size == 0) return;
   std::fill(p.logp.begin(), p.logp.end(), 0.0);
   std::fill(p.zeros.begin(), p.zeros.end(), 0);
+  p.lin_ok = false;
   p.size = 0;
   for (const auto& mem : u.members)
     for (int k : mem)

@@ -132,6 +132,7 @@ int LatentPedigree::new_label(int role, int cat) {
   p.cat = cat;
   p.size = 0;
   p.dirty = true;
+  p.lin_ok = false;
   std::fill(p.logp.begin(), p.logp.end(), 0.0);
   std::fill(p.zeros.begin(), p.zeros.end(), 0);
   return k;
@@ -247,9 +248,12 @@ void LatentPedigree::fill_row(int role, int i, const GenotypeEvidence& ev, bool 
       locus_row(ev, l, po, source_transmission(role, i, l, src, ev), buf.data());
       row = buf.data();
     }
-    std::copy(row, row + K, V + aoff_[l]);
-    std::copy(row + K, row + K + ng, fp + g0);
-    std::copy(row + K + ng, row + K + 2 * ng, F + g0);
+    // (loops: a call to copy a few numbers costs more than the copy)
+    for (int a = 0; a < K; ++a) V[aoff_[l] + a] = row[a];
+    for (int g = 0; g < ng; ++g) {
+      fp[g0 + g] = row[K + g];
+      F[g0 + g] = row[K + ng + g];
+    }
   }
 }
 
@@ -264,6 +268,32 @@ void LatentPedigree::change_member(int role, int k, int i, int sign) {
   }
   p.size += sign;
   p.dirty = true;
+  if (p.lin_ok) plain_member(p, i, sign);
+}
+
+// The plain-number table of a latent parent follows a member that joins
+// (multiplied in) or leaves (divided out); where a division would lose
+// precision (a term below 1e-100, or zero) or a locus sums to zero, the
+// table is marked stale and refresh rebuilds it from the logs.
+void LatentPedigree::plain_member(Latent& p, int i, int sign) const {
+  const double* f = plain_terms(i);
+  for (int l = 0; l < nloci_; ++l) {
+    const int K = mk_.nall[l], g0 = goff_[l], g1 = g0 + K * (K + 1) / 2;
+    double sum = 0.0;
+    for (int s = g0; s < g1; ++s) {
+      if (sign < 0 && !(f[s] >= 1e-100)) {
+        p.lin_ok = false;
+        return;
+      }
+      sum += p.lin[s] = sign > 0 ? p.lin[s] * f[s] : p.lin[s] / f[s];
+    }
+    if (!(sum > 0.0) || !std::isfinite(sum)) {
+      p.lin_ok = false;
+      return;
+    }
+    const double inv = 1.0 / sum;
+    for (int s = g0; s < g1; ++s) p.lin[s] *= inv;
+  }
 }
 
 void LatentPedigree::add_member(int role, int k, int i) { change_member(role, k, i, +1); }
@@ -284,6 +314,7 @@ void LatentPedigree::rebuild_tables(int role) {
     std::fill(p.zeros.begin(), p.zeros.end(), 0);
     p.size = 0;
     p.dirty = true;
+    p.lin_ok = false;
   }
   for (int i = 0; i < md_.noff; ++i) {
     const int p = (*parent_[role])[md_.offid[i]];
@@ -303,29 +334,38 @@ void LatentPedigree::rebuild_tables(int role) {
 void LatentPedigree::refresh(int role, int k) {
   Latent& p = par_[role][k];
   if (!p.dirty) return;
+  if (!p.lin_ok) plain_from_logs(p);
   for (int l = 0; l < nloci_; ++l) {
     const int K = mk_.nall[l];
     const int ng = K * (K + 1) / 2;
     double* pr = &p.pred[aoff_[l]];
     std::fill(pr, pr + K, 0.0);
-    double mx = kNegInf;
     for (int g = 0; g < ng; ++g) {
       const int s = goff_[l] + g;
-      if (!p.zeros[s]) mx = std::max(mx, p.logp[s] + loghw_[s]);
+      pr[first_[s]] += 0.5 * p.lin[s];
+      pr[second_[s]] += 0.5 * p.lin[s];
     }
-    if (!std::isfinite(mx)) continue;
-    double Z = 0.0;
-    for (int g = 0; g < ng; ++g) {
-      const int s = goff_[l] + g;
-      if (p.zeros[s]) continue;
-      const double w = std::exp(p.logp[s] + loghw_[s] - mx);
-      Z += w;
-      pr[first_[s]] += 0.5 * w;
-      pr[second_[s]] += 0.5 * w;
-    }
-    for (int a = 0; a < K; ++a) pr[a] /= Z;
   }
   p.dirty = false;
+}
+
+// The plain-number table of a latent parent from its logs: per locus the
+// posterior of its genotype given its members (Hardy-Weinberg prior),
+// zero at a locus whose slots the members all rule out.
+void LatentPedigree::plain_from_logs(Latent& p) const {
+  p.lin.assign(ngeno_, 0.0);
+  for (int l = 0; l < nloci_; ++l) {
+    const int K = mk_.nall[l], g0 = goff_[l], g1 = g0 + K * (K + 1) / 2;
+    double mx = kNegInf;
+    for (int s = g0; s < g1; ++s)
+      if (!p.zeros[s]) mx = std::max(mx, p.logp[s] + loghw_[s]);
+    if (!std::isfinite(mx)) continue;
+    double Z = 0.0;
+    for (int s = g0; s < g1; ++s)
+      if (!p.zeros[s]) Z += p.lin[s] = std::exp(p.logp[s] + loghw_[s] - mx);
+    for (int s = g0; s < g1; ++s) p.lin[s] /= Z;
+  }
+  p.lin_ok = true;
 }
 
 void LatentPedigree::draw_genotypes(int role, int k) {
@@ -349,22 +389,16 @@ void LatentPedigree::draw_genotypes(int role, int k) {
 template <class Get>
 double LatentPedigree::option_loglik(int i, Get transmission) const {
   const double* V = &V_[static_cast<size_t>(i) * nalle_];
-  double ll = 0.0, prod = 1.0;
-  int n = 0;
+  LogProduct lp;
   for (int l = 0; l < nloci_; ++l) {
     const int K = mk_.nall[l];
     const double* t = transmission(l);
     const double* v = V + aoff_[l];
     double d = 0.0;
     for (int a = 0; a < K; ++a) d += t[a] * v[a];
-    prod *= d;
-    if (++n == 8) {
-      ll += std::log(prod);
-      prod = 1.0;
-      n = 0;
-    }
+    lp.add(d);
   }
-  return ll + std::log(prod);
+  return lp.value();
 }
 
 int LatentPedigree::position(int role, int i, int p) const {

@@ -129,6 +129,10 @@ class LatentPedigree {
     std::vector<double> logp;   // per locus and genotype slot: sum of log f over members
     std::vector<int> zeros;     // members with f == 0 there
     std::vector<double> pred;   // per locus and allele: transmission given the members
+    // per slot: the genotype's posterior given the members, per locus (a
+    // plain-number table kept up to date member by member while lin_ok)
+    std::vector<double> lin;
+    bool lin_ok = false;
     std::vector<int> g;         // current genotype slot per locus
   };
 
@@ -182,6 +186,8 @@ class LatentPedigree {
   void add_member(int role, int k, int i);
   void remove_member(int role, int k, int i);
   void refresh(int role, int k);
+  void plain_member(Latent& p, int i, int sign) const;
+  void plain_from_logs(Latent& p) const;
   void draw_genotypes(int role, int k);
   void fill_vectors(int role, const GenotypeEvidence& ev, bool init);
   void fill_row(int role, int i, const GenotypeEvidence& ev, bool init);

@@ -56,27 +56,19 @@ void LatentPedigree::lin_start(LinearTable& t, const double* f) const {
   }
 }
 
-// Products of four loci at a time are reduced to mantissa and exponent,
-// so that one logarithm serves every locus.
 double LatentPedigree::lin_sums(const LinearTable& t, const double* f,
                                 std::vector<double>& sums) const {
   sums.resize(nloci_);
   if (t.dead) return kNegInf;
-  double prod = 1.0;
-  int expo = 0;
+  LogProduct lp;
   for (int l = 0; l < nloci_; ++l) {
     const int K = mk_.nall[l], g0 = goff_[l], g1 = g0 + K * (K + 1) / 2;
     double sum = 0.0;
     for (int s = g0; s < g1; ++s) sum += t.e[s] * f[s];
     sums[l] = sum;
-    prod *= sum;
-    if ((l & 3) == 3) {
-      int x;
-      prod = std::frexp(prod, &x);
-      expo += x;
-    }
+    lp.add(sum);
   }
-  return std::log(prod) + expo * 0.69314718055994530942;
+  return lp.value();
 }
 
 void LatentPedigree::lin_take(LinearTable& t, const double* f,
