@@ -31,8 +31,15 @@ relatives_weight <- function(data) if (is.null(data$relatives)) 0.5 else as.doub
 # fraction of the pedigree step when loci have few alleles (SNPs), somewhat
 # more with many (microsatellites). With SNPs, 5 give effective sample sizes
 # of about 400 to 700 in 500 iterations of two chains (the least a run
-# stores), for about two thirds of the time of 8.
-rate_updates <- function(data) if (max(data$nall) <= 3) 5L else 3L
+# stores), for about two thirds of the time of 8. With latent parents an
+# update reads the offspring counted by pattern and parent genotypes, a
+# small fraction of the latent blocks: 25 give effective sample sizes of
+# E1 and E2 of about 600 in 500 iterations of two chains on a hatchery
+# cross of 600 offspring and 200 SNPs, where 5 gave about 120.
+rate_updates <- function(data, latent = FALSE) {
+  if (isTRUE(latent)) return(25L)
+  if (max(data$nall) <= 3) 5L else 3L
+}
 
 # Native settings of a chunk: what is estimated, priors and proposals.
 collapsed_native_settings <- function(data, est, priors, prop, per_locus, latent = FALSE) {
@@ -47,7 +54,7 @@ collapsed_native_settings <- function(data, est, priors, prop, per_locus, latent
        prior_us_mu = if (!is.null(priors$us)) as.double(priors$us$meanlog),
        prior_us_sigma = if (!is.null(priors$us)) as.double(priors$us$sdlog),
        prop_E1 = rowmaj(prop$E1), prop_E2 = rowmaj(prop$E2), prop_beta = rowmaj(prop$beta),
-       prop_us = as.double(prop$us), rate_updates = rate_updates(data))
+       prop_us = as.double(prop$us), rate_updates = rate_updates(data, latent))
 }
 
 # Proposals from the scales of the random walks: Cholesky factors of E1, E2
@@ -247,7 +254,7 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
   tune_round <- function(out, nitt) {
     acc <- Reduce(`+`, lapply(runs, `[[`, "accepted"))
     n <- nitt * length(runs)
-    nE <- n * rate_updates(data)
+    nE <- n * rate_updates(data, settings$latent)
     if (joint && !is.null(chol_E)) {
       scale_E <<- retune(scale_E, acc[3] / nE)
     } else {

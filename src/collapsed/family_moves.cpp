@@ -46,6 +46,7 @@ struct LatentPedigree::Units {
   std::vector<int> side;     // 0: i's latent parent, 1: j's
   std::vector<std::vector<double>> lp, acc;  // table per slot; pair sums (units of A)
   std::vector<std::vector<int>> z;
+  std::vector<std::vector<double>> plain;  // units of A: terms in plain numbers
   int ui = -1, uj = -1;
   // the sides of a split (or of the split state before a merge): tables,
   // units, log marginals
@@ -105,14 +106,12 @@ void LatentPedigree::fill_pair_logs(const GenotypeEvidence& ev) {
 // The units of U for offspring i and j; false when the move has nothing to
 // do (no partner of A, i and j in one unit, or a unit across two parents).
 bool LatentPedigree::build_units(int role, int i, int j, const std::vector<int>& latent_off,
-                                 Units& u) const {
+                                 const std::vector<int>& total, Units& u) const {
   const int q = 1 - role, nind = md_.nind;
   const std::vector<int>& par = *parent_[role];
   const std::vector<int>& oth = *parent_[q];
   const int ki = par[md_.offid[i]] - nind;
-  std::map<int, int> total, in_u;  // the other role's latent label -> offspring
-  for (int k = 0; k < md_.noff; ++k)
-    if (oth[md_.offid[k]] >= nind) total[oth[md_.offid[k]] - nind] += 1;
+  std::map<int, int> in_u;  // the other role's latent label -> offspring in U
   std::vector<int> in;
   const int kj = par[md_.offid[j]] - nind;
   for (int k : latent_off) {
@@ -217,7 +216,7 @@ void LatentPedigree::draw_partners(int role, const GenotypeEvidence& ev, Units& 
 // a split, read from the state for a merge. Returns the log probability of
 // the allocation (minus infinity where a merge's reverse split could not
 // make the state).
-double LatentPedigree::allocate(Units& u, bool split) const {
+double LatentPedigree::allocate(Units& u, bool split) {
   std::vector<int> order;
   for (int x = 0; x < static_cast<int>(u.members.size()); ++x)
     if (x != u.ui && x != u.uj) order.push_back(x);
@@ -231,20 +230,16 @@ double LatentPedigree::allocate(Units& u, bool split) const {
   z[1] = u.z[u.uj];
   u.group[0] = {u.ui};
   u.group[1] = {u.uj};
-  double* m = u.marg;
-  m[0] = table_marginal(lp[0], z[0]);
-  m[1] = table_marginal(lp[1], z[1]);
+  // the proposal from plain-number tables, the sides' marginals (for the
+  // acceptance) from their tables of logs
+  lin_start(lin_[0], unit_terms(u, u.ui));
+  lin_start(lin_[1], unit_terms(u, u.uj));
   double logq = 0.0;
-  std::vector<double> tl[2];
-  std::vector<int> tz[2];
   for (int x : order) {
-    double d[2], mn[2];
+    const double* f = unit_terms(u, x);
+    double d[2];
     for (int s = 0; s < 2; ++s) {
-      tl[s] = lp[s];
-      tz[s] = z[s];
-      add_table(tl[s], tz[s], u.lp[x], u.z[x]);
-      mn[s] = table_marginal(tl[s], tz[s]);
-      d[s] = mn[s] - m[s];
+      d[s] = lin_sums(lin_[s], f, sums_[s]);
       if (std::isnan(d[s])) d[s] = kNegInf;
     }
     const double pr0 = !std::isfinite(d[0]) && !std::isfinite(d[1]) ? 0.5
@@ -252,12 +247,34 @@ double LatentPedigree::allocate(Units& u, bool split) const {
     const int s = split ? (rng::unif() >= pr0 ? 1 : 0) : u.side[x];
     const double pr = s == 1 ? 1.0 - pr0 : pr0;
     logq += pr > 0.0 ? std::log(pr) : kNegInf;
-    lp[s].swap(tl[s]);
-    z[s].swap(tz[s]);
-    m[s] = mn[s];
+    lin_take(lin_[s], f, sums_[s]);
+    add_table(lp[s], z[s], u.lp[x], u.z[x]);
     u.group[s].push_back(x);
   }
+  u.marg[0] = table_marginal(lp[0], z[0]);
+  u.marg[1] = table_marginal(lp[1], z[1]);
   return logq;
+}
+
+// Unit x's terms per slot in plain numbers, each locus scaled by its
+// largest (a scale both sides of a proposal share): a lone offspring's
+// terms as they are.
+const double* LatentPedigree::unit_terms(Units& u, int x) const {
+  if (u.partner[x] < 0) return plain_terms(u.members[x][0]);
+  std::vector<double>& f = u.plain[x];
+  if (!f.empty()) return f.data();
+  f.assign(ngeno_, 0.0);
+  const std::vector<double>& lp = u.lp[x];
+  for (int l = 0; l < nloci_; ++l) {
+    const int K = mk_.nall[l], g0 = goff_[l], g1 = g0 + K * (K + 1) / 2;
+    double mx = kNegInf;
+    for (int s = g0; s < g1; ++s)
+      if (!u.z[x][s]) mx = std::max(mx, lp[s]);
+    if (!std::isfinite(mx)) continue;
+    for (int s = g0; s < g1; ++s)
+      if (!u.z[x][s]) f[s] = std::exp(lp[s] - mx);
+  }
+  return f.data();
 }
 
 // The offspring of the units `group` move from latent parent `from` to `to`.
@@ -277,6 +294,7 @@ void LatentPedigree::refill_tables(int role, const Units& u, int lab) {
   if (p.size == 0) return;
   std::fill(p.logp.begin(), p.logp.end(), 0.0);
   std::fill(p.zeros.begin(), p.zeros.end(), 0);
+  p.lin_ok = false;
   p.size = 0;
   for (const auto& mem : u.members)
     for (int k : mem)
@@ -291,20 +309,28 @@ void LatentPedigree::family_moves(int role, const GenotypeEvidence& ev, int atte
   std::vector<int> latent_off;
   for (int i = 0; i < md_.noff; ++i)
     if ((*parent_[role])[md_.offid[i]] >= md_.nind) latent_off.push_back(i);
-  for (int a = 0; a < attempts; ++a) family_move(role, ev, latent_off, log_room);
+  // offspring of every latent parent of the other role (fixed by the moves)
+  std::vector<int> total(par_[1 - role].size(), 0);
+  for (int k = 0; k < md_.noff; ++k) {
+    const int p = (*parent_[1 - role])[md_.offid[k]];
+    if (p >= md_.nind) total[p - md_.nind] += 1;
+  }
+  for (int a = 0; a < attempts; ++a) family_move(role, ev, latent_off, total, log_room);
 }
 
 void LatentPedigree::family_move(int role, const GenotypeEvidence& ev,
-                                 const std::vector<int>& latent_off, const RoomFn& log_room) {
+                                 const std::vector<int>& latent_off, const std::vector<int>& total,
+                                 const RoomFn& log_room) {
   int i, j;
   if (!pick_pair(role, latent_off, i, j)) return;
   Units u;
-  if (!build_units(role, i, j, latent_off, u)) return;
+  if (!build_units(role, i, j, latent_off, total, u)) return;
   family_tried += 1;
   const int nu = static_cast<int>(u.members.size());
   u.lp.resize(nu);
   u.z.resize(nu);
   u.acc.resize(nu);
+  u.plain.resize(nu);
   for (int x = 0; x < nu; ++x) unit_table(role, ev, u, x);
   std::vector<int>& par = *parent_[role];
   const int nind = md_.nind;

@@ -1,6 +1,7 @@
 #include "collapsed/genotype_evidence.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -82,6 +83,8 @@ void GenotypeEvidence::count_marginals(const std::vector<char>& counted) {
 }
 
 void GenotypeEvidence::build(double* const* E_mat) {
+  static std::atomic<long long> builds{0};
+  stamp_ = ++builds;
   marginal_ = 0.0;
   for (size_t p = 0; p < pattern_samples_.size(); ++p) {
     summarise(static_cast<int>(p), E_mat);

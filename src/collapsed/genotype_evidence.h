@@ -57,6 +57,10 @@ class GenotypeEvidence {
   // plain probabilities (the layout of the genotyping-error model).
   void build(double* const* E_mat);
 
+  // A number that differs after every build of any evidence, so that
+  // tables derived from one evidence can tell whether they are current.
+  long long stamp() const { return stamp_; }
+
   // Log-likelihood of the samples of `offspring` given its parents, over
   // every locus or over the given ones; an id of nind or more passes on
   // alleles at population frequencies.
@@ -101,6 +105,7 @@ class GenotypeEvidence {
   const double* genotype_lik(int who, int l) const { return &lik_[lik_off_[pattern(who, l)]]; }
   const double* pattern_lik(int l, int p) const { return &lik_[lik_off_[poff_[l] + p]]; }
   const double* transmission_of(int who, int l) const { return transmission(who, l); }
+  const double* pattern_transmission(int l, int p) const { return &trans_[trans_off_[poff_[l] + p]]; }
   const double* freqs(int l) const { return m_.A + layout_.aoff[l]; }
   int first_allele(int l, int g) const { return layout_.first[layout_.goff[l] + g]; }
   int second_allele(int l, int g) const { return layout_.second[layout_.goff[l] + g]; }
@@ -125,6 +130,7 @@ class GenotypeEvidence {
   std::vector<double> cls_;        // such a pattern: its 7 relation-class probabilities
   std::vector<int> counted_;       // individuals counted in marginal_, per pattern
   double marginal_ = 0.0;
+  long long stamp_ = 0;
   std::vector<double> work_, prod_, logacc_;  // buffers of fill_pairs
   std::vector<int> shifts_;
   std::vector<const double*> sire_trans_;

@@ -24,6 +24,29 @@ inline double log_sum_exp(const double* x, int n) {
   return mx + std::log(s);
 }
 
+// Sum of the logs of factors in [0, 1] (or somewhat above), with a
+// logarithm only when the running product nears the smallest doubles: a
+// factor below 1e-100 is logged on its own, so the product of the others
+// never falls below 1e-300.
+class LogProduct {
+ public:
+  void add(double x) {
+    if (x < 1e-100) {
+      log_ += std::log(x);
+      return;
+    }
+    prod_ *= x;
+    if (prod_ < 1e-200) {
+      log_ += std::log(prod_);
+      prod_ = 1.0;
+    }
+  }
+  double value() const { return log_ + std::log(prod_); }
+
+ private:
+  double prod_ = 1.0, log_ = 0.0;
+};
+
 // Draws an index with probability proportional to exp(lw); when every
 // weight is zero (a state the data rule out), uniformly.
 inline int draw_log(const std::vector<double>& lw) {

@@ -35,6 +35,7 @@ LatentPedigree::LatentPedigree(const MarkerData& mk, const ParentageData& md,
       aoff_of_slot_.push_back(nalle_);
       const double hw = a == b ? A[a] * A[a] : 2.0 * A[a] * A[b];
       loghw_.push_back(hw > 0 ? std::log(hw) : kNegInf);
+      hw_.push_back(hw);
     }
     ngeno_ += K * (K + 1) / 2;
     nalle_ += K;
@@ -42,6 +43,7 @@ LatentPedigree::LatentPedigree(const MarkerData& mk, const ParentageData& md,
   const int noff = md_.noff;
   V_.assign(static_cast<size_t>(noff) * nalle_, 1.0);
   F_.assign(static_cast<size_t>(noff) * ngeno_, 0.0);
+  f_.assign(static_cast<size_t>(noff) * ngeno_, 0.0);
   for (int r = 0; r < 2; ++r) {
     const int* ids = r == 0 ? md_.damid : md_.sireid;
     const int* n = r == 0 ? md_.ndam : md_.nsire;
@@ -130,23 +132,87 @@ int LatentPedigree::new_label(int role, int cat) {
   p.cat = cat;
   p.size = 0;
   p.dirty = true;
+  p.lin_ok = false;
   std::fill(p.logp.begin(), p.logp.end(), 0.0);
   std::fill(p.zeros.begin(), p.zeros.end(), 0);
   return k;
 }
 
-const double* LatentPedigree::other_transmission(int role, int i, int l,
-                                                 const GenotypeEvidence& ev, bool init) {
+// Where the other parent of offspring i (role q) takes its allele at locus
+// l from: an individual's observation pattern (0: population frequencies),
+// or after them a latent parent's genotype slot.
+int LatentPedigree::other_source(int role, int i, int l, const GenotypeEvidence& ev,
+                                 bool init) const {
   const int q = 1 - role;
   const int p = (*parent_[q])[md_.offid[i]];
-  if (p < md_.nind) return ev.transmission_of(p, l);
-  if (init || !latent_[q]) return ev.freqs(l);
-  const int K = mk_.nall[l];
-  T_.assign(K, 0.0);
-  const int g = par_[q][p - md_.nind].g[l];
-  T_[ev.first_allele(l, g)] += 0.5;
-  T_[ev.second_allele(l, g)] += 0.5;
-  return T_.data();
+  if (p < md_.nind) return ev.local_pattern(p, l);
+  if (init || !latent_[q]) return 0;
+  return ev.patterns_at(l) + par_[q][p - md_.nind].g[l];
+}
+
+// The other parent's transmission vector at locus l from its source.
+const double* LatentPedigree::source_transmission(int role, int i, int l, int src,
+                                                  const GenotypeEvidence& ev) {
+  const int npat = ev.patterns_at(l);
+  if (src >= npat) {
+    const int K = mk_.nall[l];
+    T_.assign(K, 0.0);
+    T_[ev.first_allele(l, src - npat)] += 0.5;
+    T_[ev.second_allele(l, src - npat)] += 0.5;
+    return T_.data();
+  }
+  const int p = (*parent_[1 - role])[md_.offid[i]];
+  return p < md_.nind ? ev.transmission_of(p, l) : ev.freqs(l);
+}
+
+// Offspring i's row at locus l (V: per allele from this parent, then per
+// slot its term f and log f) for offspring pattern po and other-parent
+// transmission T.
+void LatentPedigree::locus_row(const GenotypeEvidence& ev, int l, int po, const double* T,
+                               double* out) const {
+  const int K = mk_.nall[l], ng = K * (K + 1) / 2;
+  const double* w = ev.pattern_lik(l, po);
+  const int* idx = &slot_index_[kk_off_[l]];
+  for (int a = 0; a < K; ++a) {
+    double acc = 0.0;
+    for (int b = 0; b < K; ++b) acc += T[b] * w[idx[a * K + b]];
+    out[a] = acc;
+  }
+  for (int g = 0; g < ng; ++g) {
+    const int s = goff_[l] + g;
+    const double f = 0.5 * (out[first_[s]] + out[second_[s]]);
+    out[K + g] = f;
+    out[K + ng + g] = f > 0.0 ? std::log(f) : kNegInf;
+  }
+}
+
+// The rows of every offspring pattern and other-parent source at the loci
+// where they are few, from evidence ev (when it was built anew).
+void LatentPedigree::fill_row_cache(const GenotypeEvidence& ev) {
+  if (rows_.stamp == ev.stamp()) return;
+  rows_.stamp = ev.stamp();
+  rows_.off.assign(nloci_, -1);
+  rows_.v.clear();
+  for (int l = 0; l < nloci_; ++l) {
+    const int K = mk_.nall[l], ng = K * (K + 1) / 2, npat = ev.patterns_at(l);
+    const int width = K + 2 * ng, nsrc = npat + ng;
+    if (static_cast<long long>(npat) * nsrc * width > 4096) continue;
+    rows_.off[l] = static_cast<int>(rows_.v.size());
+    rows_.v.resize(rows_.v.size() + static_cast<size_t>(npat) * nsrc * width);
+    for (int src = 0; src < nsrc; ++src) {
+      const double* T = ev.freqs(l);
+      if (src >= npat) {
+        T_.assign(K, 0.0);
+        T_[ev.first_allele(l, src - npat)] += 0.5;
+        T_[ev.second_allele(l, src - npat)] += 0.5;
+        T = T_.data();
+      } else if (src > 0) {
+        T = ev.pattern_transmission(l, src);
+      }
+      for (int po = 1; po < npat; ++po)
+        locus_row(ev, l, po, T, &rows_.v[rows_.off[l] + (static_cast<size_t>(po) * nsrc + src) * width]);
+    }
+  }
 }
 
 // Per offspring and locus, the probability of the offspring's samples given
@@ -157,28 +223,37 @@ void LatentPedigree::fill_vectors(int role, const GenotypeEvidence& ev, bool ini
 }
 
 void LatentPedigree::fill_row(int role, int i, const GenotypeEvidence& ev, bool init) {
+  fill_row_cache(ev);
   const int o = md_.offid[i];
   double* V = &V_[static_cast<size_t>(i) * nalle_];
+  double* F = &F_[static_cast<size_t>(i) * ngeno_];
+  double* fp = &f_[static_cast<size_t>(i) * ngeno_];
+  std::vector<double>& buf = row_buf_;
   for (int l = 0; l < nloci_; ++l) {
-    const int K = mk_.nall[l];
-    double* v = V + aoff_[l];
-    if (!ev.typed(o, l)) {
-      std::fill(v, v + K, 1.0);
+    const int K = mk_.nall[l], ng = K * (K + 1) / 2, g0 = goff_[l];
+    const int po = ev.local_pattern(o, l);
+    if (po == 0) {
+      std::fill(V + aoff_[l], V + aoff_[l] + K, 1.0);
+      std::fill(fp + g0, fp + g0 + ng, 1.0);
+      std::fill(F + g0, F + g0 + ng, 0.0);
       continue;
     }
-    const double* T = other_transmission(role, i, l, ev, init);
-    const double* w = ev.genotype_lik(o, l);
-    const int* idx = &slot_index_[kk_off_[l]];
-    for (int a = 0; a < K; ++a) {
-      double acc = 0.0;
-      for (int b = 0; b < K; ++b) acc += T[b] * w[idx[a * K + b]];
-      v[a] = acc;
+    const int src = other_source(role, i, l, ev, init);
+    const double* row;
+    if (rows_.off[l] >= 0) {
+      const int npat = ev.patterns_at(l);
+      row = &rows_.v[rows_.off[l] + (static_cast<size_t>(po) * (npat + ng) + src) * (K + 2 * ng)];
+    } else {
+      buf.resize(K + 2 * ng);
+      locus_row(ev, l, po, source_transmission(role, i, l, src, ev), buf.data());
+      row = buf.data();
     }
-  }
-  double* F = &F_[static_cast<size_t>(i) * ngeno_];
-  for (int s = 0; s < ngeno_; ++s) {
-    const double f = 0.5 * (V[aoff_of_slot_[s] + first_[s]] + V[aoff_of_slot_[s] + second_[s]]);
-    F[s] = f > 0.0 ? std::log(f) : kNegInf;
+    // (loops: a call to copy a few numbers costs more than the copy)
+    for (int a = 0; a < K; ++a) V[aoff_[l] + a] = row[a];
+    for (int g = 0; g < ng; ++g) {
+      fp[g0 + g] = row[K + g];
+      F[g0 + g] = row[K + ng + g];
+    }
   }
 }
 
@@ -193,6 +268,32 @@ void LatentPedigree::change_member(int role, int k, int i, int sign) {
   }
   p.size += sign;
   p.dirty = true;
+  if (p.lin_ok) plain_member(p, i, sign);
+}
+
+// The plain-number table of a latent parent follows a member that joins
+// (multiplied in) or leaves (divided out); where a division would lose
+// precision (a term below 1e-100, or zero) or a locus sums to zero, the
+// table is marked stale and refresh rebuilds it from the logs.
+void LatentPedigree::plain_member(Latent& p, int i, int sign) const {
+  const double* f = plain_terms(i);
+  for (int l = 0; l < nloci_; ++l) {
+    const int K = mk_.nall[l], g0 = goff_[l], g1 = g0 + K * (K + 1) / 2;
+    double sum = 0.0;
+    for (int s = g0; s < g1; ++s) {
+      if (sign < 0 && !(f[s] >= 1e-100)) {
+        p.lin_ok = false;
+        return;
+      }
+      sum += p.lin[s] = sign > 0 ? p.lin[s] * f[s] : p.lin[s] / f[s];
+    }
+    if (!(sum > 0.0) || !std::isfinite(sum)) {
+      p.lin_ok = false;
+      return;
+    }
+    const double inv = 1.0 / sum;
+    for (int s = g0; s < g1; ++s) p.lin[s] *= inv;
+  }
 }
 
 void LatentPedigree::add_member(int role, int k, int i) { change_member(role, k, i, +1); }
@@ -213,6 +314,7 @@ void LatentPedigree::rebuild_tables(int role) {
     std::fill(p.zeros.begin(), p.zeros.end(), 0);
     p.size = 0;
     p.dirty = true;
+    p.lin_ok = false;
   }
   for (int i = 0; i < md_.noff; ++i) {
     const int p = (*parent_[role])[md_.offid[i]];
@@ -232,29 +334,38 @@ void LatentPedigree::rebuild_tables(int role) {
 void LatentPedigree::refresh(int role, int k) {
   Latent& p = par_[role][k];
   if (!p.dirty) return;
+  if (!p.lin_ok) plain_from_logs(p);
   for (int l = 0; l < nloci_; ++l) {
     const int K = mk_.nall[l];
     const int ng = K * (K + 1) / 2;
     double* pr = &p.pred[aoff_[l]];
     std::fill(pr, pr + K, 0.0);
-    double mx = kNegInf;
     for (int g = 0; g < ng; ++g) {
       const int s = goff_[l] + g;
-      if (!p.zeros[s]) mx = std::max(mx, p.logp[s] + loghw_[s]);
+      pr[first_[s]] += 0.5 * p.lin[s];
+      pr[second_[s]] += 0.5 * p.lin[s];
     }
-    if (!std::isfinite(mx)) continue;
-    double Z = 0.0;
-    for (int g = 0; g < ng; ++g) {
-      const int s = goff_[l] + g;
-      if (p.zeros[s]) continue;
-      const double w = std::exp(p.logp[s] + loghw_[s] - mx);
-      Z += w;
-      pr[first_[s]] += 0.5 * w;
-      pr[second_[s]] += 0.5 * w;
-    }
-    for (int a = 0; a < K; ++a) pr[a] /= Z;
   }
   p.dirty = false;
+}
+
+// The plain-number table of a latent parent from its logs: per locus the
+// posterior of its genotype given its members (Hardy-Weinberg prior),
+// zero at a locus whose slots the members all rule out.
+void LatentPedigree::plain_from_logs(Latent& p) const {
+  p.lin.assign(ngeno_, 0.0);
+  for (int l = 0; l < nloci_; ++l) {
+    const int K = mk_.nall[l], g0 = goff_[l], g1 = g0 + K * (K + 1) / 2;
+    double mx = kNegInf;
+    for (int s = g0; s < g1; ++s)
+      if (!p.zeros[s]) mx = std::max(mx, p.logp[s] + loghw_[s]);
+    if (!std::isfinite(mx)) continue;
+    double Z = 0.0;
+    for (int s = g0; s < g1; ++s)
+      if (!p.zeros[s]) Z += p.lin[s] = std::exp(p.logp[s] + loghw_[s] - mx);
+    for (int s = g0; s < g1; ++s) p.lin[s] /= Z;
+  }
+  p.lin_ok = true;
 }
 
 void LatentPedigree::draw_genotypes(int role, int k) {
@@ -278,22 +389,16 @@ void LatentPedigree::draw_genotypes(int role, int k) {
 template <class Get>
 double LatentPedigree::option_loglik(int i, Get transmission) const {
   const double* V = &V_[static_cast<size_t>(i) * nalle_];
-  double ll = 0.0, prod = 1.0;
-  int n = 0;
+  LogProduct lp;
   for (int l = 0; l < nloci_; ++l) {
     const int K = mk_.nall[l];
     const double* t = transmission(l);
     const double* v = V + aoff_[l];
     double d = 0.0;
     for (int a = 0; a < K; ++a) d += t[a] * v[a];
-    prod *= d;
-    if (++n == 8) {
-      ll += std::log(prod);
-      prod = 1.0;
-      n = 0;
-    }
+    lp.add(d);
   }
-  return ll + std::log(prod);
+  return lp.value();
 }
 
 int LatentPedigree::position(int role, int i, int p) const {
@@ -307,6 +412,7 @@ int LatentPedigree::position(int role, int i, int p) const {
 void LatentPedigree::block(int role, const GenotypeEvidence& ev,
                            const std::vector<double>& beta, const std::vector<double>& us,
                            bool sweep, bool collapse_us) {
+  ++version_;
   if (collapse_us && sweep) prepare_us(beta);
   fill_vectors(role, ev, false);
   rebuild_tables(role);
@@ -385,45 +491,6 @@ void LatentPedigree::block(int role, const GenotypeEvidence& ev,
   }
   for (int k = 0; k < static_cast<int>(par_[role].size()); ++k)
     if (par_[role][k].size > 0) draw_genotypes(role, k);
-}
-
-double LatentPedigree::offspring_loglik(const GenotypeEvidence& ev) const {
-  double ll = 0.0;
-  std::vector<double> Td, Ts;
-  auto trans = [&](int role, int p, int l, std::vector<double>& buf) -> const double* {
-    if (p < md_.nind || !latent_[role]) return ev.transmission_of(p, l);
-    buf.assign(mk_.nall[l], 0.0);
-    const int s = goff_[l] + par_[role][p - md_.nind].g[l];
-    buf[first_[s]] += 0.5;
-    buf[second_[s]] += 0.5;
-    return buf.data();
-  };
-  for (int i = 0; i < md_.noff; ++i) {
-    const int o = md_.offid[i];
-    const int d = (*parent_[0])[o], s = (*parent_[1])[o];
-    double prod = 1.0;
-    int n = 0;
-    for (int l = 0; l < nloci_; ++l) {
-      if (!ev.typed(o, l)) continue;
-      const int K = mk_.nall[l];
-      const double* td = trans(0, d, l, Td);
-      const double* ts = trans(1, s, l, Ts);
-      const double* w = ev.genotype_lik(o, l);
-      double acc = 0.0;
-      for (int g = 0; g < K * (K + 1) / 2; ++g) {
-        const int a = first_[goff_[l] + g], b = second_[goff_[l] + g];
-        acc += w[g] * (a == b ? td[a] * ts[a] : td[a] * ts[b] + td[b] * ts[a]);
-      }
-      prod *= acc;
-      if (++n == 8) {
-        ll += std::log(prod);
-        prod = 1.0;
-        n = 0;
-      }
-    }
-    ll += std::log(prod);
-  }
-  return ll;
 }
 
 void LatentPedigree::count_pairs(std::unordered_map<long long, std::array<int, 3>>& counts) const {

@@ -103,7 +103,8 @@ class LatentPedigree {
   void swap_roles(const std::vector<double>& us, bool collapse_us);
 
   // Log-likelihood of every offspring given its parents' transmission
-  // vectors (latent parents through their current genotypes).
+  // vectors (latent parents through their current genotypes); counted by
+  // observation pattern and parent genotypes (latent_likelihood.cpp).
   double offspring_loglik(const GenotypeEvidence& ev) const;
 
   // Log prior of the pedigree given coefficients and unsampled numbers;
@@ -128,17 +129,23 @@ class LatentPedigree {
     std::vector<double> logp;   // per locus and genotype slot: sum of log f over members
     std::vector<int> zeros;     // members with f == 0 there
     std::vector<double> pred;   // per locus and allele: transmission given the members
+    // per slot: the genotype's posterior given the members, per locus (a
+    // plain-number table kept up to date member by member while lin_ok)
+    std::vector<double> lin;
+    bool lin_ok = false;
     std::vector<int> g;         // current genotype slot per locus
   };
 
   const MarkerData& mk_;
   const ParentageData& md_;
   std::vector<int>* parent_[2];
+  long long version_ = 0;  // counts changes of the pedigree or latent genotypes
   int nloci_;
   std::vector<int> goff_, aoff_;  // per locus: first genotype slot, first allele
   std::vector<int> first_, second_;  // alleles of every genotype slot
   int ngeno_ = 0, nalle_ = 0;
   std::vector<double> loghw_;     // per slot: log Hardy-Weinberg frequency
+  std::vector<double> hw_;        // and the frequency
   std::vector<int> slot_index_;   // per locus K x K: slot of (a, b)
   std::vector<int> kk_off_;
   // per role and offspring: candidate ids (slot excluded), whether the slot
@@ -154,6 +161,7 @@ class LatentPedigree {
   std::vector<int> occupied_[2];  // per category
   std::vector<double> V_;         // per offspring and allele: the block's vectors
   std::vector<double> F_;         // per offspring and slot: log of its table term
+  std::vector<double> f_;         // the same term, not logged
   std::vector<int> aoff_of_slot_;  // per slot: first allele of its locus
   std::vector<double> work_, lw_;
   std::vector<int> opt_;
@@ -178,18 +186,47 @@ class LatentPedigree {
   void add_member(int role, int k, int i);
   void remove_member(int role, int k, int i);
   void refresh(int role, int k);
+  void plain_member(Latent& p, int i, int sign) const;
+  void plain_from_logs(Latent& p) const;
   void draw_genotypes(int role, int k);
   void fill_vectors(int role, const GenotypeEvidence& ev, bool init);
   void fill_row(int role, int i, const GenotypeEvidence& ev, bool init);
-  const double* other_transmission(int role, int i, int l, const GenotypeEvidence& ev,
-                                   bool init);
+  int other_source(int role, int i, int l, const GenotypeEvidence& ev, bool init) const;
+  const double* source_transmission(int role, int i, int l, int src, const GenotypeEvidence& ev);
+  void locus_row(const GenotypeEvidence& ev, int l, int po, const double* T, double* out) const;
+  void fill_row_cache(const GenotypeEvidence& ev);
+  // rows of fill_row per locus, offspring pattern and other-parent source,
+  // for the evidence of the given stamp (loci with few patterns)
+  struct RowCache {
+    long long stamp = -1;
+    std::vector<int> off;
+    std::vector<double> v;
+  };
+  RowCache rows_;
+  std::vector<double> row_buf_;
   template <class Get>
   double option_loglik(int i, Get transmission) const;
   int position(int role, int i, int p) const;
   void role_priors(int role, int i, const std::vector<double>& beta_mapped, double U,
                    std::vector<double>& cand_lp, double& unsampled_lp) const;
   void rebuild_tables(int role);
-  double predictive(const std::vector<double>& logp, const std::vector<int>& zeros, int i) const;
+  // Proposal tables of the split-merge and family moves, in plain numbers:
+  // per locus the weights of the genotype slots (Hardy-Weinberg prior times
+  // the members' terms) scaled to sum 1; a table whose members rule out
+  // every slot of a locus is dead. lin_sums gives the log predictive
+  // likelihood of a new member's terms f (per slot) and its per-locus sums,
+  // which lin_take reuses to add the member. Proposals only: the
+  // acceptance ratios read the tables of logs.
+  struct LinearTable {
+    std::vector<double> e;
+    bool dead = false;
+  };
+  void lin_start(LinearTable& t, const double* f) const;
+  double lin_sums(const LinearTable& t, const double* f, std::vector<double>& sums) const;
+  void lin_take(LinearTable& t, const double* f, const std::vector<double>& sums) const;
+  const double* plain_terms(int i) const { return &f_[static_cast<size_t>(i) * ngeno_]; }
+  LinearTable lin_[2];
+  std::vector<double> sums_[2];
   void table_add(std::vector<double>& logp, std::vector<int>& zeros, int i) const;
   double table_marginal(const std::vector<double>& logp, const std::vector<int>& zeros) const;
   template <class Room>
@@ -199,6 +236,29 @@ class LatentPedigree {
   void latent_groups(std::vector<int>& root, std::vector<char>& free_group) const;
   void exchange_roles(const std::vector<int>& members, const std::vector<int> (&labels)[2]);
   bool pick_pair(int role, const std::vector<int>& latent_off, int& i, int& j) const;
+
+  // the offspring likelihood (latent_likelihood.cpp): offspring whose dam
+  // and sire are both latent, counted per locus by their observation
+  // pattern and the two parents' genotype slots, so that a likelihood at
+  // new error rates costs one term per distinct (pattern, slot, slot) of a
+  // locus instead of one per offspring; loci with too many combinations for
+  // a table, and offspring with a parent that is not latent, are read one
+  // by one
+  struct TrioCount {
+    int locus, pattern, dam_slot, sire_slot, n;
+  };
+  struct Tally {
+    long long version = -1;
+    std::vector<int> off;         // per locus: first table entry, -1 without a table
+    std::vector<int> table;       // counts, pattern-major then dam slot, sire slot
+    std::vector<TrioCount> trios;  // the entries with a count
+    std::vector<char> both;       // per offspring: both parents latent
+    bool any_direct = false;      // some locus without a table
+    std::vector<double> trans[2];  // a latent parent's transmission vector
+  };
+  mutable Tally tally_;
+  void fill_tally(const GenotypeEvidence& ev) const;
+  double locus_lik(const GenotypeEvidence& ev, int i, int l) const;
 
   // family moves (family_moves.cpp): per locus, offspring pattern, dam slot
   // and sire slot, log P(the pattern's samples | the parents' genotypes)
@@ -210,9 +270,11 @@ class LatentPedigree {
   void fill_pair_logs(const GenotypeEvidence& ev);
   void family_moves(int role, const GenotypeEvidence& ev, int attempts, const RoomFn& log_room);
   void family_move(int role, const GenotypeEvidence& ev, const std::vector<int>& latent_off,
-                   const RoomFn& log_room);
-  bool build_units(int role, int i, int j, const std::vector<int>& latent_off, Units& u) const;
-  double allocate(Units& u, bool split) const;
+                   const std::vector<int>& total, const RoomFn& log_room);
+  bool build_units(int role, int i, int j, const std::vector<int>& latent_off,
+                   const std::vector<int>& total, Units& u) const;
+  double allocate(Units& u, bool split);
+  const double* unit_terms(Units& u, int x) const;
   void relabel(int role, const Units& u, const std::vector<int>& group, int from, int to);
   void refill_tables(int role, const Units& u, int lab);
   void unit_table(int role, const GenotypeEvidence& ev, Units& u, int x) const;

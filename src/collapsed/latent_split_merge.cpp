@@ -41,52 +41,48 @@ bool LatentPedigree::pick_pair(int role, const std::vector<int>& latent_off, int
   return true;
 }
 
-// log of [marginal likelihood of the table with offspring i] / [without]:
-// per locus sum_g e_g f_g / sum_g e_g, e_g the table's weights scaled by
-// their largest, f_g offspring i's term; logs taken of products of eight
-// loci.
-double LatentPedigree::predictive(const std::vector<double>& logp, const std::vector<int>& zeros,
-                                  int i) const {
-  const double* F = &F_[static_cast<size_t>(i) * ngeno_];
-  const double* V = &V_[static_cast<size_t>(i) * nalle_];
-  double total = 0.0, prod = 1.0;
-  int n = 0;
+void LatentPedigree::lin_start(LinearTable& t, const double* f) const {
+  t.e.resize(ngeno_);
+  t.dead = false;
   for (int l = 0; l < nloci_; ++l) {
-    const int K = mk_.nall[l];
-    const int ng = K * (K + 1) / 2, g0 = goff_[l];
-    double mx0 = kNegInf;
-    for (int s = g0; s < g0 + ng; ++s)
-      if (!zeros[s]) mx0 = std::max(mx0, logp[s] + loghw_[s]);
-    if (!std::isfinite(mx0)) return kNegInf;
-    double a0 = 0.0, a1 = 0.0;
-    bool any = false;
-    for (int s = g0; s < g0 + ng; ++s) {
-      if (zeros[s]) continue;
-      const double e = std::exp(logp[s] + loghw_[s] - mx0);
-      a0 += e;
-      if (F[s] > kNegInf) {
-        a1 += e * 0.5 * (V[aoff_of_slot_[s] + first_[s]] + V[aoff_of_slot_[s] + second_[s]]);
-        any = true;
-      }
-    }
-    if (!any) return kNegInf;
-    if (!(a1 > 0.0)) {  // underflow: this locus in logs
-      double mx1 = kNegInf;
-      for (int s = g0; s < g0 + ng; ++s)
-        if (!zeros[s] && F[s] > kNegInf) mx1 = std::max(mx1, logp[s] + loghw_[s] + F[s]);
-      for (int s = g0; s < g0 + ng; ++s)
-        if (!zeros[s] && F[s] > kNegInf) a1 += std::exp(logp[s] + loghw_[s] + F[s] - mx1);
-      total += mx1 + std::log(a1) - mx0 - std::log(a0);
+    const int K = mk_.nall[l], g0 = goff_[l], g1 = g0 + K * (K + 1) / 2;
+    double sum = 0.0;
+    for (int s = g0; s < g1; ++s) sum += t.e[s] = hw_[s] * f[s];
+    if (!(sum > 0.0)) {
+      t.dead = true;
       continue;
     }
-    prod *= a1 / a0;
-    if (++n == 8) {
-      total += std::log(prod);
-      prod = 1.0;
-      n = 0;
-    }
+    for (int s = g0; s < g1; ++s) t.e[s] /= sum;
   }
-  return total + std::log(prod);
+}
+
+double LatentPedigree::lin_sums(const LinearTable& t, const double* f,
+                                std::vector<double>& sums) const {
+  sums.resize(nloci_);
+  if (t.dead) return kNegInf;
+  LogProduct lp;
+  for (int l = 0; l < nloci_; ++l) {
+    const int K = mk_.nall[l], g0 = goff_[l], g1 = g0 + K * (K + 1) / 2;
+    double sum = 0.0;
+    for (int s = g0; s < g1; ++s) sum += t.e[s] * f[s];
+    sums[l] = sum;
+    lp.add(sum);
+  }
+  return lp.value();
+}
+
+void LatentPedigree::lin_take(LinearTable& t, const double* f,
+                              const std::vector<double>& sums) const {
+  if (t.dead) return;
+  for (int l = 0; l < nloci_; ++l) {
+    const int K = mk_.nall[l], g0 = goff_[l], g1 = g0 + K * (K + 1) / 2;
+    if (!(sums[l] > 0.0)) {
+      t.dead = true;
+      return;
+    }
+    const double inv = 1.0 / sums[l];
+    for (int s = g0; s < g1; ++s) t.e[s] *= f[s] * inv;
+  }
 }
 
 void LatentPedigree::table_add(std::vector<double>& logp, std::vector<int>& zeros, int i) const {

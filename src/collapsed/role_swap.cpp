@@ -69,6 +69,7 @@ void LatentPedigree::latent_groups(std::vector<int>& root, std::vector<char>& fr
 
 void LatentPedigree::swap_roles(const std::vector<double>& us, bool collapse_us) {
   if (md_.nusd != 1 || md_.nuss != 1 || !latent_[0] || !latent_[1]) return;
+  ++version_;
   std::vector<int> root, both;
   std::vector<char> free_group;
   latent_groups(root, free_group);

@@ -37,16 +37,20 @@ void LatentPedigree::split_merge(int role, Room log_room) {
     const size_t b = std::min(a - 1, static_cast<size_t>(rng::unif() * a));
     std::swap(others[a - 1], others[b]);
   }
+  // the proposal from plain-number tables, the acceptance from tables of logs
   std::vector<double> lp1(ngeno_, 0.0), lp2(ngeno_, 0.0);
   std::vector<int> z1(ngeno_, 0), z2(ngeno_, 0);
   table_add(lp1, z1, i);
   table_add(lp2, z2, j);
+  lin_start(lin_[0], plain_terms(i));
+  lin_start(lin_[1], plain_terms(j));
   const bool split = ki == kj;
   double logq = 0.0;
   std::vector<char> to_second(others.size(), 0);
   for (size_t a = 0; a < others.size(); ++a) {
     const int k = others[a];
-    const double p1 = predictive(lp1, z1, k), p2 = predictive(lp2, z2, k);
+    const double p1 = lin_sums(lin_[0], plain_terms(k), sums_[0]);
+    const double p2 = lin_sums(lin_[1], plain_terms(k), sums_[1]);
     double pr1;
     if (!std::isfinite(p1) && !std::isfinite(p2)) pr1 = 0.5;
     else pr1 = 1.0 / (1.0 + std::exp(p2 - p1));
@@ -57,6 +61,7 @@ void LatentPedigree::split_merge(int role, Room log_room) {
     if (!(pr > 0.0)) return;  // an allocation the proposal cannot make
     logq += std::log(pr);
     to_second[a] = second;
+    lin_take(lin_[second], plain_terms(k), sums_[second]);
     if (second) table_add(lp2, z2, k);
     else table_add(lp1, z1, k);
   }

@@ -187,6 +187,15 @@ bf_loglik <- function(d, dtok, stok, tables) {
 # probabilities, names "dam tokens | sire tokens".
 bf_posterior <- function(d, e1, e2, us, us_prior = NULL) {
   if (!is.null(us_prior)) return(bf_posterior_us(d, e1, e2, us_prior))
+  lp <- bf_config_logpost(d, e1, e2, us)
+  p <- exp(lp - max(lp))
+  p / sum(p)
+}
+
+# log of the unnormalised posterior of every joint configuration at error
+# rates e1, e2 and unsampled numbers us (named by configuration); the log of
+# their sum is the log marginal likelihood of the rates.
+bf_config_logpost <- function(d, e1, e2, us) {
   Ud <- us[1]
   Us <- us[length(us)]
   dc <- bf_role_configs(d, "dam")
@@ -203,8 +212,7 @@ bf_posterior <- function(d, e1, e2, us, us_prior = NULL) {
     lp <- c(lp, bf_role_prior(d, "dam", a, Ud) + bf_role_prior(d, "sire", b, Us) +
               bf_loglik(d, a, b, tables))
   }
-  p <- exp(lp - max(lp))
-  stats::setNames(p / sum(p), keys)
+  stats::setNames(lp, keys)
 }
 
 # The same keys from stored pedigrees (rows: dams then sires, 0-based ids).

@@ -202,3 +202,38 @@ test_that("exchangeable roles: shared-parent counts follow each group's orientat
   got <- fit$shared$p[match(keep - 1, fit$shared$key), 1:2]
   expect_equal(got, counts[keep, ] / nrow(fit$pedigrees[[1]]), ignore_attr = TRUE)
 })
+
+# The error rate with latent parents: its marginal posterior, the pedigree
+# and the latent genotypes summed out by enumeration on a grid of rates,
+# against the chain's samples (the rate updates read the offspring
+# likelihood counted by pattern and parent genotypes). Mean and quartiles,
+# each within 5.5 standard errors of the effective sample size (a correct
+# sampler fails with probability about 1e-7).
+test_that("latent parents: the error rate's posterior is exact", {
+  sim <- simulate_parentage(n_offspring = 3, n_dams = 2, n_sires = 2, n_unsampled_dams = 0,
+                            n_unsampled_sires = 0, n_loci = 6, n_alleles = 2, seed = 5,
+                            missing = 0)
+  g <- sim$genotypes[sim$genotypes$id %in% sim$offspring, ]
+  d <- suppressWarnings(prepare_data(g, NULL, offspring = sim$offspring, max_mismatch = Inf))
+  knots <- seq(0.005, 0.995, length.out = 30)
+  lz <- vapply(knots, function(e) {
+    v <- bf_config_logpost(d, e, 0.05, c(2, 3))
+    max(v) + log(sum(exp(v - max(v))))
+  }, 0)
+  # flat prior on E1: the density on a fine grid from the log evidence
+  grid <- seq(0.0005, 0.9995, by = 0.001)
+  dens <- exp(stats::spline(knots, lz, xout = grid)$y)
+  cdf <- cumsum(dens) / sum(dens)
+  fit <- run_parentage(d, estimate = c("pedigree", "E1"),
+                       start = list(E1 = 0.2, E2 = 0.05, us = c(2, 3)),
+                       nitt = 12000, burnin = 1000, chains = 2, seed = 2)
+  e1 <- as.vector(as.matrix(fit$samples)[, "E1"])
+  n_eff <- sum(coda::effectiveSize(fit$samples[, "E1"]))
+  exact_mean <- sum(grid * dens) / sum(dens)
+  exact_sd <- sqrt(sum((grid - exact_mean)^2 * dens) / sum(dens))
+  expect_lt(abs(mean(e1) - exact_mean), 5.5 * exact_sd / sqrt(n_eff))
+  for (q in c(0.25, 0.5, 0.75)) {
+    x <- grid[which(cdf >= q)[1]]
+    expect_lt(abs(mean(e1 <= x) - q), 5.5 * sqrt(q * (1 - q) / n_eff))
+  }
+})
