@@ -250,6 +250,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
   if (!is.list(priors)) stop_arg("'priors' must be a list, got %s", show_value(priors))
   est <- check_estimate(estimate, data, model)
   latent <- check_latent(latent, data, model)
+  if (collapsed) check_pair_memory(data, chains)
   data$relatives <- relatives_setting(relatives, data, collapsed, start)
   nstore <- count_stored(nitt, burnin, thin)
   if (nstore < 1) stop_arg("no iteration is stored with nitt = %d, burnin = %d, thin = %d",
