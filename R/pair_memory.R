@@ -9,10 +9,10 @@
 
 # Bytes per dam-sire pair that a run of the collapsed model holds at its
 # peak: the current pair weights and those of the start, the summed counts
-# and the probabilities of the fit, and per chain its counts in the session
+# and the probabilities of the fit, and per chain its counts in the R process
 # and in the chain's reply with its buffers. The figures are the peak
 # measured in a two-chain run (72 bytes per pair over 186 million pairs;
-# the R session's own memory comes on top); options(Deredov.memory = Inf)
+# the R process's own memory comes on top); options(Deredov.memory = Inf)
 # turns the check off.
 PAIR_BYTES_FIXED <- 40
 PAIR_BYTES_PER_CHAIN <- 16
