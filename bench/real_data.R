@@ -17,12 +17,12 @@
 #                 left have r^2 above R2 (both tools; default: all SNPs)
 #   --out=FILE    also write the table as markdown to FILE
 #
-# Data. The only genotypes of individuals with a recorded pedigree, diploid
-# and not simulated, found in the packages this machine can install (CRAN's
-# and Debian's r-cran-* packages, the checks are listed in
-# bench/results/2026-12-13-real-data.md) are in the Bioconductor package
-# snpStats, data set `families`. Its documentation: "These data started life
-# as real data derived from an affected sibling pair study of type 1
+# Data. Of the packages searched (CRAN's, and Debian's r-cran-* and
+# r-bioc-*; the checks are listed in bench/results/2026-12-13-real-data.md)
+# only the Bioconductor package snpStats, packaged by Debian, ships real
+# diploid genotypes of offspring and of their parents with a recorded
+# pedigree: data set `families`. Its documentation: "These data started
+# life as real data derived from an affected sibling pair study of type 1
 # diabetes. However, original subject and SNP identifiers have been replaced
 # by randomly chosen ones." 3,017 people in 760 families (mostly two parents
 # and two affected children), 43 SNPs (median minor allele frequency 0.14),
@@ -33,9 +33,12 @@
 # `BiocManager::install("snpStats")`; without it the script stops with a
 # message and does nothing else.
 #
-# A hard case: 43 SNPs of low diversity cannot tell a parent among some
-# 750 candidates of each sex, so the figures say above all whether the
-# probabilities stay honest when the data say little.
+# A hard case: 43 SNPs of low diversity, many of them linked, cannot tell
+# a parent among some 700 candidates of each sex, so the figures say above
+# all whether the probabilities stay honest when the data say little. The
+# default screen keeps 761 million dam-sire pairs, more than Deredov's pair
+# tables fit in 24 GB (run_parentage() then stops with an error);
+# --max-mismatch=0 keeps 186 million (peak 13.4 GB).
 #
 # Set-up. The offspring are the individuals with a recorded parent; the
 # birth column is the generation within the family (founders 0); every
@@ -60,7 +63,7 @@
 # p >= 0.95; calibration: the assignments (a genotyped candidate as the most
 # probable parent) whose probability falls in 0.5-0.8, 0.8-0.95 and
 # >= 0.95, and the share of them that are right; wall time. The recorded
-# pedigree is the reference: where it is wrong (about 5% of the trios show
+# pedigree is the reference: where it is wrong (4.6% of the trios show
 # an opposite-homozygote mismatch, from genotyping errors or a misrecorded
 # parent) a right call counts as false.
 
