@@ -138,7 +138,13 @@
 #'   diagnostics are always there). When some chains fail (an error, or a
 #'   worker process that dies), a warning names them and the fit is built
 #'   from the others, with the failures in \code{fit$failed_chains}; when
-#'   every chain fails, the error names each one.
+#'   every chain fails, the error names each one. The collapsed model keeps
+#'   a table over every candidate dam-sire pair of every offspring for the
+#'   run and one per chain; when these would need more memory than the
+#'   system reports available (about 40 + 16 x chains bytes per pair), the
+#'   run stops before it starts with an error giving the sizes;
+#'   \code{options(Deredov.memory = bytes)} sets the limit (\code{Inf}: no
+#'   check).
 #' @param engine \code{"parallel"} (forked processes) or \code{"future"}
 #'   (\code{future.apply}, following the user's \code{future::plan}, a
 #'   cluster included).
@@ -266,6 +272,7 @@ run_parentage <- function(data, nitt = NULL, burnin = NULL, thin = NULL, estimat
   if (!is.list(priors)) stop_arg("'priors' must be a list, got %s", show_value(priors))
   est <- check_estimate(estimate, data, model)
   latent <- check_latent(latent, data, model)
+  if (collapsed) check_pair_memory(data, chains)
   data$relatives <- relatives_setting(relatives, data, collapsed, start)
   scales <- locus_scales_setting(locus_scales, data, collapsed, start)
   data$locus_scale <- scales$scale

@@ -90,7 +90,13 @@ prior off.}
 diagnostics are always there). When some chains fail (an error, or a
 worker process that dies), a warning names them and the fit is built
 from the others, with the failures in \code{fit$failed_chains}; when
-every chain fails, the error names each one.}
+every chain fails, the error names each one. The collapsed model keeps
+a table over every candidate dam-sire pair of every offspring for the
+run and one per chain; when these would need more memory than the
+system reports available (about 40 + 16 x chains bytes per pair), the
+run stops before it starts with an error giving the sizes;
+\code{options(Deredov.memory = bytes)} sets the limit (\code{Inf}: no
+check).}
 
 \item{engine}{\code{"parallel"} (forked processes) or \code{"future"}
 (\code{future.apply}, following the user's \code{future::plan}, a

@@ -209,3 +209,28 @@ test_that("a failing chain is named and the other chains' samples are kept", {
     expect_match(r$all_fail, "all 2 chains failed:\n  chain 1 failed: injected fault")
   }
 })
+
+test_that("pair tables beyond the memory stop the run before it starts, with the remedies", {
+  sim <- snp_data(8, seed = 5, n_offspring = 6)
+  dat <- prepare_data(sim$genotypes, sim$candidates)
+  need1 <- sum(dat$ndam * dat$nsire) *
+    (Deredov:::PAIR_BYTES_FIXED + Deredov:::PAIR_BYTES_PER_CHAIN * 1)
+  old <- options(Deredov.memory = need1 - 1)
+  on.exit(options(old))
+  expect_error(run_parentage(dat, nitt = 60, burnin = 20, chains = 1),
+               "too many for this machine's memory: 6 offspring.*1 chains.*max_mismatch")
+  # two chains need more than one; the check is exact at its bound
+  options(Deredov.memory = need1)
+  expect_error(run_parentage(dat, nitt = 60, burnin = 20, chains = 2), "with 2 chains")
+  fit <- run_parentage(dat, nitt = 60, burnin = 20, chains = 1, seed = 1)
+  expect_equal(nrow(parentage(fit)), 6)
+  for (bad in list(-1, "1e9", NA_real_, c(1, 2))) {
+    options(Deredov.memory = bad)
+    expect_error(run_parentage(dat, nitt = 60, burnin = 20, chains = 1),
+                 "option 'Deredov.memory' must be a positive number")
+  }
+  # without the option the limit is what the system reports, or none
+  options(Deredov.memory = NULL)
+  avail <- Deredov:::available_memory()
+  expect_true(is.na(avail) || avail > 0)
+})
