@@ -328,7 +328,7 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
     chunk <- to_thin(min(20000, max(getOption("Deredov.min_round", 50),
                                     len * 2 / max(el, 0.05))))
     if (auto && sampled >= next_check) {
-      converged <- collapsed_converged(data, runs, settings$criteria)
+      converged <- collapsed_converged(data, runs, settings$criteria, settings$latent)
       if (converged) break
       more <- attr(converged, "more")
       step <- if (is.finite(more)) max(ceiling(1.1 * more) * thin, 50L)

@@ -42,11 +42,13 @@ chain_disagreement <- function(data, Ps, ns) {
 # to min_samples, or the shortfall of the smallest effective sample size at
 # the present rate of effective samples per sample (NA when that cannot be
 # told).
-collapsed_converged <- function(data, chains, criteria) {
+collapsed_converged <- function(data, chains, criteria, latent = FALSE) {
   not_yet <- function(more = NA_real_) structure(FALSE, more = more)
   n <- vapply(chains, `[[`, 0, "nstore")
   if (min(n) < criteria$min_samples) return(not_yet(criteria$min_samples - min(n)))
-  pars <- lapply(chains, function(ch) cbind(ch$E1, ch$E2, ch$beta, ch$us))
+  by_partition <- us_by_partition(data, latent)
+  if (by_partition && !us_means_agree(chains)) return(not_yet())
+  pars <- lapply(chains, function(ch) cbind(ch$E1, ch$E2, ch$beta, if (!by_partition) ch$us))
   if (ncol(pars[[1]])) {
     m <- varying_samples(coda::mcmc.list(lapply(pars, coda::mcmc)))
     if (!is.null(m)) {
@@ -68,6 +70,27 @@ collapsed_converged <- function(data, chains, criteria) {
     if (mean(dis <= criteria$max_disagreement) < criteria$agree_share) return(not_yet())
   }
   TRUE
+}
+
+# In a latent-parent run where no offspring has a genotyped candidate, the
+# numbers of unsampled parents equal the numbers of latent parents with
+# offspring (among hundreds of offspring, an unsampled parent without any is
+# all but excluded): they summarise the partition of the offspring, whose
+# agreement between the chains the sibship criterion judges. Their effective
+# sample size counts changes in the number of groups, which one early
+# stretch of one chain (a family held apart until a merge succeeds) keeps
+# near 20 however long the run, so they are judged by the chains' agreement
+# on their means instead (within half a parent, or 1%).
+us_by_partition <- function(data, latent) {
+  isTRUE(latent) && data$noff > 0 && all(data$damid >= data$nind) &&
+    all(data$sireid >= data$nind)
+}
+
+us_means_agree <- function(chains) {
+  if (length(chains) < 2 || is.null(chains[[1]]$us)) return(TRUE)
+  m <- do.call(rbind, lapply(chains, function(ch) colMeans(ch$us)))
+  spread <- apply(m, 2, max) - apply(m, 2, min)
+  all(spread <= pmax(0.5, 0.01 * colMeans(m)))
 }
 
 # Convergence criteria of a run whose length is not given.

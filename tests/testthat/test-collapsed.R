@@ -413,3 +413,25 @@ test_that("the unsampled slots weigh relatives of the candidates as the parent",
     expect_equal(ref[[i]], w / max(w), tolerance = 1e-10)
   }
 })
+
+test_that("latent runs without genotyped candidates judge the unsampled numbers by the chains' means", {
+  # the numbers equal the latent parents with offspring: one chain that holds
+  # a family apart early gives them an effective sample size near 20, which
+  # more samples barely raise; the chains' means show the agreement
+  early <- c(rep(31, 120), rep(30, 380))
+  chain <- function(us) list(nstore = 500L, E1 = matrix(rnorm(500, 0.01, 1e-3)),
+                             E2 = matrix(rnorm(500, 0.01, 1e-3)), us = cbind(us, 30),
+                             P = integer(0))
+  set.seed(1)
+  chains <- list(chain(early), chain(rep(30, 500)))
+  hatchery <- list(noff = 1L, nind = 4L, ndam = 1L, nsire = 1L, damid = 4L, sireid = 4L)
+  crit <- Deredov:::check_criteria(list(agree_share = 0))
+  expect_true(Deredov:::collapsed_converged(hatchery, chains, crit, latent = TRUE))
+  expect_false(Deredov:::collapsed_converged(hatchery, chains, crit, latent = FALSE))
+  # with a genotyped candidate the numbers are parameters like the others
+  expect_false(Deredov:::collapsed_converged(modifyList(hatchery, list(damid = 0L)), chains,
+                                             crit, latent = TRUE))
+  # chains whose means differ by more than half a parent have not converged
+  apart <- list(chain(rep(31, 500)), chain(rep(30, 500)))
+  expect_false(Deredov:::collapsed_converged(hatchery, apart, crit, latent = TRUE))
+})
