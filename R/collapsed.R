@@ -168,6 +168,14 @@ absorb_chunk <- function(chain, out, keep) {
   chain
 }
 
+# A chain without its stored samples (they become burn-in).
+drop_samples <- function(chain) {
+  chain$nstore <- 0L
+  chain$P[] <- 0L
+  for (nm in c("E1", "E2", "beta", "us", "pedigrees", "shared")) chain[nm] <- list(NULL)
+  chain
+}
+
 # Whether error rates have moved by more than a fifth.
 rates_moved <- function(a, b) any(abs(a - b) > 0.2 * pmax(a, b) + 1e-6)
 
@@ -316,6 +324,7 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
   chunk <- to_thin(min(next_check, 250L))
   sampled <- 0L
   converged <- FALSE
+  resets <- 0L
   while (sampled < target) {
     len <- to_thin(min(chunk, next_check - sampled, target - sampled))
     t0 <- proc.time()[["elapsed"]]
@@ -330,6 +339,19 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
     if (auto && sampled >= next_check) {
       converged <- collapsed_converged(data, runs, settings$criteria, settings$latent)
       if (converged) break
+      # chains that disagree at a check may still carry their start (a chain
+      # that has not yet left a state the other never visits): up to twice,
+      # the samples stored so far become burn-in, and the criteria are
+      # checked again once min_samples new ones are stored
+      if (isTRUE(attr(converged, "disagree")) && resets < 2L) {
+        resets <- resets + 1L
+        runs <- lapply(runs, drop_samples)
+        burnin <- burnin + sampled
+        target <- target - sampled
+        sampled <- 0L
+        next_check <- to_thin(min(target, settings$criteria$min_samples * thin))
+        next
+      }
       more <- attr(converged, "more")
       step <- if (is.finite(more)) max(ceiling(1.1 * more) * thin, 50L)
               else max(50L, sampled %/% 4L)
@@ -337,7 +359,7 @@ run_collapsed <- function(data, st, settings, chains, engine, cores, first_refer
     }
   }
   list(runs = runs, sd = sd, chol_E = if (!is.null(chol_E)) chol_E * scale_E,
-       E_ref = E_ref, reference = reference, iterations = burnin + sampled,
+       E_ref = E_ref, reference = reference, iterations = burnin + sampled, burnin = burnin,
        converged = !auto || converged)
 }
 
@@ -379,6 +401,7 @@ run_progress <- function(settings, chains) {
 
 collapsed_fit <- function(data, out, settings) {
   settings$nitt <- as.integer(out$iterations)
+  if (!is.null(out$burnin)) settings$burnin <- as.integer(out$burnin)
   res <- collapsed_results(out, settings)
   fit <- build_fit(data, res, settings)
   if (settings$store_pedigrees) fit$pedigrees <- lapply(res, `[[`, "pedigrees")

@@ -41,13 +41,15 @@ chain_disagreement <- function(data, Ps, ns) {
 # says how many further samples per chain it seems to need: those missing
 # to min_samples, or the shortfall of the smallest effective sample size at
 # the present rate of effective samples per sample (NA when that cannot be
-# told).
+# told); the attribute "disagree" whether the chains disagree (Rhat, parents,
+# sibships or unsampled numbers judged by their means).
 collapsed_converged <- function(data, chains, criteria, latent = FALSE) {
-  not_yet <- function(more = NA_real_) structure(FALSE, more = more)
+  not_yet <- function(more = NA_real_, disagree = FALSE)
+    structure(FALSE, more = more, disagree = disagree)
   n <- vapply(chains, `[[`, 0, "nstore")
   if (min(n) < criteria$min_samples) return(not_yet(criteria$min_samples - min(n)))
   by_partition <- us_by_partition(data, latent)
-  if (by_partition && !us_means_agree(chains)) return(not_yet())
+  if (by_partition && !us_means_agree(chains)) return(not_yet(disagree = TRUE))
   pars <- lapply(chains, function(ch) cbind(ch$E1, ch$E2, ch$beta, if (!by_partition) ch$us))
   if (ncol(pars[[1]])) {
     m <- varying_samples(coda::mcmc.list(lapply(pars, coda::mcmc)))
@@ -59,7 +61,7 @@ collapsed_converged <- function(data, chains, criteria, latent = FALSE) {
         rh <- tryCatch(coda::gelman.diag(m, autoburnin = FALSE,
                                          multivariate = FALSE)$psrf[, 1],
                        error = function(e) Inf)
-        if (any(!is.finite(rh)) || any(rh > criteria$max_rhat)) return(not_yet())
+        if (any(!is.finite(rh)) || any(rh > criteria$max_rhat)) return(not_yet(disagree = TRUE))
       }
     }
   }
@@ -67,7 +69,8 @@ collapsed_converged <- function(data, chains, criteria, latent = FALSE) {
     dis <- chain_disagreement(data, lapply(chains, `[[`, "P"), n)
     if (!is.null(chains[[1]]$shared))
       dis <- pmax(dis, sibship_disagreement(data, lapply(chains, `[[`, "shared"), n))
-    if (mean(dis <= criteria$max_disagreement) < criteria$agree_share) return(not_yet())
+    if (mean(dis <= criteria$max_disagreement) < criteria$agree_share)
+      return(not_yet(disagree = TRUE))
   }
   TRUE
 }

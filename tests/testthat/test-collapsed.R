@@ -435,3 +435,19 @@ test_that("latent runs without genotyped candidates judge the unsampled numbers 
   apart <- list(chain(rep(31, 500)), chain(rep(30, 500)))
   expect_false(Deredov:::collapsed_converged(hatchery, apart, crit, latent = TRUE))
 })
+
+test_that("chains that disagree at a check turn their stored samples into burn-in, twice at most", {
+  sim <- simulate_parentage(n_offspring = 12, n_dams = 5, n_sires = 5, n_loci = 6, seed = 4)
+  dat <- prepare_data(sim$genotypes, sim$candidates)
+  # no two chains agree exactly: every check fails on agreement
+  fit <- suppressWarnings(run_parentage(dat, burnin = 20, max_iter = 200, seed = 1,
+                                        criteria = list(min_samples = 20, min_ess = 1, max_disagreement = 0,
+                                                        agree_share = 1)))
+  expect_false(fit$converged)
+  expect_identical(fit$settings$burnin, 60L)
+  expect_identical(fit$settings$nitt, 200L)
+  expect_identical(as.integer(fit$chain_nstore), c(140L, 140L))
+  expect_identical(nrow(as.matrix(fit$samples[[1]])), 140L)
+  # the pair counts hold the kept samples only
+  for (P in fit$chain_pairs) expect_identical(sum(P), 140L * dat$noff)
+})
