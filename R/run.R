@@ -166,7 +166,14 @@
 #'   chains, 400), \code{max_rhat} (potential scale reduction of every
 #'   parameter, 1.05), \code{max_disagreement} and \code{agree_share} (the
 #'   share of offspring, 0.99, on whose parents the chains agree within
-#'   0.1; see \code{\link{chain_agreement}}).
+#'   0.1; see \code{\link{chain_agreement}}; with latent parents also on
+#'   their sibships). Where no offspring has a genotyped candidate, the
+#'   unsampled numbers equal the numbers of latent parents and are judged by
+#'   the chains' agreement on their means (within half a parent, or 1\%)
+#'   instead of their effective sample size and potential scale reduction.
+#'   Up to twice, a check at which the chains disagree turns the samples
+#'   stored so far into burn-in (a chain may still carry its start), so the
+#'   fit's \code{burnin} can exceed the one given.
 #' @param more with a fit as \code{data}: the number of iterations to add to
 #'   every chain.
 #' @param verbose show a progress bar (iterations, elapsed time, time left);
